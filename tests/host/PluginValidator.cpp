@@ -8,12 +8,18 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
+#include <vector>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <thread>
 
 #if JUCE_LINUX
@@ -27,6 +33,8 @@ namespace alloc
 {
 static std::atomic<long> counted { 0 };
 static thread_local bool countHere = false;
+static thread_local bool tracing = false;
+static const bool traceWanted = std::getenv ("VALIDATOR_TRACE_ALLOCATIONS") != nullptr;
 
 struct Scope
 {
@@ -34,10 +42,80 @@ struct Scope
     ~Scope() { countHere = false; }
 };
 
+// An allocation counts only when it comes from the instrument's own code: the plug-in binary
+// also holds JUCE's format wrappers, which keep buffers of their own (JUCE 7's LV2 wrapper, for
+// one, regrows its audio buffer when a block is longer than the one before), and the hosting side
+// allocates on its own account. The plug-in's symbol table (read with nm before any counting)
+// tells which address ranges are the instrument's. With VALIDATOR_TRACE_ALLOCATIONS set, every
+// counted allocation prints its call stack.
+struct Range
+{
+    uintptr_t start;
+    bool ours;
+};
+static std::vector<Range> ranges;
+
+inline bool ownCode (uintptr_t offset) noexcept
+{
+    auto it = std::upper_bound (ranges.begin(), ranges.end(), offset,
+                                [] (uintptr_t o, const Range& r) { return o < r.start; });
+    return it != ranges.begin() && std::prev (it)->ours;
+}
+
+inline bool fromInstrument (void* const* frames, int n) noexcept
+{
+    for (int i = 1; i < n; ++i)
+    {
+        Dl_info info;
+        if (dladdr (frames[i], &info) != 0 && info.dli_fname != nullptr
+            && std::strstr (info.dli_fname, "VORN TARNELO.so") != nullptr
+            && ownCode ((uintptr_t) frames[i] - (uintptr_t) info.dli_fbase))
+            return true;
+    }
+    return false;
+}
+
 inline void note() noexcept
 {
-    if (countHere)
+    if (! countHere || tracing)
+        return;
+    tracing = true;
+    void* frames[64];
+    const int n = backtrace (frames, 64);
+    if (fromInstrument (frames, n))
+    {
         counted.fetch_add (1, std::memory_order_relaxed);
+        if (traceWanted)
+        {
+            (void) ! write (2, "-- allocation on the audio thread:\n", 35);
+            backtrace_symbols_fd (frames, n, 2);
+        }
+    }
+    tracing = false;
+}
+
+// Reads the function ranges of the plug-in binary; the instrument's are those of its processor
+// and of the vorn namespace.
+inline bool loadRanges (const std::string& binary)
+{
+    const std::string command = "nm -C --defined-only '" + binary + "' 2>/dev/null";
+    FILE* pipe = popen (command.c_str(), "r");
+    if (pipe == nullptr)
+        return false;
+    char line[4096];
+    while (std::fgets (line, sizeof (line), pipe) != nullptr)
+    {
+        char* end = nullptr;
+        const auto address = (uintptr_t) std::strtoull (line, &end, 16);
+        if (end == line || end[0] != ' ' || (end[1] != 't' && end[1] != 'T' && end[1] != 'W' && end[1] != 'w'))
+            continue;
+        const char* name = end + 3;
+        const bool ours = std::strstr (name, "VornTarneloProcessor") != nullptr || std::strncmp (name, "vorn::", 6) == 0;
+        ranges.push_back ({ address, ours });
+    }
+    pclose (pipe);
+    std::sort (ranges.begin(), ranges.end(), [] (const Range& a, const Range& b) { return a.start < b.start; });
+    return ! ranges.empty();
 }
 } // namespace alloc
 
@@ -244,6 +322,14 @@ RenderResult render (juce::AudioPluginInstance& p, double rate, int block, doubl
     return result;
 }
 
+// The instrument's own parameters, not the ones a wrapper adds (bypass, program, and the VST3
+// wrapper's MIDI controller stand-ins).
+bool isOurs (const juce::AudioProcessorParameter& param)
+{
+    const auto name = param.getName (64);
+    return ! name.equalsIgnoreCase ("bypass") && name != "Program" && ! name.startsWith ("MIDI CC ");
+}
+
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
@@ -260,31 +346,44 @@ void checkIdentity (Host& host, juce::AudioPluginInstance& p)
     report (p.getBusCount (false) == 1 && p.getChannelCountOfBus (false, 0) == 2, "one stereo output bus",
             juce::String (p.getBusCount (false)) + " buses, " + juce::String (p.getTotalNumOutputChannels()) + " channels");
 
+    // LV2 ports are fixed when the bundle is built, so a hosted LV2 instance cannot change layout.
     auto layout = p.getBusesLayout();
-    if (layout.outputBuses.size() == 1)
+    if (host.formatName != "LV2" && layout.outputBuses.size() == 1)
     {
         layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
         const bool mono = p.checkBusesLayoutSupported (layout);
         report (mono, "mono output layout accepted");
     }
 
-    // Wrappers may add their own parameters (bypass, program); ours are the first 95 by name.
+    // Wrappers add their own parameters (bypass, program, and in VST3 the MIDI controller
+    // emulation); ours come first.
     auto& params = p.getParameters();
-    int ours = 0;
-    for (auto* param : params)
-        if (! param->getName (64).startsWithIgnoreCase ("bypass") && param->getName (64) != "Program")
-            ++ours;
+    const int ours = (int) std::count_if (params.begin(), params.end(), [] (auto* q) { return isOurs (*q); });
     report (ours == expectedParameters, "95 parameters", juce::String (params.size()) + " declared, " + juce::String (ours) + " of ours");
 
-    bool namesOk = params.size() >= 4;
+    // VST3 keeps the declaration order; LV2 hosts list parameters and presets in their own order.
+    const bool ordered = host.formatName == "VST3";
+    bool namesOk = params.size() >= expectedParameters;
     for (int i = 0; i < 4 && namesOk; ++i)
-        namesOk = params[91 + i]->getName (64) == "PAD " + juce::String::charToString ("XYZW"[i]);
-    report (namesOk, "pad parameters are the last four of ours");
+    {
+        const auto name = "PAD " + juce::String::charToString ("XYZW"[i]);
+        if (ordered)
+            namesOk = params[91 + i]->getName (64) == name;
+        else
+            namesOk = std::any_of (params.begin(), params.end(), [&] (auto* q) { return q->getName (64) == name; });
+    }
+    report (namesOk, ordered ? "pad parameters are the last four of ours" : "pad parameters present");
 
     report (p.getNumPrograms() == expectedPrograms, "125 programs", juce::String (p.getNumPrograms()));
-    if (p.getNumPrograms() == expectedPrograms)
-        report (p.getProgramName (0) == "INIT" && p.getProgramName (124) == "WANDERING HAIL",
-                "program names", p.getProgramName (0) + " .. " + p.getProgramName (124));
+    juce::StringArray programNames;
+    for (int i = 0; i < p.getNumPrograms(); ++i)
+        programNames.add (p.getProgramName (i));
+    if (ordered)
+        report (programNames[0] == "INIT" && programNames[124] == "WANDERING HAIL",
+                "program names in order", programNames[0] + " .. " + programNames[124]);
+    else
+        report (programNames.contains ("INIT") && programNames.contains ("WANDERING HAIL") && programNames.contains ("IRON CHAPEL"),
+                "program names");
 }
 
 void checkProcessing (juce::AudioPluginInstance& p)
@@ -331,12 +430,24 @@ void checkAutomation (juce::AudioPluginInstance& p)
     p.releaseResources();
     p.setRateAndBufferSizeDetails (48000.0, 256);
     p.prepareToPlay (48000.0, 256);
-    auto& params = p.getParameters();
+    // Our own parameters: the VST3 wrapper's MIDI-controller stand-ins turn into MIDI events that
+    // JUCE's wrapper collects in a buffer of its own, which is not what is being checked here.
+    juce::Array<juce::AudioProcessorParameter*> params;
+    for (auto* param : p.getParameters())
+        if (! param->getName (64).startsWith ("MIDI CC "))
+            params.add (param);
 
     std::atomic<bool> stop { false }, audioOk { true };
     std::atomic<long> audioAllocations { 0 };
     std::thread audio ([&] {
         juce::Random rng (99);
+        // A fresh thread's first block touches the plug-in's thread-local storage, which the
+        // dynamic loader allocates once per thread; that block is not counted.
+        {
+            juce::AudioBuffer<float> warm (2, 256);
+            juce::MidiBuffer none;
+            p.processBlock (warm, none);
+        }
         while (! stop.load())
         {
             auto r = render (p, 48000.0, 256, 0.05, 0.02, rng);
@@ -373,6 +484,9 @@ void checkAutomation (juce::AudioPluginInstance& p)
     juce::StringArray bad;
     for (auto* param : params)
     {
+        if (! isOurs (*param))
+            continue;
+
         for (float v : { 0.0f, 0.137f, 0.5f, 0.81f, 1.0f })
         {
             const auto text = param->getText (v, 64);
@@ -390,10 +504,17 @@ void checkAutomation (juce::AudioPluginInstance& p)
 
 void checkState (Host& host, juce::AudioPluginInstance& p)
 {
-    // Move away from the defaults so the state carries something.
+    // Move our parameters away from the defaults so the state carries something (the wrapper's
+    // program parameter would load a preset over them).
     juce::Random rng (42);
     for (auto* param : p.getParameters())
-        param->setValueNotifyingHost (rng.nextFloat());
+        if (isOurs (*param))
+            param->setValueNotifyingHost (rng.nextFloat());
+    pump (50);
+    // LV2 delivers parameter changes to the plug-in with the next block.
+    p.prepareToPlay (48000.0, 512);
+    render (p, 48000.0, 512, 0.02, 0.0, rng);
+    p.releaseResources();
     pump (50);
 
     const auto first = stateOf (p);
@@ -407,10 +528,22 @@ void checkState (Host& host, juce::AudioPluginInstance& p)
         report (second == first, "save, restore into a fresh instance, save again: identical bytes",
                 juce::String ((int) first.getSize()) + " vs " + juce::String ((int) second.getSize()));
 
-        bool paramsEqual = true;
+        // An LV2 host learns parameter values from the plug-in's output ports, so run a block first.
+        // Values are compared as the plug-in shows them: the host keeps unsnapped values for
+        // choices and switches that the restored instance holds snapped.
+        fresh->prepareToPlay (48000.0, 512);
+        render (*fresh, 48000.0, 512, 0.02, 0.0, rng);
+        pump (50);
+        juce::StringArray differing;
         for (int i = 0; i < juce::jmin (p.getParameters().size(), fresh->getParameters().size()); ++i)
-            paramsEqual &= std::abs (p.getParameters()[i]->getValue() - fresh->getParameters()[i]->getValue()) < 1.0e-6f;
-        report (paramsEqual, "restored parameters equal the saved ones");
+        {
+            auto* a = p.getParameters()[i];
+            auto* b = fresh->getParameters()[i];
+            if (isOurs (*a) && a->getText (a->getValue(), 64) != b->getText (b->getValue(), 64))
+                differing.add (a->getName (32) + (std::getenv ("VALIDATOR_VERBOSE") ? " " + a->getText (a->getValue(), 64) + "/" + b->getText (b->getValue(), 64) + "/" + b->getName (32) : juce::String()));
+        }
+        report (differing.isEmpty(), "restored parameters show the saved values", differing.joinIntoString (", ").substring (0, 300));
+        fresh->releaseResources();
     }
 
     // Garbage, truncated and foreign blobs leave the instance as it was.
@@ -556,6 +689,16 @@ int main (int argc, char** argv)
     report (scanned, "scan finds the plug-in");
     if (! scanned)
         return 1;
+
+    {
+        juce::Array<juce::File> binaries;
+        for (auto& f : juce::File (host.path).findChildFiles (juce::File::findFiles, true, "*.so"))
+            binaries.add (f);
+        const bool symbols = binaries.size() == 1 && alloc::loadRanges (binaries[0].getFullPathName().toStdString())
+                             && std::any_of (alloc::ranges.begin(), alloc::ranges.end(), [] (auto& r) { return r.ours; });
+        report (symbols, "plug-in binary's symbol table read for the allocation check",
+                binaries.isEmpty() ? juce::String ("no .so found") : binaries[0].getFileName());
+    }
 
     {
         auto p = host.create();

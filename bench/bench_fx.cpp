@@ -1,0 +1,211 @@
+// Real-time factor of each shared effect on its own (seconds of audio per second of CPU, the
+// median of several runs): every CAMBIO type, every ECO type, every ESPACIO room, then the
+// heaviest room and the heaviest insert together. Stereo held chord, 48 kHz, 256-sample blocks,
+// flush-to-zero on as in the engine.
+
+#include "engine/fx/InsertFx.h"
+#include "engine/fx/InsertParamNames.h"
+#include "engine/fx/SpaceReverb.h"
+#include "engine/fx/TapeEcho.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+constexpr double audioSeconds = 8.0;
+constexpr int runs = 7;
+
+struct Signal
+{
+    std::vector<float> left, right;
+};
+
+// A held chord: a few partials per side, slightly detuned between L and R.
+Signal makeChord()
+{
+    const int n = (int) (rate * audioSeconds);
+    Signal s { std::vector<float> ((size_t) n), std::vector<float> ((size_t) n) };
+    const double freqs[] = { 130.8, 164.8, 196.0, 246.9, 523.3 };
+    for (int i = 0; i < n; ++i)
+    {
+        double l = 0.0, r = 0.0;
+        for (int k = 0; k < 5; ++k)
+        {
+            l += std::sin (2.0 * juce::MathConstants<double>::pi * freqs[k] * i / rate);
+            r += std::sin (2.0 * juce::MathConstants<double>::pi * freqs[k] * 1.002 * i / rate + k);
+        }
+        s.left[(size_t) i] = (float) (0.15 * l);
+        s.right[(size_t) i] = (float) (0.15 * r);
+    }
+    return s;
+}
+
+double threadSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
+// One run processes the whole signal block by block; `block` gets (start, length) and works on
+// the caller's buffers. Returns the median real-time factor.
+double measure (const std::function<void()>& setUp, const std::function<void (int, int)>& block)
+{
+    const int total = (int) (rate * audioSeconds);
+    std::vector<double> factors;
+    for (int run = 0; run < runs; ++run)
+    {
+        setUp();
+        juce::ScopedNoDenormals noDenormals;
+        const double t0 = threadSeconds();
+        for (int start = 0; start < total; start += blockSize)
+            block (start, std::min (blockSize, total - start));
+        const double spent = threadSeconds() - t0;
+        factors.push_back (audioSeconds / std::max (spent, 1e-9));
+    }
+    std::sort (factors.begin(), factors.end());
+    return factors[factors.size() / 2];
+}
+
+volatile float sink = 0.0f; // keeps the work from being optimised away
+} // namespace
+
+int main()
+{
+    const Signal chord = makeChord();
+    std::vector<float> dryL (blockSize), dryR (blockSize), wetL (blockSize), wetR (blockSize);
+    const double samplesPerBeat = 60.0 / 120.0 * rate;
+
+    std::printf ("effect suite real-time factors (audio s / CPU s, median of %d runs of %.0f s, %.0f Hz, %d-sample blocks)\n",
+                 runs, audioSeconds, rate, blockSize);
+
+    // --- CAMBIO ---------------------------------------------------------------------------
+    const std::pair<int, const char*> inserts[] = {
+        { 1, "DRIVE" }, { 2, "FOLD" }, { 3, "LOFI" }, { 4, "CHORUS" }, { 5, "PHASER" }, { 6, "FLANGER" },
+        { 7, "RING" }, { 8, "STUTTER" }, { 9, "RESONATOR" }, { 10, "TAPE STOP" }, { 11, "FREQ SHIFT" },
+        { 14, "FILTER" }, { 15, "DJ FILTER" },
+    };
+    vorn::InsertFx insert;
+    int heaviestInsert = 1;
+    double heaviestInsertFactor = 1e30;
+    for (const auto& [code, name] : inserts)
+    {
+        const double factor = measure ([&] { insert.prepare (rate); },
+                                       [&] (int start, int n) {
+                                           float acc = 0.0f;
+                                           for (int i = 0; i < n; ++i)
+                                           {
+                                               float l = chord.left[(size_t) (start + i)], r = chord.right[(size_t) (start + i)];
+                                               insert.process (l, r, code, 0.35f, 0.6f, 1.0f, samplesPerBeat);
+                                               acc += l + r;
+                                           }
+                                           sink = sink + acc;
+                                       });
+        std::printf ("  CAMBIO %-11s %9.1f x\n", name, factor);
+        if (factor < heaviestInsertFactor)
+        {
+            heaviestInsertFactor = factor;
+            heaviestInsert = code;
+        }
+    }
+
+    // --- ECO -------------------------------------------------------------------------------
+    const char* echoNames[] = { "TAPE", "DIGITAL", "BUCKET", "REVERSE" };
+    vorn::TapeEcho echo;
+    for (int type = 0; type < 4; ++type)
+    {
+        vorn::TapeEcho::Params p;
+        p.delaySamples = 0.75 * samplesPerBeat;
+        p.feedback = 0.6f;
+        p.colourHz = 1200.0f * std::pow (7.5f, 0.5f);
+        p.wow = 0.3f;
+        p.pingPong = type == 1;
+        p.mix = 0.3f;
+        p.type = type;
+        const double factor = measure ([&] { echo.prepare (rate); },
+                                       [&] (int start, int n) {
+                                           std::fill (wetL.begin(), wetL.end(), 0.0f);
+                                           std::fill (wetR.begin(), wetR.end(), 0.0f);
+                                           echo.process (chord.left.data() + start, chord.right.data() + start, wetL.data(), wetR.data(), n, p);
+                                           sink = sink + wetL[0] + wetR[(size_t) n - 1];
+                                       });
+        std::printf ("  ECO    %-11s %9.1f x%s\n", echoNames[type], factor, type == 1 ? "  (ping-pong)" : "");
+    }
+
+    // --- ESPACIO ---------------------------------------------------------------------------
+    const char* roomNames[] = { "HALL", "ROOM", "PLATE", "SPRING", "SHIMMER", "CLOUD" };
+    vorn::SpaceReverb reverb;
+    auto roomParams = [] (int type) {
+        vorn::SpaceReverb::Params p;
+        p.size = 0.7f;
+        p.decay = 4.0f;
+        p.damp = 0.4f;
+        p.predelayMs = 20.0f;
+        p.mix = 0.3f;
+        p.type = type;
+        return p;
+    };
+    int heaviestRoom = 0;
+    double heaviestRoomFactor = 1e30;
+    for (int type = 0; type < 6; ++type)
+    {
+        const auto p = roomParams (type);
+        const double factor = measure ([&] { reverb.prepare (rate, blockSize); },
+                                       [&] (int start, int n) {
+                                           std::fill (wetL.begin(), wetL.end(), 0.0f);
+                                           std::fill (wetR.begin(), wetR.end(), 0.0f);
+                                           reverb.process (chord.left.data() + start, chord.right.data() + start, wetL.data(), wetR.data(), n, p);
+                                           sink = sink + wetL[0] + wetR[(size_t) n - 1];
+                                       });
+        std::printf ("  ESPACIO %-10s %9.1f x\n", roomNames[type], factor);
+        if (factor < heaviestRoomFactor)
+        {
+            heaviestRoomFactor = factor;
+            heaviestRoom = type;
+        }
+    }
+    {
+        auto p = roomParams (heaviestRoom);
+        p.freeze = true;
+        const double factor = measure ([&] { reverb.prepare (rate, blockSize); },
+                                       [&] (int start, int n) {
+                                           reverb.process (chord.left.data() + start, chord.right.data() + start, wetL.data(), wetR.data(), n, p);
+                                           sink = sink + wetL[0];
+                                       });
+        std::printf ("  ESPACIO %-10s %9.1f x  (FREEZE)\n", roomNames[heaviestRoom], factor);
+    }
+
+    // --- heaviest insert into the heaviest room ----------------------------------------------
+    {
+        const auto p = roomParams (heaviestRoom);
+        const double factor = measure ([&] { insert.prepare (rate); reverb.prepare (rate, blockSize); },
+                                       [&] (int start, int n) {
+                                           for (int i = 0; i < n; ++i)
+                                           {
+                                               dryL[(size_t) i] = chord.left[(size_t) (start + i)];
+                                               dryR[(size_t) i] = chord.right[(size_t) (start + i)];
+                                               insert.process (dryL[(size_t) i], dryR[(size_t) i], heaviestInsert, 0.35f, 0.6f, 1.0f, samplesPerBeat);
+                                           }
+                                           std::fill (wetL.begin(), wetL.end(), 0.0f);
+                                           std::fill (wetR.begin(), wetR.end(), 0.0f);
+                                           reverb.process (dryL.data(), dryR.data(), wetL.data(), wetR.data(), n, p);
+                                           sink = sink + wetL[0] + dryR[0];
+                                       });
+        std::string insertName;
+        for (const auto& [code, name] : inserts)
+            if (code == heaviestInsert)
+                insertName = name;
+        std::printf ("  together: CAMBIO %s + ESPACIO %s %9.1f x\n", insertName.c_str(), roomNames[heaviestRoom], factor);
+    }
+    return 0;
+}

@@ -1,0 +1,703 @@
+#include "engine/fx/InsertFx.h"
+#include "engine/fx/Saturate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn
+{
+namespace
+{
+constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr double twoPi = 2.0 * pi;
+// The fixed phase offsets of the PHASER's and FLANGER's left sweeps.
+constexpr double cosOf07 = 0.76484218728448842626, sinOf07 = 0.64421768723769105367;
+constexpr double cosOf05 = 0.87758256189037271612, sinOf05 = 0.47942553860420300027;
+
+enum Code
+{
+    drive = 1,
+    fold = 2,
+    lofi = 3,
+    chorus = 4,
+    phaser = 5,
+    flanger = 6,
+    ring = 7,
+    stutterCode = 8,
+    resonator = 9,
+    tapeStopCode = 10,
+    freqShiftCode = 11,
+    filterCode = 14,
+    djFilter = 15,
+    bypass = 25
+};
+
+inline bool passesThrough (int code) noexcept
+{
+    return code == 12 || code == 13 || (code >= 16 && code <= bypass);
+}
+
+inline bool loudnessMatched (int code) noexcept
+{
+    return code == drive || code == fold || code == phaser || code == flanger || code == resonator || code == freqShiftCode;
+}
+
+inline float roundAway (float v) noexcept { return std::round (v); }
+inline double roundAway (double v) noexcept { return std::round (v); }
+
+// frac (phase + increment), without a floor call for the usual increments below one cycle.
+inline double advance (double phase, double increment) noexcept
+{
+    phase += increment;
+    if (increment > -1.0 && increment < 1.0)
+        return phase >= 1.0 ? phase - 1.0 : (phase < 0.0 ? phase + 1.0 : phase);
+    return phase - std::floor (phase);
+}
+
+// Hilbert pair: two chains of four second-order allpasses, out = c (in + out[-2]) - in[-2].
+constexpr float hilbertCoeff[2][4] = {
+    { 0.4794009f, 0.8762185f, 0.9765975f, 0.9974992f }, // in phase
+    { 0.1617585f, 0.7330289f, 0.9453496f, 0.9905992f }  // quadrature
+};
+
+constexpr double divisions[5] = { 1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0, 1.0 / 2.0, 1.0 };
+} // namespace
+
+InsertFx::InsertFx() = default;
+InsertFx::~InsertFx() = default;
+
+void InsertFx::prepare (double newRate)
+{
+    // A rate that is not positive would size the buffers from nonsense; take the suite's default.
+    sampleRate = newRate > 0.0 ? newRate : 44100.0;
+    matchCoeff = (float) (1.0 - std::exp (-1.0 / (0.3 * sampleRate)));
+    envelopeDecay = (float) std::exp (-1.0 / (0.1 * sampleRate));
+    const auto shortLength = (size_t) std::ceil (0.05 * sampleRate) + 8;
+    const auto longLength = (size_t) std::ceil (0.75 * sampleRate) + 8;
+    delayL.assign (shortLength, 0.0f);
+    delayR.assign (shortLength, 0.0f);
+    loopL.assign (longLength, 0.0f);
+    loopR.assign (longLength, 0.0f);
+    set = Settings {};
+    fitPhaser();
+    reset();
+}
+
+double InsertFx::exactPhaserCoefficient (double sweep) const noexcept
+{
+    const double f = std::min (200.0 * std::pow (20.0, 0.5 * sweep + 0.5), 0.45 * sampleRate);
+    const double t = std::tan (pi * f / sampleRate);
+    return (t - 1.0) / (t + 1.0);
+}
+
+void InsertFx::fitPhaser()
+{
+    // Chebyshev coefficients from the values at the nodes of a higher order, then turned into
+    // powers of the sweep (evaluated in double, where that basis loses nothing that matters).
+    constexpr int nodes = 32;
+    double values[nodes];
+    for (int j = 0; j < nodes; ++j)
+        values[j] = exactPhaserCoefficient (std::cos (pi * (j + 0.5) / nodes));
+    double chebyshev[phaserTerms];
+    for (int m = 0; m < phaserTerms; ++m)
+    {
+        double sum = 0.0;
+        for (int j = 0; j < nodes; ++j)
+            sum += values[j] * std::cos (pi * m * (j + 0.5) / nodes);
+        chebyshev[m] = sum * (m == 0 ? 1.0 : 2.0) / nodes;
+    }
+    double older[phaserTerms] {}, previous[phaserTerms] {}, current[phaserTerms] {};
+    std::fill (std::begin (phaserSeries), std::end (phaserSeries), 0.0);
+    for (int m = 0; m < phaserTerms; ++m)
+    {
+        // T0 = 1, T1 = s, T(m+1) = 2 s T(m) - T(m-1), as power coefficients.
+        std::fill (std::begin (current), std::end (current), 0.0);
+        if (m == 0)
+            current[0] = 1.0;
+        else if (m == 1)
+            current[1] = 1.0;
+        else
+            for (int p = 0; p < phaserTerms; ++p)
+                current[p] = (p > 0 ? 2.0 * previous[p - 1] : 0.0) - older[p];
+        for (int p = 0; p < phaserTerms; ++p)
+            phaserSeries[p] += chebyshev[m] * current[p];
+        std::copy (std::begin (previous), std::end (previous), std::begin (older));
+        std::copy (std::begin (current), std::end (current), std::begin (previous));
+    }
+
+    // Use the series only where it is as close as float rounding of the exact value.
+    phaserFitted = true;
+    double worst = 0.0;
+    for (int i = 0; i <= 1000; ++i)
+    {
+        const float s = (float) (-1.0 + i / 500.0);
+        float k[2];
+        phaserCoefficients (s, s, k);
+        worst = std::max (worst, std::abs ((double) k[0] - exactPhaserCoefficient (s)));
+    }
+    phaserFitted = worst <= 2.0e-7;
+}
+
+void InsertFx::phaserCoefficients (float sweepL, float sweepR, float* k) const noexcept
+{
+    if (phaserFitted)
+    {
+        // Horner's rule for both channels at once.
+        using Doubles2 = double __attribute__ ((vector_size (16)));
+        const Doubles2 s = { (double) sweepL, (double) sweepR };
+        Doubles2 sum = { phaserSeries[phaserTerms - 1], phaserSeries[phaserTerms - 1] };
+        for (int p = phaserTerms - 2; p >= 0; --p)
+            sum = sum * s + phaserSeries[p];
+        k[0] = (float) sum[0];
+        k[1] = (float) sum[1];
+        return;
+    }
+    const float sr = (float) sampleRate;
+    const float sweep[2] = { sweepL, sweepR };
+    for (int c = 0; c < 2; ++c)
+    {
+        const float f = std::min (200.0f * std::pow (20.0f, 0.5f * sweep[c] + 0.5f), 0.45f * sr);
+        const float t = std::tan ((float) pi * f / sr);
+        k[c] = (t - 1.0f) / (t + 1.0f);
+    }
+}
+
+const Phasor& InsertFx::follow (Carrier& carrier, double phase, double step) noexcept
+{
+    if (phase != carrier.phase || step != carrier.step || carrier.age >= 256)
+    {
+        carrier.turn.set (twoPi * phase, twoPi * step);
+        carrier.phase = phase;
+        carrier.step = step;
+        carrier.age = 0;
+    }
+    return carrier.turn;
+}
+
+void InsertFx::stepped (Carrier& carrier, double newPhase) noexcept
+{
+    carrier.turn.next();
+    carrier.phase = newPhase;
+    ++carrier.age;
+}
+
+void InsertFx::reset()
+{
+    dryPower = wetPower = 0.0f;
+    matchGain = 1.0f;
+    lfoPhase = 0.0;
+    ringPhase = 0.0;
+    std::fill (std::begin (toneState), std::end (toneState), 0.0f);
+    std::fill (std::begin (foldIn), std::end (foldIn), 0.0f);
+    std::fill (std::begin (foldOut), std::end (foldOut), 0.0f);
+    std::fill (std::begin (heldSample), std::end (heldSample), 0.0f);
+    std::fill (std::begin (envelope), std::end (envelope), 0.0f);
+    holdLeft = 0;
+    std::fill (delayL.begin(), delayL.end(), 0.0f);
+    std::fill (delayR.begin(), delayR.end(), 0.0f);
+    writeIndex = 0;
+    std::fill (std::begin (flangeFeedback), std::end (flangeFeedback), 0.0f);
+    std::fill (std::begin (phaserState), std::end (phaserState), 0.0f);
+    std::fill (std::begin (phaserFeedback), std::end (phaserFeedback), 0.0f);
+    std::fill (loopL.begin(), loopL.end(), 0.0f);
+    std::fill (loopR.begin(), loopR.end(), 0.0f);
+    stutterPos = stutterLength = stutterTotal = 0;
+    stopWrite = 0;
+    stopRead = 0.0;
+    stopSpeed = 1.0;
+    std::fill (std::begin (svfState), std::end (svfState), 0.0f);
+    logCutoff = -1.0f;
+    svfForLog = 0.0f;
+    std::fill (std::begin (resonatorState), std::end (resonatorState), 0.0f);
+    std::fill (&hilbertState[0][0][0][0], &hilbertState[0][0][0][0] + 2 * 2 * 4 * 4, 0.0f);
+    std::fill (std::begin (quadraturePrev), std::end (quadraturePrev), 0.0f);
+    std::fill (std::begin (shiftOut), std::end (shiftOut), 0.0f);
+    shiftPhase = 0.0;
+    lfoCarrier = ringCarrier = shiftCarrier = Carrier {};
+}
+
+void InsertFx::update (int code, float a, float b, double samplesPerBeat)
+{
+    set.code = code;
+    set.a = a;
+    set.b = b;
+    set.samplesPerBeat = samplesPerBeat;
+    set.rate = sampleRate;
+    const double sr = sampleRate;
+
+    switch (code)
+    {
+        case drive:
+            set.driveGain = 1.0f + 40.0f * a * a;
+            set.driveOut = 1.4f / std::sqrt (set.driveGain);
+            set.toneCoeff = (float) (1.0 - std::exp (-twoPi * 1200.0 / sr));
+            break;
+        case fold:
+            set.foldGain = 1.0f + 7.0f * a;
+            set.foldBias = 0.8f * (b - 0.5f);
+            break;
+        case lofi:
+        {
+            set.hold = (int) (((float) sr / 44100.0f) * 63.0f * std::pow (b, 1.5f));
+            const float oneMinusA = 1.0f - a;
+            const float bits = 2.0f + 14.0f * oneMinusA * oneMinusA;
+            set.quant = std::exp2 (bits - 1.0f);
+            set.midRiser = bits < 6.0f;
+            break;
+        }
+        case chorus:
+            set.depthMs = 0.3f + 7.0f * b;
+            set.lfoInc = 0.05 * std::pow (100.0, (double) a) / sr;
+            break;
+        case phaser:
+            set.feedback = 0.8f * b;
+            set.lfoInc = 0.03 * std::pow (100.0, (double) a) / sr;
+            break;
+        case flanger:
+            set.feedback = 0.88f * b;
+            set.lfoInc = 0.02 * std::pow (50.0, (double) a) / sr;
+            break;
+        case ring:
+            set.ringInc = 20.0 * std::pow (100.0, (double) a) / sr;
+            break;
+        case resonator:
+        {
+            const float note = 24.0f + 72.0f * a;
+            const float limit = (float) delayL.size() - 4.0f;
+            auto period = [&] (float cents) {
+                const float f = 440.0f * std::exp2 ((note + cents - 69.0f) / 12.0f);
+                const float p = (float) sr / f;
+                return p < 2.0f ? 2.0f : std::min (p, limit);
+            };
+            set.periodL = period (0.0f);
+            set.periodR = period (0.12f);
+            set.resonance = 0.5f + 0.49f * b;
+            break;
+        }
+        case tapeStopCode:
+            set.stopTarget = 1.0 - (double) b;
+            set.stopStep = 1.0 / ((0.05 + 1.95 * (double) a) * sr);
+            break;
+        case freqShiftCode:
+            set.feedback = 0.75f * b;
+            set.shiftInc = 2000.0 * ((double) a - 0.5) / sr;
+            break;
+        case filterCode:
+        case djFilter:
+        {
+            double cutoff = 0.0;
+            set.filterRuns = true;
+            set.highPass = false;
+            if (code == filterCode)
+            {
+                cutoff = 40.0 * std::pow (450.0, (double) a);
+                set.kTarget = 2.0f - 1.97f * b;
+                set.drive = 1.0f + 2.5f * b;
+            }
+            else
+            {
+                if (a < 0.47f)
+                    cutoff = 60.0 * std::pow (300.0, (double) a / 0.47);
+                else if (a > 0.53f)
+                {
+                    cutoff = 20.0 * std::pow (400.0, ((double) a - 0.53) / 0.47);
+                    set.highPass = true;
+                }
+                else
+                    set.filterRuns = false;
+                set.kTarget = 2.0f - 1.6f * b;
+                set.drive = 1.0f;
+            }
+            const double fc = std::clamp (cutoff, 20.0, 0.45 * sr);
+            set.logTarget = (float) std::log (fc);
+            set.glide = (float) (1.0 - std::exp (-1.0 / (0.008 * sr)));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+float InsertFx::readShort (const std::vector<float>& line, float position) const noexcept
+{
+    const int n = (int) line.size();
+    while (position < 0.0f)
+        position += (float) n;
+    const int i = (int) position % n;
+    const int j = (i + 1) % n;
+    const float t = position - std::floor (position);
+    return line[(size_t) i] + (line[(size_t) j] - line[(size_t) i]) * t;
+}
+
+void InsertFx::process (float& l, float& r, int code, float a, float b, float mix, double samplesPerBeat)
+{
+    if (delayL.empty() || passesThrough (code))
+        return;
+
+    a = std::clamp (a, 0.0f, 1.0f);
+    b = std::clamp (b, 0.0f, 1.0f);
+    mix = std::clamp (mix, 0.0f, 1.0f);
+    samplesPerBeat = std::max (samplesPerBeat, 1.0);
+
+    if (code != set.code || a != set.a || b != set.b || samplesPerBeat != set.samplesPerBeat || sampleRate != set.rate)
+        update (code, a, b, samplesPerBeat);
+
+    const float x[2] = { l, r };
+    float y[2] = { l, r };
+    const int shortLength = (int) delayL.size();
+    float* line[2] = { delayL.data(), delayR.data() };
+
+    switch (code)
+    {
+        case drive:
+            for (int c = 0; c < 2; ++c)
+            {
+                const float s = saturate (set.driveGain * x[c]) * set.driveOut;
+                toneState[c] += set.toneCoeff * (s - toneState[c]);
+                y[c] = toneState[c] * 2.0f * (1.0f - b) + (s - toneState[c]) * 2.0f * b;
+            }
+            break;
+
+        case fold:
+            for (int c = 0; c < 2; ++c)
+            {
+                const float s = std::sin ((x[c] * set.foldGain + set.foldBias) * (float) (pi / 2.0));
+                const float v = s - foldIn[c] + 0.995f * foldOut[c];
+                foldIn[c] = s;
+                foldOut[c] = v;
+                y[c] = 0.8f * v;
+            }
+            break;
+
+        case lofi:
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                envelope[c] = std::max (envelope[c] * envelopeDecay, std::abs (x[c]));
+                if (envelope[c] < 1e-7f)
+                    envelope[c] = 0.0f;
+            }
+            if (holdLeft > 0)
+            {
+                y[0] = heldSample[0];
+                y[1] = heldSample[1];
+                --holdLeft;
+            }
+            else
+            {
+                const float q = set.quant;
+                for (int c = 0; c < 2; ++c)
+                {
+                    if (set.midRiser)
+                    {
+                        // A mid-riser never outputs 0, so it is faded out with the input.
+                        const float e = envelope[c];
+                        const float gate = e < 0.001f ? (e / 0.001f) * (e / 0.001f) : 1.0f;
+                        y[c] = std::clamp ((std::floor (x[c] * q) + 0.5f) / q, -1.0f, 1.0f) * gate;
+                    }
+                    else
+                    {
+                        y[c] = roundAway (x[c] * q) / q;
+                    }
+                    heldSample[c] = y[c];
+                }
+                holdLeft = set.hold;
+            }
+            break;
+        }
+
+        case chorus:
+        {
+            delayL[(size_t) writeIndex] = x[0];
+            delayR[(size_t) writeIndex] = x[1];
+            // sin (theta + pi / 2) is cos theta.
+            const Phasor& sweep = follow (lfoCarrier, lfoPhase, set.lfoInc);
+            const float msL = 14.0f + set.depthMs * (float) sweep.s;
+            const float msR = 14.0f + set.depthMs * (float) sweep.c;
+            const float sr = (float) sampleRate;
+            y[0] = readShort (delayL, (float) writeIndex - sr * msL / 1000.0f);
+            y[1] = readShort (delayR, (float) writeIndex - sr * msR / 1000.0f);
+            if (set.lfoInc > 0.0)
+                lfoPhase = advance (lfoPhase, set.lfoInc);
+            stepped (lfoCarrier, lfoPhase);
+            break;
+        }
+
+        case phaser:
+        {
+            const Phasor& turn = follow (lfoCarrier, lfoPhase, set.lfoInc);
+            float coefficient[2];
+            phaserCoefficients ((float) (turn.s * cosOf07 + turn.c * sinOf07), (float) turn.s, coefficient);
+            for (int c = 0; c < 2; ++c)
+            {
+                const float k = coefficient[c];
+                float v = x[c] + phaserFeedback[c] * set.feedback;
+                float* s = phaserState + 6 * c;
+                for (int stage = 0; stage < 6; ++stage)
+                {
+                    const float out = k * v + s[stage];
+                    s[stage] = v - k * out;
+                    v = out;
+                }
+                phaserFeedback[c] = v;
+                y[c] = 0.7f * (x[c] + v);
+            }
+            if (set.lfoInc > 0.0)
+                lfoPhase = advance (lfoPhase, set.lfoInc);
+            stepped (lfoCarrier, lfoPhase);
+            break;
+        }
+
+        case flanger:
+        {
+            const Phasor& turn = follow (lfoCarrier, lfoPhase, set.lfoInc);
+            const float sr = (float) sampleRate;
+            const float ms[2] = { 0.6f + 3.5f * (1.0f + (float) turn.s), 0.6f + 3.5f * (1.0f + (float) (turn.s * cosOf05 + turn.c * sinOf05)) };
+            for (int c = 0; c < 2; ++c)
+            {
+                line[c][writeIndex] = x[c] + flangeFeedback[c] * set.feedback;
+                const float d = readShort (c == 0 ? delayL : delayR, (float) writeIndex - sr * ms[c] / 1000.0f);
+                flangeFeedback[c] = d;
+                y[c] = 0.7f * (d + x[c]);
+            }
+            if (set.lfoInc > 0.0)
+                lfoPhase = advance (lfoPhase, set.lfoInc);
+            stepped (lfoCarrier, lfoPhase);
+            break;
+        }
+
+        case ring:
+        {
+            const float s = (float) follow (ringCarrier, ringPhase, set.ringInc).s;
+            const float gain = s >= 0.0f ? (1.0f - b) * s + b : (1.0f - b) * s - b;
+            y[0] = x[0] * gain;
+            y[1] = x[1] * gain;
+            ringPhase = advance (ringPhase, set.ringInc);
+            stepped (ringCarrier, ringPhase);
+            break;
+        }
+
+        case stutterCode:
+            stutter (x, y, samplesPerBeat, a, b);
+            break;
+
+        case resonator:
+        {
+            const float period[2] = { set.periodL, set.periodR };
+            for (int c = 0; c < 2; ++c)
+            {
+                const float tap = readShort (c == 0 ? delayL : delayR, (float) writeIndex - period[c]);
+                resonatorState[c] += 0.55f * (tap - resonatorState[c]);
+                const float v = resonatorState[c] * set.resonance + x[c];
+                line[c][writeIndex] = saturate (v);
+                y[c] = 0.6f * v;
+            }
+            break;
+        }
+
+        case tapeStopCode:
+            tapeStop (x, y);
+            break;
+
+        case freqShiftCode:
+            freqShift (x, y);
+            break;
+
+        case filterCode:
+        case djFilter:
+            if (set.filterRuns)
+                filter (x, y, code == filterCode);
+            break;
+
+        default:
+            break;
+    }
+
+    if (++writeIndex >= shortLength)
+        writeIndex = 0;
+
+    if (loudnessMatched (code))
+    {
+        dryPower += matchCoeff * ((x[0] * x[0] + x[1] * x[1]) * 0.5f - dryPower);
+        wetPower += matchCoeff * ((y[0] * y[0] + y[1] * y[1]) * 0.5f - wetPower);
+        if (dryPower > 1e-7f && wetPower > 1e-9f)
+            matchGain += matchCoeff * (std::clamp (std::sqrt (dryPower / wetPower), 0.125f, 4.0f) - matchGain);
+        y[0] *= matchGain;
+        y[1] *= matchGain;
+    }
+    else
+    {
+        matchGain = 1.0f;
+    }
+
+    l = x[0] + (y[0] - x[0]) * mix;
+    r = x[1] + (y[1] - x[1]) * mix;
+}
+
+void InsertFx::stutter (const float* x, float* y, double samplesPerBeat, float a, float b) noexcept
+{
+    const int length = (int) loopL.size();
+    if (stutterTotal <= 0 || stutterPos >= stutterTotal)
+    {
+        // The tempo and the slice length are read only when a cycle begins.
+        const int division = std::clamp ((int) roundAway (4.0f * a), 0, 4);
+        const double raw = roundAway (divisions[division] * samplesPerBeat);
+        stutterLength = raw < 32.0 ? 32 : (int) std::min (raw, (double) (length - 4));
+        stutterTotal = stutterLength * ((int) roundAway (7.0f * b) + 2);
+        stutterPos = 0;
+    }
+
+    const int slice = stutterLength;
+    if (stutterPos < slice)
+    {
+        loopL[(size_t) stutterPos] = x[0];
+        loopR[(size_t) stutterPos] = x[1];
+        y[0] = x[0];
+        y[1] = x[1];
+    }
+    else
+    {
+        const int k = (stutterPos - slice) % slice;
+        const int fade = std::min (slice / 4, 64);
+        float gain = 1.0f;
+        if (k > slice - fade)
+            gain = (float) (slice - k) / (float) fade;
+        if (k < fade)
+            gain = (float) k / (float) fade;
+        y[0] = loopL[(size_t) k] * gain;
+        y[1] = loopR[(size_t) k] * gain;
+    }
+    ++stutterPos;
+}
+
+void InsertFx::tapeStop (const float* x, float* y) noexcept
+{
+    const int n = (int) loopL.size();
+    const double target = set.stopTarget;
+    const double step = set.stopStep;
+    if (stopSpeed < target)
+        stopSpeed = std::min (stopSpeed + step, target);
+    else if (stopSpeed > target)
+        stopSpeed = std::max (stopSpeed - step, target);
+
+    loopL[(size_t) stopWrite] = x[0];
+    loopR[(size_t) stopWrite] = x[1];
+
+    double lag = stopWrite - stopRead;
+    if (lag < 0.0)
+        lag += n;
+
+    double rate = stopSpeed;
+    const bool released = target >= 0.999;
+    if (released && stopSpeed >= 0.999)
+    {
+        // Back at speed: run faster until the tape is in step with the input again.
+        const double c = lag / (0.15 * sampleRate);
+        rate = c < 0.5 ? 1.0 + c : 1.5;
+    }
+
+    if (released && lag < 2.0)
+    {
+        stopRead = stopWrite;
+        y[0] = x[0];
+        y[1] = x[1];
+    }
+    else if (lag > n - 8)
+    {
+        y[0] = y[1] = 0.0f;
+    }
+    else
+    {
+        const float level = (float) std::min (4.0 * std::abs (rate), 1.0);
+        double p = stopWrite - std::max (lag, 1.0);
+        while (p < 0.0)
+            p += n;
+        while (p >= n)
+            p -= n;
+        const int i = (int) p;
+        const float t = (float) (p - i);
+        const int i0 = (i - 1 + n) % n, i1 = i % n, i2 = (i + 1) % n, i3 = (i + 2) % n;
+        const float* buffers[2] = { loopL.data(), loopR.data() };
+        for (int c = 0; c < 2; ++c)
+        {
+            const float* b = buffers[c];
+            const float p0 = b[i0], p1 = b[i1], p2 = b[i2], p3 = b[i3];
+            y[c] = level * (p1 + t * (0.5f * (p2 - p0) + t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2)))));
+        }
+        stopRead += rate;
+        if (stopRead >= n)
+            stopRead -= n;
+    }
+
+    if (++stopWrite >= n)
+        stopWrite = 0;
+}
+
+void InsertFx::freqShift (const float* x, float* y) noexcept
+{
+    const Phasor& carrier = follow (shiftCarrier, shiftPhase, set.shiftInc);
+    const float carrierCos = (float) carrier.c;
+    const float carrierSin = (float) carrier.s;
+    for (int c = 0; c < 2; ++c)
+    {
+        const float u = x[c] + shiftOut[c] * set.feedback;
+        float chainOut[2];
+        for (int chain = 0; chain < 2; ++chain)
+        {
+            float v = u;
+            for (int section = 0; section < 4; ++section)
+            {
+                float* h = hilbertState[c][chain][section]; // x[n-1], x[n-2], y[n-1], y[n-2]
+                const float out = hilbertCoeff[chain][section] * (v + h[3]) - h[1];
+                h[1] = h[0];
+                h[0] = v;
+                h[3] = h[2];
+                h[2] = out;
+                v = out;
+            }
+            chainOut[chain] = v;
+        }
+        y[c] = carrierCos * chainOut[0] - carrierSin * quadraturePrev[c];
+        quadraturePrev[c] = chainOut[1];
+        shiftOut[c] = y[c];
+    }
+    shiftPhase = advance (shiftPhase, set.shiftInc);
+    stepped (shiftCarrier, shiftPhase);
+}
+
+void InsertFx::filter (const float* x, float* y, bool saturating) noexcept
+{
+    if (logCutoff < 0.0f)
+        logCutoff = set.logTarget;
+    else
+        logCutoff += set.glide * (set.logTarget - logCutoff);
+    damping += 0.002f * (set.kTarget - damping);
+
+    if (logCutoff != svfForLog)
+    {
+        svfForLog = logCutoff;
+        svfG = (float) std::tan (pi * std::exp ((double) logCutoff) / sampleRate);
+    }
+    const float g = svfG;
+    const float k = std::max (damping, 0.02f);
+    const float a1 = 1.0f / (1.0f + g * (g + k));
+    const float a2 = g * a1;
+    const float a3 = g * a2;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const float u = set.drive > 1.0f ? saturate (set.drive * x[c]) / set.drive * 1.15f : x[c];
+        float& ic1 = svfState[c];
+        float& ic2 = svfState[2 + c];
+        const float t3 = u - ic2;
+        const float t1 = a1 * ic1 + a2 * t3;
+        const float t2 = ic2 + a2 * ic1 + a3 * t3;
+        ic1 = 2.0f * t1 - ic1;
+        ic2 = 2.0f * t2 - ic2;
+        float out = set.highPass ? u - k * t1 - t2 : t2;
+        if (saturating)
+            out = saturate (0.8f * out) * 1.25f;
+        y[c] = out;
+    }
+}
+} // namespace vorn

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vorn::pad
+{
+/** The letter of pad axis i (0..3, clamped): "X", "Y", "Z", "W". */
+inline const char* axisLetter (int i) noexcept
+{
+    static const char* const letters[4] = { "X", "Y", "Z", "W" };
+    return letters[juce::jlimit (0, 3, i)];
+}
+} // namespace vorn::pad

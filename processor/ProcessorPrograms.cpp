@@ -1,0 +1,150 @@
+// Factory programs, whole-sound changes and the undo steps that carry the preset name.
+
+#include "processor/VornTarneloProcessor.h"
+#include "sound/FactoryPresets.h"
+#include "ui/HistoryPanel.h"
+
+#include <cmath>
+
+using vorn::tarnelo::numParams;
+using vorn::tarnelo::ui::HistoryPanel;
+
+namespace
+{
+// Two values closer than this on the normalised scale are the same setting: it absorbs the
+// rounding of a plain -> normalised -> plain round trip on skewed ranges, and is far below the
+// smallest step of any choice or integer parameter.
+constexpr float sameValueTolerance = 1.0e-6f;
+} // namespace
+
+int VornTarneloProcessor::getNumPrograms()
+{
+    return (int) vorn::tarnelo::getFactoryPresets().size();
+}
+
+int VornTarneloProcessor::getCurrentProgram()
+{
+    return getHeld().program;
+}
+
+void VornTarneloProcessor::setCurrentProgram (int index)
+{
+    // Hosts send the current program again after restoring a project; that must never replace
+    // the sound the user has, so the current program and the held preset are left alone.
+    const auto identity = getHeld();
+    if (index == identity.program || index == identity.held)
+        return;
+    loadFactoryPreset (index);
+}
+
+const juce::String VornTarneloProcessor::getProgramName (int index)
+{
+    const auto& presets = vorn::tarnelo::getFactoryPresets();
+    if (index < 0 || index >= (int) presets.size())
+        return {};
+    return presets[(size_t) index].name;
+}
+
+void VornTarneloProcessor::changeProgramName (int, const juce::String&) {}
+
+VornTarneloProcessor::Held VornTarneloProcessor::getHeld() const
+{
+    const juce::ScopedLock lock (heldLock);
+    return { presetName, factory, held };
+}
+
+void VornTarneloProcessor::setHeld (const Held& identity)
+{
+    bool programChanged = false;
+    {
+        const juce::ScopedLock lock (heldLock);
+        programChanged = factory != identity.program;
+        presetName = identity.name;
+        factory = identity.program;
+        held = identity.held;
+    }
+    // The host shows the current program; tell it when that changes.
+    if (programChanged)
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+}
+
+void VornTarneloProcessor::loadFactoryPreset (int index)
+{
+    const auto& presets = vorn::tarnelo::getFactoryPresets();
+    if (index < 0 || index >= (int) presets.size())
+        return;
+
+    const auto before = getHeld();
+    const auto& preset = presets[(size_t) index];
+
+    auto newValues = preset.values;
+    newValues[vorn::tarnelo::pid::tempo] = raw[vorn::tarnelo::pid::tempo]->load(); // a preset never moves the tempo
+
+    setValues (newValues, HistoryPanel::name ("PRESET  " + preset.name));
+    setHeld ({ preset.name, index, index });
+    addHeldStep (before);
+
+    randomOriginal.reset();
+    atRandomOriginal = false;
+
+    engine.spillCount.fetch_add (1);
+}
+
+void VornTarneloProcessor::setValues (const vorn::tarnelo::Values& newValues, const juce::String& stepName)
+{
+    undoManager.beginNewTransaction (stepName);
+
+    std::array<float, numParams> current {};
+    for (int i = 0; i < numParams; ++i)
+        current[(size_t) i] = params[(size_t) i]->getValue();
+
+    for (int i = 0; i < numParams; ++i)
+    {
+        const auto plain = newValues[(size_t) i];
+        if (! std::isfinite (plain))
+            continue;
+
+        auto* p = params[(size_t) i];
+        const auto target = p->convertTo0to1 (plain);
+        if (std::abs (target - current[(size_t) i]) <= sameValueTolerance)
+            continue;
+
+        p->beginChangeGesture();
+        p->setValueNotifyingHost (target);
+        p->endChangeGesture();
+    }
+
+    // Push the new values into the tree now, inside the transaction just begun.
+    apvts.copyState();
+}
+
+void VornTarneloProcessor::addHeldStep (const Held& before)
+{
+    struct HeldSwap : juce::UndoableAction
+    {
+        HeldSwap (VornTarneloProcessor& p, Held b, Held a) : processor (p), before (std::move (b)), after (std::move (a)) {}
+
+        bool perform() override
+        {
+            // The caller has already made the change; only redos set it again.
+            if (! first)
+                processor.setHeld (after);
+            first = false;
+            return true;
+        }
+
+        bool undo() override
+        {
+            processor.setHeld (before);
+            return true;
+        }
+
+        int getSizeInUnits() override { return 16; }
+
+        VornTarneloProcessor& processor;
+        Held before, after;
+        bool first = true;
+    };
+
+    undoManager.perform (new HeldSwap (*this, before, getHeld()));
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "engine/Engine.h"
+#include "processor/MidiMap.h"
+#include "processor/UndoSettle.h"
+#include "pad/PadEngine.h"
+#include "sound/ParamSpec.h"
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+/** The instrument's audio processor: the parameter tree and its undo history, the plate engine,
+    the MIDI-learn map, the performance pad's engine and the little state the editor shows. */
+class VornTarneloProcessor : public juce::AudioProcessor, private juce::Timer
+{
+public:
+    /** The shown identity of the sound; undo steps swap it beside the parameter values. */
+    struct Held
+    {
+        juce::String name { "INIT" };
+        int program = 0;
+        int held = -1;
+    };
+
+    struct MidiSettings
+    {
+        std::atomic<int> channel { 0 };         // 0 = every channel, else 1..16
+        std::atomic<int> outChannel { 1 };      // 1..16, kept with the state only
+        std::atomic<bool> programChange { true };
+        std::atomic<bool> thru { false };       // kept with the state only
+    };
+
+    /** MIDI actions, numbered from vorn::MidiMap::actionBase. */
+    static constexpr int numMidiActions = 5;
+
+    VornTarneloProcessor();
+    ~VornTarneloProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Parameters ----------------------------------------------------------------------------
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+
+    /** Text of a real row's plain value, by the row's unit. */
+    static juce::String valueToText (const vorn::tarnelo::ParamSpec& row, float value, int maximumLength);
+
+    /** Reads back what valueToText writes (and plain numbers typed by a user). */
+    static float textToValue (const vorn::tarnelo::ParamSpec& row, const juce::String& text);
+
+    /** The pad's targets: every real row except the tempo, in rising order. */
+    static std::vector<int> padTargetRows();
+
+    /** Editor section of a table row, by the prefix of its id ("" for none). */
+    static juce::String sectionOfId (const juce::String& id);
+
+    /** Sets one sound parameter from a plain value as one change gesture (no undo step of its own). */
+    void setParameterPlain (int index, float plain);
+
+    // Whole-sound changes and undo steps ------------------------------------------------------
+    /** Loads factory preset `index` as one named undo step (the tempo is kept); out of range: nothing. */
+    void loadFactoryPreset (int index);
+
+    /** Applies the 91 plain values as one undo transaction named `stepName`; only parameters whose
+        normalised value differs are touched. Non-finite entries leave their parameter alone. */
+    void setValues (const vorn::tarnelo::Values& newValues, const juce::String& stepName);
+
+    /** Adds to the current transaction a step that swaps the shown identity between `before` and
+        the current one, so that undo and redo bring the preset name back with the sound. */
+    void addHeldStep (const Held& before);
+
+    /** The preset name, program and held preset, read or written as one under `heldLock`.
+        A host may save or restore the state on any thread, so touch those three only through
+        these two (or while holding `heldLock`). */
+    Held getHeld() const;
+    void setHeld (const Held& identity);
+
+    // State ------------------------------------------------------------------------------------
+    /** The sound as a tree: the parameter tree's state plus "presetName", "factory", "held" and
+        "version". Changes nothing. Used for the host state and for user preset files. */
+    juce::ValueTree makeStateTree();
+
+    /** The application version written with every state. */
+    static constexpr const char* stateVersion = "0.5.6";
+
+    // MIDI -----------------------------------------------------------------------------------
+    juce::String describeMidiTarget (int target) const;
+    static juce::String getMidiActionName (int n);
+
+    static juce::File getUserPresetFolder();
+
+    // Members, in the order of construction ---------------------------------------------------
+    std::function<void (const juce::String&)> onStatus;
+    juce::UndoManager undoManager { 30000, 50 };
+    juce::AudioProcessorValueTreeState apvts;
+    std::array<juce::RangedAudioParameter*, vorn::tarnelo::numParams> params {};
+    std::array<std::atomic<float>*, vorn::tarnelo::numParams> raw {};
+    vorn::tarnelo::Values values {};
+    vorn::tarnelo::Engine engine;
+    mutable juce::CriticalSection heldLock; // guards presetName, factory, held; never taken by the audio thread
+    std::optional<vorn::tarnelo::Values> randomOriginal;
+    std::optional<Held> randomOriginalHeld;
+    vorn::tarnelo::Values randomRolled {};
+    Held randomRolledHeld;
+    bool atRandomOriginal = false;
+    juce::Random random;
+    std::unique_ptr<vorn::MidiMap> midiMap;
+    MidiSettings midiSettings;
+    juce::MidiBuffer midiScratch;
+    std::unique_ptr<vorn::pad::Engine> padEngine;
+    bool randomRequested = false;
+
+    /** Keeps the rounding of undo and redo from recording stray steps (listens to apvts.state). */
+    vorn::tarnelo::UndoSettle undoSettle { apvts, undoManager };
+
+    /** Every 100 ms on the message thread: reports and saves finished learns, loads a preset asked
+        for by a program change and carries out a MIDI action. Does nothing on any other thread. */
+    void timerCallback() override;
+
+private:
+    void restoreState (juce::ValueTree tree);
+
+    // The shown identity of the sound. A host may save or restore the state on any thread while
+    // the editor works on the message thread, so these are reached only through getHeld() and
+    // setHeld(), under heldLock.
+    juce::String presetName { "INIT" };
+    int factory = 0;
+    int held = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornTarneloProcessor)
+};

@@ -1,0 +1,179 @@
+#include "ProcessorFixture.h"
+#include "sound/FactoryPresets.h"
+#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using vorn::tarnelo::getParamSpec;
+
+namespace
+{
+juce::File mapFile()
+{
+    return VornTarneloProcessor::getUserPresetFolder().getSiblingFile ("MIDI Map.xml");
+}
+
+struct CleanMap
+{
+    CleanMap() { mapFile().deleteFile(); }
+    ~CleanMap() { mapFile().deleteFile(); }
+};
+} // namespace
+
+TEST (Lifecycle, FixedAnswers)
+{
+    VornTarneloProcessor p;
+    EXPECT_EQ (p.getName(), "VORN TARNELO");
+    EXPECT_EQ (p.getTailLengthSeconds(), 12.0);
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getTotalNumInputChannels(), 0);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (VornTarneloProcessor::getUserPresetFolder().getFullPathName(),
+               juce::File::getSpecialLocation (juce::File::userMusicDirectory).getFullPathName() + "/Kelmwright/VORN TARNELO/Presets");
+}
+
+TEST (Lifecycle, BusLayouts)
+{
+    VornTarneloProcessor p;
+    using Set = juce::AudioChannelSet;
+    struct Case { std::vector<Set> inputs; std::vector<Set> outputs; bool ok; };
+    const Case cases[] = {
+        { {}, { Set::stereo() }, true },
+        { {}, { Set::mono() }, true },
+        { {}, { Set::create5point1() }, false },
+        { {}, { Set::quadraphonic() }, false },
+        { {}, {}, false },
+        { { Set::create5point1() }, { Set::stereo() }, true },
+        { { Set::mono() }, { Set::mono() }, true },
+        { { Set::stereo() }, {}, false },
+    };
+    for (auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        for (auto& s : c.inputs)
+            layout.inputBuses.add (s);
+        for (auto& s : c.outputs)
+            layout.outputBuses.add (s);
+        EXPECT_EQ (p.isBusesLayoutSupported (layout), c.ok);
+    }
+}
+
+TEST (Lifecycle, AFreshProcessorHoldsPresetZeroAndAnEmptyHistory)
+{
+    CleanMap clean;
+    VornTarneloProcessor p;
+    EXPECT_EQ (p.getHeld().name, "INIT");
+    EXPECT_EQ (p.getHeld().program, 0);
+    EXPECT_EQ (p.getHeld().held, -1);
+    EXPECT_FALSE (p.randomOriginal.has_value());
+    EXPECT_FALSE (p.randomRequested);
+    EXPECT_EQ (p.midiSettings.channel.load(), 0);
+    EXPECT_EQ (p.midiSettings.outChannel.load(), 1);
+    EXPECT_TRUE (p.midiSettings.programChange.load());
+    EXPECT_FALSE (p.midiSettings.thru.load());
+
+    const auto& init = vorn::tarnelo::getFactoryPresets().front();
+    EXPECT_EQ (init.name, "INIT");
+    for (int i = 0; i < 91; ++i)
+    {
+        const auto& row = getParamSpec (i);
+        EXPECT_NEAR (plainOf (*p.params[(size_t) i]), init.values[(size_t) i], 1e-5f * (row.max - row.min) + 1e-6f) << row.id;
+        EXPECT_NEAR (p.raw[(size_t) i]->load(), init.values[(size_t) i], 1e-5f * (row.max - row.min) + 1e-6f) << row.id;
+    }
+    const float padDefaults[] = { 0.5f, 0.5f, 0.0f, 0.0f };
+    for (int a = 0; a < 4; ++a)
+        EXPECT_FLOAT_EQ (p.padEngine->axisParams[(size_t) a]->getValue(), padDefaults[a]);
+
+    // The history is empty, and stays so when the tree is brought up to date later.
+    EXPECT_FALSE (p.undoManager.canUndo());
+    EXPECT_EQ (p.undoManager.getNumActionsInCurrentTransaction(), 0);
+    p.apvts.copyState();
+    EXPECT_FALSE (p.undoManager.canUndo());
+
+    // The pad has its setup: a "PAD" child holding the first template, not undoable.
+    auto pad = p.apvts.state.getChildWithName ("PAD");
+    ASSERT_TRUE (pad.isValid());
+    EXPECT_EQ (pad.getProperty ("t0").toString(), "exciteX");
+    EXPECT_EQ (pad.getProperty ("template").toString(), "THE EXCITER");
+
+    // No map file: no links, and construction writes none.
+    EXPECT_TRUE (p.midiMap->getLinks().empty());
+    EXPECT_FALSE (mapFile().exists());
+    EXPECT_EQ (p.midiMap->defaultFile(), mapFile());
+}
+
+TEST (Lifecycle, TheMapFileIsReadAtConstructionAndNotRewritten)
+{
+    CleanMap clean;
+    ASSERT_TRUE (mapFile().getParentDirectory().createDirectory());
+    const juce::String text = "<MIDI_MAP><LINK channel=\"2\" cc=\"20\" param=\"plateSize\"/>"
+                              "<LINK channel=\"1\" cc=\"21\" param=\"padW\"/><LINK channel=\"1\" cc=\"22\" action=\"4\"/>"
+                              "<LINK channel=\"1\" cc=\"23\" param=\"noSuchThing\"/></MIDI_MAP>";
+    ASSERT_TRUE (mapFile().replaceWithText (text));
+
+    VornTarneloProcessor p;
+    auto links = p.midiMap->getLinks();
+    ASSERT_EQ (links.size(), 3u);
+    EXPECT_EQ (links[0].target, 94);
+    EXPECT_EQ (links[1].target, vorn::MidiMap::actionBase + 4);
+    EXPECT_EQ (links[2].target, vorn::tarnelo::pid::plateSize);
+    EXPECT_EQ (mapFile().loadFileAsString(), text);
+}
+
+TEST (Lifecycle, AHostileMapFileGivesAnEmptyMap)
+{
+    CleanMap clean;
+    ASSERT_TRUE (mapFile().getParentDirectory().createDirectory());
+    for (auto text : { juce::String ("<<<\x01 nonsense"), juce::String ("<PRESET/>"), juce::String() })
+    {
+        ASSERT_TRUE (mapFile().replaceWithText (text));
+        VornTarneloProcessor p;
+        EXPECT_TRUE (p.midiMap->getLinks().empty());
+    }
+}
+
+TEST (Lifecycle, PrepareTakesTheRateOrFortyEightThousand)
+{
+    VornTarneloProcessor p;
+    const std::pair<double, double> cases[] = { { 0.0, 48000.0 }, { -5.0, 48000.0 }, { 96000.0, 96000.0 }, { 44100.0, 44100.0 } };
+    for (auto [rate, expected] : cases)
+    {
+        p.prepareToPlay (rate, 64);
+        EXPECT_EQ (p.engine.sampleRate, expected);
+    }
+
+    // prepareToPlay refreshes the audio thread's copy of the values.
+    p.setParameterPlain (vorn::tarnelo::pid::plateSize, 300.0f);
+    p.prepareToPlay (48000.0, 512);
+    EXPECT_NEAR (p.values[vorn::tarnelo::pid::plateSize], 300.0f, 0.05f);
+}
+
+TEST (Lifecycle, MidiTargetsAndActionNames)
+{
+    VornTarneloProcessor p;
+    struct Case { int target; const char* text; };
+    const Case cases[] = {
+        { 0, "GENERADOR" },        { 14, "SIZE" },         { 90, "DAMPER" },          { 91, "PAD X" },
+        { 94, "PAD W" },           { 95, "" },             { -1, "" },                { 99999, "" },
+        { 100000, "RANDOM" },      { 100001, "NEXT PRESET" }, { 100002, "PREVIOUS PRESET" },
+        { 100003, "SPILL SALT" },  { 100004, "TAP THE PLATE" }, { 100005, "" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (p.describeMidiTarget (c.target), c.text) << c.target;
+    EXPECT_EQ (VornTarneloProcessor::getMidiActionName (-1), "");
+    EXPECT_EQ (VornTarneloProcessor::getMidiActionName (5), "");
+}
+
+TEST (Lifecycle, TheEditorIsAFreshGenericOne)
+{
+    VornTarneloProcessor p;
+    std::unique_ptr<juce::AudioProcessorEditor> a (p.createEditor());
+    ASSERT_NE (a, nullptr);
+    a.reset();
+    std::unique_ptr<juce::AudioProcessorEditor> b (p.createEditor());
+    EXPECT_NE (b, nullptr);
+}
