@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../AllocationCounter.h"
+#include "AllocationCounter.h"
 #include "engine/fx/InsertFx.h"
 #include "engine/fx/SpaceReverb.h"
 #include "engine/fx/TapeEcho.h"
