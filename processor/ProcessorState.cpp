@@ -236,8 +236,9 @@ void VornTarneloProcessor::restoreState (juce::ValueTree tree)
         }
         child.setProperty (valueKey, (double) stored[(size_t) i], nullptr);
     }
-    // A pad axis that the state does not give keeps its value, and is written with it: the tree
-    // would otherwise keep a child without a value, which the next restore reads as the default.
+    // A pad axis that the state does not give (or gives as no finite number) starts from its
+    // default, as the parameter tree would set it, and the default is written into its child so
+    // that the next save carries it.
     for (int a = 0; a < 4; ++a)
     {
         auto& child = childOf[(size_t) (numParams + a)];
@@ -251,7 +252,7 @@ void VornTarneloProcessor::restoreState (juce::ValueTree tree)
             tree.appendChild (child, nullptr);
         }
         const auto number = readNumber (child, valueKey);
-        const auto value = number ? toFiniteFloat (*number) : axis->convertFrom0to1 (axis->getValue());
+        const auto value = number ? toFiniteFloat (*number) : axis->convertFrom0to1 (axis->getDefaultValue());
         child.setProperty (valueKey, (double) value, nullptr);
     }
 

@@ -92,9 +92,8 @@ public:
         the current one, so that undo and redo bring the preset name back with the sound. */
     void addHeldStep (const Held& before);
 
-    /** The preset name, program and held preset, read or written as one under `heldLock`.
-        A host may save or restore the state on any thread, so touch those three only through
-        these two (or while holding `heldLock`). */
+    /** The preset name, program and held preset, read or written as one under a lock of their
+        own: a host may save or restore the state on any thread. */
     Held getHeld() const;
     void setHeld (const Held& identity);
 
@@ -120,7 +119,17 @@ public:
     std::array<std::atomic<float>*, vorn::tarnelo::numParams> raw {};
     vorn::tarnelo::Values values {};
     vorn::tarnelo::Engine engine;
-    mutable juce::CriticalSection heldLock; // guards presetName, factory, held; never taken by the audio thread
+
+private:
+    // The shown identity of the sound. A host may save or restore the state on any thread while
+    // the editor works on the message thread, so these are reached only through getHeld() and
+    // setHeld(), under heldLock (which the audio thread never takes).
+    mutable juce::CriticalSection heldLock;
+    juce::String presetName { "INIT" };
+    int factory = 0;
+    int held = -1;
+
+public:
     std::optional<vorn::tarnelo::Values> randomOriginal;
     std::optional<Held> randomOriginalHeld;
     vorn::tarnelo::Values randomRolled {};
@@ -142,13 +151,6 @@ public:
 
 private:
     void restoreState (juce::ValueTree tree);
-
-    // The shown identity of the sound. A host may save or restore the state on any thread while
-    // the editor works on the message thread, so these are reached only through getHeld() and
-    // setHeld(), under heldLock.
-    juce::String presetName { "INIT" };
-    int factory = 0;
-    int held = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornTarneloProcessor)
 };

@@ -279,9 +279,9 @@ TEST_F (StateTest, HugeNumbersAreClampedAndTheFirstOfDuplicateIdsCounts)
     EXPECT_EQ (p.raw[pid::toneLevel]->load(), getParamSpec (pid::toneLevel).max);
     EXPECT_EQ (p.raw[pid::saltTilt]->load(), getParamSpec (pid::saltTilt).min);
     EXPECT_EQ (p.raw[pid::genChord]->load(), getParamSpec (pid::genChord).max);
-    EXPECT_EQ (p.padEngine->axisParams[0]->getValue(), 0.3f) << "a pad value that is no number leaves the axis where it is";
+    EXPECT_EQ (p.padEngine->axisParams[0]->getValue(), 0.5f) << "a pad value that is no number gives the axis its default";
     EXPECT_EQ (p.padEngine->axisParams[1]->getValue(), 0.25f);
-    EXPECT_EQ (p.padEngine->axisParams[2]->getValue(), 0.6f) << "as does a state without the axis";
+    EXPECT_EQ (p.padEngine->axisParams[2]->getValue(), 0.0f) << "as does a state without the axis";
 
     // One child per parameter is left, and undo follows it.
     auto xml = stateXml (saveState (p));
@@ -295,7 +295,7 @@ TEST_F (StateTest, HugeNumbersAreClampedAndTheFirstOfDuplicateIdsCounts)
         ASSERT_NE (axis, nullptr);
         EXPECT_TRUE (axis->hasAttribute ("value")) << id << ": written with its value, so that it comes back";
     }
-    EXPECT_NEAR (xml->getChildByAttribute ("id", "padZ")->getDoubleAttribute ("value"), 0.6, 1e-6);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "padZ")->getDoubleAttribute ("value"), 0.0);
 
     auto values = vorn::tarnelo::Values {};
     for (int i = 0; i < 91; ++i)
@@ -305,6 +305,42 @@ TEST_F (StateTest, HugeNumbersAreClampedAndTheFirstOfDuplicateIdsCounts)
     EXPECT_NEAR (p.raw[pid::plateSize]->load(), 500.0f, 1e-3f);
     p.undoManager.undo();
     EXPECT_NEAR (p.raw[pid::plateSize]->load(), 300.0f, 1e-3f);
+}
+
+TEST_F (StateTest, PadAxesTheStateDoesNotGiveStartFromTheirDefaults)
+{
+    // What a restore makes of each pad axis, from an instance whose axes were all moved away.
+    struct Case { const char* what; juce::String child; float x; };
+    const Case cases[] = {
+        { "absent", "", 0.5f },
+        { "without a value", "<PARAM id=\"padX\"/>", 0.5f },
+        { "not finite", "<PARAM id=\"padX\" value=\"nan\"/>", 0.5f },
+        { "infinite", "<PARAM id=\"padX\" value=\"inf\"/>", 0.5f },
+        { "given", "<PARAM id=\"padX\" value=\"0.125\"/>", 0.125f },
+        { "beyond the range", "<PARAM id=\"padX\" value=\"7\"/>", 1.0f },
+    };
+    const float defaults[] = { 0.5f, 0.5f, 0.0f, 0.0f };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VornTarneloProcessor p;
+        for (auto* axis : p.padEngine->axisParams)
+            axis->setValueNotifyingHost (0.8f);
+        restoreXml (p, "<VORN_TARNELO>" + c.child + "</VORN_TARNELO>");
+
+        EXPECT_EQ (p.padEngine->axisParams[0]->getValue(), c.x);
+        for (int a = 1; a < 4; ++a)
+            EXPECT_EQ (p.padEngine->axisParams[(size_t) a]->getValue(), defaults[a]) << a;
+
+        // The next save carries what the axes hold, and restoring it changes nothing.
+        const auto saved = saveState (p);
+        auto xml = stateXml (saved);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ ((float) xml->getChildByAttribute ("id", "padX")->getDoubleAttribute ("value", -1.0), c.x);
+        restoreState (p, saved);
+        EXPECT_EQ (saveState (p), saved);
+        EXPECT_FALSE (p.undoManager.canUndo());
+    }
 }
 
 TEST_F (StateTest, MidiSettingsAndTheIdentityAreClamped)
