@@ -5,7 +5,9 @@
 //                [--no-fx] [--wav file.wav]
 //
 // Prints, per scenario, the real-time factor (seconds of audio per second of CPU, the median of
-// the runs) and the slowest block. --wav writes the last run of the (last) scenario to a file.
+// the runs) and the slowest block, and how busy the plate was on average (modes, live grains,
+// landings per second, sounding click voices), so a scenario shows that it is as heavy as its
+// name says. --wav writes the last run of the (last) scenario to a file.
 
 #include <algorithm>
 #include <cstdio>

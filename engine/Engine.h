@@ -108,13 +108,13 @@ public:
     {
         static constexpr int numGroups = numClickVoices / 8; ///< voices step in groups of eight
 
-        alignas (16) float re[numClickVoices] {};
-        alignas (16) float im[numClickVoices] {};       ///< the voice's output
-        alignas (16) float rotCos[numClickVoices] {};   ///< clickDecay x cos w
-        alignas (16) float rotSin[numClickVoices] {};   ///< clickDecay x sin w
-        alignas (16) float gainL[numClickVoices] {};    ///< sqrt (1 - pan)
-        alignas (16) float gainR[numClickVoices] {};    ///< sqrt (pan)
-        alignas (16) int samplesLeft[numClickVoices] {};
+        alignas (32) float re[numClickVoices] {};
+        alignas (32) float im[numClickVoices] {};       ///< the voice's output
+        alignas (32) float rotCos[numClickVoices] {};   ///< clickDecay x cos w
+        alignas (32) float rotSin[numClickVoices] {};   ///< clickDecay x sin w
+        alignas (32) float gainL[numClickVoices] {};    ///< sqrt (1 - pan)
+        alignas (32) float gainR[numClickVoices] {};    ///< sqrt (pan)
+        alignas (32) int samplesLeft[numClickVoices] {};
         int groupLeft[numGroups] {};                    ///< longest samplesLeft of each group
         std::uint32_t sounding = 0;                     ///< bit g: group g has a sounding voice
     };
@@ -201,6 +201,9 @@ public:
     int voiceCursor = 0;
     float clickDecay = 0.001f;   ///< per-sample decay of a click, from GRAIN
     int clickLength = 8;         ///< samples a click sounds, from GRAIN
+    /** The click voices and the motion grid step eight lanes at a time where the processor
+        offers eight-lane vectors; either way the numbers are the same, bit for bit. */
+    bool wideLanes = wideLanesAvailable();
 
     juce::Random saltRandom;
     juce::Random clickRandom;
@@ -342,6 +345,7 @@ private:
     void servePicture();
 
     // EngineSalt.cpp
+    static bool wideLanesAvailable() noexcept;
     void pourSalt (const Values& values);
     void clickSettings (const Values& values);
     void clickStep (float& clickL, float& clickR) noexcept;
@@ -362,6 +366,7 @@ private:
     float attackFloor = 0.0001f;
     float blockToneLevel = 0.0f;
     int hailCheckAt = 0;         // sample of the block at which the hail looks again
+    float grainMotion[maxGrains] {}; // the plate's motion under each grain, for one tick
 
     JUCE_DECLARE_NON_COPYABLE (Engine)
 };

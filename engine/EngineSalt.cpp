@@ -5,14 +5,25 @@
 #include <cmath>
 #include <limits>
 
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+#endif
+
 #include "engine/RandomDraws.h"
 #include "engine/ValueReading.h"
 #include "sound/SaltDirections.h"
 
-// The click bank steps four voices at once. GCC and Clang give us portable four-lane vectors;
-// elsewhere the same lanes are written out.
+// The click bank steps its voices four at a time. GCC and Clang give us portable four-lane
+// vectors, and eight-lane ones where the processor has them (the grid uses those too);
+// elsewhere the voices are stepped one by one.
 #if defined(__GNUC__) || defined(__clang__)
+ #define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
  #define TARNELO_CLICK_LANES 1
+ #if defined(__x86_64__) || defined(__i386__)
+  #define TARNELO_WIDE_LANES 1 // eight lanes, chosen at run time where the processor has them
+ #endif
+#else
+ #define TARNELO_ALWAYS_INLINE inline
 #endif
 
 namespace vorn::tarnelo
@@ -36,6 +47,174 @@ namespace
     inline void store (float* p, Lanes v) noexcept { *reinterpret_cast<AlignedLanes*> (p) = v; }
     inline IntLanes loadInts (const int* p) noexcept { return *reinterpret_cast<const AlignedIntLanes*> (p); }
     inline void storeInts (int* p, IntLanes v) noexcept { *reinterpret_cast<AlignedIntLanes*> (p) = v; }
+#endif
+
+#if TARNELO_WIDE_LANES
+    typedef float WideLanes __attribute__ ((vector_size (32)));
+    typedef int WideIntLanes __attribute__ ((vector_size (32)));
+    typedef float AlignedWideLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
+    typedef int AlignedWideIntLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
+
+    // The click bank, a group of eight voices per step. Lane j of the sums holds what the
+    // four-lane code keeps in lane j of its first sum (j < 4) or lane j - 4 of its second, and
+    // the sums are folded in the same order, so both give the same numbers.
+    __attribute__ ((target ("avx2")))
+    void stepClicksWide (Engine::ClickVoices& voices, float& clickL, float& clickR) noexcept
+    {
+        WideLanes accL {}, accR {};
+        std::uint32_t groups = voices.sounding;
+        while (groups != 0)
+        {
+            const int g = __builtin_ctz (groups);
+            groups &= groups - 1;
+            const int k = 8 * g;
+
+            auto lanes = [k] (float* p) -> AlignedWideLanes& { return *reinterpret_cast<AlignedWideLanes*> (p + k); };
+            auto& left = *reinterpret_cast<AlignedWideIntLanes*> (voices.samplesLeft + k);
+            const WideIntLanes live = left > 0;
+            const WideLanes re = lanes (voices.re), im = lanes (voices.im);
+            const WideLanes c = lanes (voices.rotCos), s = lanes (voices.rotSin);
+            const WideLanes nextRe = (WideLanes) ((WideIntLanes) (re * c - im * s) & live);
+            const WideLanes nextIm = (WideLanes) ((WideIntLanes) (re * s + im * c) & live);
+            lanes (voices.re) = nextRe;
+            lanes (voices.im) = nextIm;
+            left = left + live;
+            accL += nextIm * lanes (voices.gainL);
+            accR += nextIm * lanes (voices.gainR);
+
+            if (--voices.groupLeft[g] <= 0)
+            {
+                voices.groupLeft[g] = 0;
+                voices.sounding &= ~(1u << g);
+            }
+        }
+        const float l0 = accL[0] + accL[4], l1 = accL[1] + accL[5], l2 = accL[2] + accL[6], l3 = accL[3] + accL[7];
+        const float r0 = accR[0] + accR[4], r1 = accR[1] + accR[5], r2 = accR[2] + accR[6], r3 = accR[3] + accR[7];
+        clickL += (l0 + l1) + (l2 + l3);
+        clickR += (r0 + r1) + (r2 + r3);
+    }
+#endif
+
+    // The motion grid from the modes that take part: per cell the root of the sum of their
+    // squared motion, summed in mode order; returns the largest cell, at least 1e-6.
+    TARNELO_ALWAYS_INLINE float motionGridOf (float* grid, const float* partQ, const float* const* partView,
+                                              int parts) noexcept
+    {
+        constexpr int cells = Engine::gridSize * Engine::gridSize;
+        std::fill (grid, grid + cells, 0.0f);
+
+        // Four modes per pass over the cells.
+        int j = 0;
+        for (; j + 4 <= parts; j += 4)
+        {
+            const float q0 = partQ[j], q1 = partQ[j + 1], q2 = partQ[j + 2], q3 = partQ[j + 3];
+            const float* __restrict v0 = partView[j];
+            const float* __restrict v1 = partView[j + 1];
+            const float* __restrict v2 = partView[j + 2];
+            const float* __restrict v3 = partView[j + 3];
+            float* __restrict g = grid;
+            for (int c = 0; c < cells; ++c)
+            {
+                const float t0 = q0 * v0[c], t1 = q1 * v1[c], t2 = q2 * v2[c], t3 = q3 * v3[c];
+                g[c] = (((g[c] + t0 * t0) + t1 * t1) + t2 * t2) + t3 * t3;
+            }
+        }
+        for (; j < parts; ++j)
+        {
+            const float q = partQ[j];
+            const float* __restrict v = partView[j];
+            float* __restrict g = grid;
+            for (int c = 0; c < cells; ++c)
+            {
+                const float t = q * v[c];
+                g[c] += t * t;
+            }
+        }
+
+        float largest = 1e-6f;
+        for (int c = 0; c < cells; ++c)
+        {
+            grid[c] = std::sqrt (grid[c]);
+            largest = std::max (largest, grid[c]);
+        }
+        return largest;
+    }
+
+    float motionGridNarrow (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
+    {
+        return motionGridOf (grid, partQ, partView, parts);
+    }
+
+#if TARNELO_WIDE_LANES
+    // The same work eight cells at a time; every cell is computed alone, so the numbers agree.
+    __attribute__ ((target ("avx2")))
+    float motionGridWide (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
+    {
+        return motionGridOf (grid, partQ, partView, parts);
+    }
+#else
+    float motionGridWide (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
+    {
+        return motionGridOf (grid, partQ, partView, parts);
+    }
+#endif
+
+    // The plate's motion under each grain: a bilinear read of the grid at column coordinate
+    // 32x - 0.5 and row coordinate 32y - 0.5, both held inside the grid.
+    TARNELO_ALWAYS_INLINE void motionUnderGrains (const float* grid, const float* xs, const float* ys, float* motion,
+                                                  int count) noexcept
+    {
+        constexpr int g = Engine::gridSize;
+        for (int i = 0; i < count; ++i)
+        {
+            const float u = std::min (std::max (32.0f * xs[i] - 0.5f, 0.0f), 30.999f);
+            const float w = std::min (std::max (32.0f * ys[i] - 0.5f, 0.0f), 30.999f);
+            const int col = (int) u, row = (int) w;
+            const float fu = u - (float) col, fw = w - (float) row;
+            const int at = row * g + col;
+            const float top = grid[at] + (grid[at + 1] - grid[at]) * fu;
+            const float bottom = grid[at + g] + (grid[at + g + 1] - grid[at + g]) * fu;
+            motion[i] = top + (bottom - top) * fw;
+        }
+    }
+
+    void motionUnderGrainsNarrow (const float* grid, const float* xs, const float* ys, float* motion, int count) noexcept
+    {
+        motionUnderGrains (grid, xs, ys, motion, count);
+    }
+
+#if TARNELO_WIDE_LANES
+    // Eight grains at a time, the four corners fetched by gathers; the same operations in the
+    // same order as above, lane by lane, so the numbers agree.
+    __attribute__ ((target ("avx2")))
+    void motionUnderGrainsWide (const float* grid, const float* xs, const float* ys, float* motion, int count) noexcept
+    {
+        const __m256 scale = _mm256_set1_ps (32.0f), half = _mm256_set1_ps (0.5f);
+        const __m256 lowest = _mm256_setzero_ps(), highest = _mm256_set1_ps (30.999f);
+        int i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m256 u = _mm256_min_ps (_mm256_max_ps (_mm256_sub_ps (_mm256_mul_ps (scale, _mm256_loadu_ps (xs + i)), half), lowest), highest);
+            const __m256 w = _mm256_min_ps (_mm256_max_ps (_mm256_sub_ps (_mm256_mul_ps (scale, _mm256_loadu_ps (ys + i)), half), lowest), highest);
+            const __m256i col = _mm256_cvttps_epi32 (u), row = _mm256_cvttps_epi32 (w);
+            const __m256 fu = _mm256_sub_ps (u, _mm256_cvtepi32_ps (col));
+            const __m256 fw = _mm256_sub_ps (w, _mm256_cvtepi32_ps (row));
+            const __m256i at = _mm256_add_epi32 (_mm256_slli_epi32 (row, 5), col);
+            const __m256 a00 = _mm256_i32gather_ps (grid, at, 4);
+            const __m256 a01 = _mm256_i32gather_ps (grid + 1, at, 4);
+            const __m256 a10 = _mm256_i32gather_ps (grid + Engine::gridSize, at, 4);
+            const __m256 a11 = _mm256_i32gather_ps (grid + Engine::gridSize + 1, at, 4);
+            const __m256 top = _mm256_add_ps (a00, _mm256_mul_ps (_mm256_sub_ps (a01, a00), fu));
+            const __m256 bottom = _mm256_add_ps (a10, _mm256_mul_ps (_mm256_sub_ps (a11, a10), fu));
+            _mm256_storeu_ps (motion + i, _mm256_add_ps (top, _mm256_mul_ps (_mm256_sub_ps (bottom, top), fw)));
+        }
+        motionUnderGrains (grid, xs + i, ys + i, motion + i, count - i);
+    }
+#else
+    void motionUnderGrainsWide (const float* grid, const float* xs, const float* ys, float* motion, int count) noexcept
+    {
+        motionUnderGrains (grid, xs, ys, motion, count);
+    }
 #endif
 
     inline int lowestBit (std::uint32_t bits) noexcept
@@ -76,6 +255,16 @@ namespace
 } // namespace
 
 //==================================================================================================
+bool Engine::wideLanesAvailable() noexcept
+{
+#if TARNELO_WIDE_LANES
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
 void Engine::pourSalt (const Values& values)
 {
     std::fill (std::begin (grainAlive), std::end (grainAlive), false);
@@ -131,8 +320,16 @@ void Engine::clickStep (float& clickL, float& clickR) noexcept
     if (voices.sounding == 0)
         return;
 
-    // Only the groups with a sounding voice step. A voice that ran out holds zero, so its
-    // lane adds nothing while its neighbours still sound.
+#if TARNELO_WIDE_LANES
+    if (wideLanes)
+    {
+        stepClicksWide (voices, clickL, clickR);
+        return;
+    }
+#endif
+
+    // Only the groups of eight with a sounding voice step. A voice that has run out is masked
+    // to zero, so its lane adds nothing while its neighbours still sound.
     std::uint32_t groups = voices.sounding;
 #if TARNELO_CLICK_LANES
     // Each group is two sets of four lanes with sums of their own, so the additions of one
@@ -229,24 +426,20 @@ void Engine::saltTick (const Values& values)
     }
 
     // 2. Motion grid: per cell the root of the summed squares of the loud modes' motion.
-    constexpr int cells = gridSize * gridSize;
-    float* grid = &motionGrid[0][0];
-    std::fill (grid, grid + cells, 0.0f);
-
     // 3. Click pitch candidates: the four loudest of those modes (the lower index first on a tie).
+    float* grid = &motionGrid[0][0];
+    float partQ[maxModes];
+    const float* partView[maxModes];
+    int parts = 0;
     float placeAmp[4] {}, placeHz[4] {};
     for (int k = 0; k < modeCount; ++k)
     {
         const float q = 3.0f * std::sqrt (modeRe[k] * modeRe[k] + modeIm[k] * modeIm[k]) * modeWeight[k];
         if (! (q > 0.0002f))
             continue;
-
-        const float* view = &table.modes[(size_t) k].view[0][0];
-        for (int c = 0; c < cells; ++c)
-        {
-            const float t = q * view[c];
-            grid[c] += t * t;
-        }
+        partQ[parts] = q;
+        partView[parts] = &table.modes[(size_t) k].view[0][0];
+        ++parts;
 
         for (int p = 0; p < 4; ++p)
         {
@@ -264,12 +457,8 @@ void Engine::saltTick (const Values& values)
         }
     }
 
-    float largest = 1e-6f;
-    for (int c = 0; c < cells; ++c)
-    {
-        grid[c] = std::sqrt (grid[c]);
-        largest = std::max (largest, grid[c]);
-    }
+    const float largest = wideLanes ? motionGridWide (grid, partQ, partView, parts)
+                                    : motionGridNarrow (grid, partQ, partView, parts);
 
     int places = 0;
     for (int p = 0; p < 4; ++p)
@@ -281,6 +470,7 @@ void Engine::saltTick (const Values& values)
     // here instead of at every landing.
     const float pitch = values[pid::saltPitch];
     const float tune = values[pid::saltTune];
+    const juce::uint64 tunedBelow = RandomDraws::firstAtLeast (tune); // TUNE > the draw's float
     float tunedHz[4][3] {};
     for (int p = 0; p < places; ++p)
     {
@@ -311,7 +501,7 @@ void Engine::saltTick (const Values& values)
         int used = 3;
         if (places > 0)
         {
-            tuned = tune > RandomDraws::floatOf (clickDraws.ahead (3));
+            tuned = RandomDraws::bitsOf (clickDraws.ahead (3)) < tunedBelow;
             used = tuned ? 5 : 4;
         }
 
@@ -354,23 +544,19 @@ void Engine::saltTick (const Values& values)
         const float perRatio = 1.0f / ratio;
         const float drift = 0.6f * tilt;
 
+        // The motion under every slot first (dead ones too: reading costs less than asking).
+        if (wideLanes)
+            motionUnderGrainsWide (grid, grainX, grainY, grainMotion, grainCount);
+        else
+            motionUnderGrainsNarrow (grid, grainX, grainY, grainMotion, grainCount);
+
         for (int i = 0; i < grainCount; ++i)
         {
             if (! grainAlive[i])
                 continue;
             float x = grainX[i], y = grainY[i];
 
-            // Bilinear read of the grid.
-            const float u = std::min (std::max (32.0f * x - 0.5f, 0.0f), 30.999f);
-            const float w = std::min (std::max (32.0f * y - 0.5f, 0.0f), 30.999f);
-            const int col = (int) u, row = (int) w;
-            const float fu = u - (float) col, fw = w - (float) row;
-            const float* a = grid + row * gridSize + col;
-            const float top = a[0] + (a[1] - a[0]) * fu;
-            const float bottom = a[gridSize] + (a[gridSize + 1] - a[gridSize]) * fu;
-            const float v = top + (bottom - top) * fw;
-
-            const float e = v - threshold;
+            const float e = grainMotion[i] - threshold;
             if (e <= 0.0f)
                 continue;
             // Draws: 1 whether it jumps, 2 how far, 3 which way.
@@ -431,6 +617,7 @@ void Engine::saltTick (const Values& values)
     if (liveCount > 0 && K > 0.001f)
     {
         const float radius = 0.12f + 0.3f * K;
+        const float farSquared = radius * radius * 1.001f;
         const float cx = lastHit.x, cy = lastHit.y;
 
         for (int i = 0; i < grainCount; ++i)
@@ -439,7 +626,10 @@ void Engine::saltTick (const Values& values)
                 continue;
             float x = grainX[i], y = grainY[i];
             const float ax = (x - cx) * aspect, ay = y - cy;
-            const float dist = std::sqrt (ax * ax + ay * ay);
+            const float distSquared = ax * ax + ay * ay;
+            if (distSquared > farSquared) // clearly out of reach: no root needed
+                continue;
+            const float dist = std::sqrt (distSquared);
             if (dist > radius)
                 continue;
             const auto chance = saltDraws.ahead (1);

@@ -55,6 +55,25 @@ struct RandomDraws
         return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
     }
 
+    /** The smallest 32-bit draw whose nextFloat() is at least p (2^32 when none is): p > the
+        float of a draw exactly when the draw lies below this bound, a test without floats. */
+    static juce::uint64 firstAtLeast (float p) noexcept
+    {
+        juce::uint64 low = 0, high = 0x100000000ULL; // the answer lies in [low, high]
+        while (low < high)
+        {
+            const juce::uint64 mid = low + (high - low) / 2;
+            if (floatOf (mid << 16) >= p)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return low;
+    }
+
+    /** The 32 bits of a state that nextInt() returns, unsigned. */
+    static juce::uint64 bitsOf (juce::uint64 s) noexcept { return s >> 16; }
+
     int nextInt (int maxValue) noexcept
     {
         state = ahead (1);

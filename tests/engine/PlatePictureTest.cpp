@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "EngineRig.h"
 
 using namespace enginetest;
@@ -79,4 +82,102 @@ TEST (PlatePicture, SilentPlateHasNoTopMode)
     EXPECT_EQ (p.hitCount, 0);
     for (const auto& hit : p.hits) // read backwards from "no strike yet": never before the ring
         EXPECT_EQ (hit, juce::Point<float>());
+}
+
+TEST (PlatePicture, AReaderHammeringTheLockNeverHoldsUpTheAudioThread)
+{
+    // One strike per 8 blocks, each at a point that tells its number: a picture whose newest
+    // hit does not match its hit count was torn between two fills.
+    auto strikePoint = [] (int number) { return 0.1f + 0.015f * (float) (number % 50); };
+    auto v = dryValues();
+    v[pid::moveOn] = 0.0f;
+    v[pid::saltJump] = 1.0f;
+    v[pid::saltGrip] = 0.0f;
+    v[pid::saltAmount] = 1.0f;
+
+    Rig rig;
+    auto& engine = *rig.engine;
+    std::atomic<int> blocksDone { 0 };
+    std::atomic<bool> stop { false };
+    std::atomic<int> copies { 0 }, torn { 0 }, heldUp { 0 }, longHolds { 0 }, highestHit { 0 };
+
+    std::thread editor ([&] {
+        auto copy = std::make_unique<vorn::tarnelo::PlatePicture>();
+        int lastHold = 0;
+        while (! stop.load())
+        {
+            {
+                const juce::SpinLock::ScopedLockType lock (engine.pictureLock);
+                *copy = engine.picture;
+
+                // Now and then the editor holds on for a while: the audio thread must go on.
+                if (blocksDone.load() >= lastHold + 40)
+                {
+                    lastHold = blocksDone.load();
+                    ++longHolds;
+                    engine.pictureWanted = true; // the ticks of the next blocks find the lock taken
+                    const int target = blocksDone.load() + 4;
+                    const auto until = juce::Time::getMillisecondCounter() + 2000;
+                    while (blocksDone.load() < target && ! stop.load())
+                    {
+                        if (juce::Time::getMillisecondCounter() > until)
+                        {
+                            ++heldUp;
+                            break;
+                        }
+                        std::this_thread::yield();
+                    }
+                }
+            }
+            engine.pictureWanted = true;
+            ++copies;
+
+            const auto& p = *copy;
+            bool ok = p.grainCount >= 0 && p.grainCount <= vorn::tarnelo::PlatePicture::maxGrains
+                      && p.hitCount >= 0 && std::isfinite (p.landingRate);
+            if (ok && p.hitCount > 0)
+                ok = p.hits[0].x == strikePoint (p.hitCount - 1);
+            for (int i = 0; ok && i < p.grainCount; ++i)
+                ok = p.grains[i].x >= 0.0f && p.grains[i].x <= 1.0f && p.grains[i].y >= 0.0f && p.grains[i].y <= 1.0f;
+            if (! ok)
+                ++torn;
+            highestHit = std::max (highestHit.load(), p.hitCount);
+        }
+    });
+
+    // The audio thread renders on until the editor has had its share of turns, however the
+    // two threads are scheduled (one core or many); it lets other threads run now and then,
+    // as a real audio callback does between blocks.
+    juce::AudioBuffer<float> buffer (2, 256);
+    int strikes = 0;
+    for (int b = 0; b < 1600 || (copies.load() < 200 && b < 100000); ++b)
+    {
+        juce::MidiBuffer midi;
+        if (b % 8 == 0)
+        {
+            v[pid::exciteX] = strikePoint (strikes++);
+            midi.addEvent (juce::MidiMessage::noteOn (1, 48 + b % 24, (juce::uint8) 110), 17);
+        }
+        engine.process (v, buffer, midi, {});
+        ++blocksDone;
+        if (b % 4 == 3)
+            std::this_thread::yield();
+    }
+    stop = true;
+    editor.join();
+
+    EXPECT_EQ (engine.hitCount, strikes);
+    EXPECT_EQ (heldUp.load(), 0);       // the audio thread rendered on while the editor held the lock
+    EXPECT_GT (longHolds.load(), 0);
+    EXPECT_GT (engine.pictureMisses, 0); // it found the lock taken and asked again a tick later
+    EXPECT_GT (copies.load(), 100);
+    EXPECT_EQ (torn.load(), 0);
+    EXPECT_GT (highestHit.load(), 0); // fills came through while it hammered
+
+    // And the hand-off goes on as before.
+    engine.pictureWanted = true;
+    engine.process (v, buffer, {}, {});
+    const juce::SpinLock::ScopedLockType lock (engine.pictureLock);
+    EXPECT_EQ (engine.picture.hitCount, strikes);
+    EXPECT_EQ (engine.picture.hits[0].x, strikePoint (strikes - 1));
 }
