@@ -1,5 +1,5 @@
 // Real-time factor of each shared effect on its own (seconds of audio per second of CPU, the
-// median of several runs): every CAMBIO type, every ECO type, every ESPACIO room, then the
+// median of several runs, and the same as milliseconds of CPU per second of audio): every CAMBIO type, every ECO type, every ESPACIO room, then the
 // heaviest room and the heaviest insert together. Stereo held chord, 48 kHz, 256-sample blocks,
 // flush-to-zero on as in the engine.
 
@@ -111,7 +111,7 @@ int main()
                                            }
                                            sink = sink + acc;
                                        });
-        std::printf ("  CAMBIO %-11s %9.1f x\n", name, factor);
+        std::printf ("  CAMBIO %-11s %9.1f x %7.2f ms/s\n", name, factor, 1000.0 / factor);
         if (factor < heaviestInsertFactor)
         {
             heaviestInsertFactor = factor;
@@ -139,7 +139,7 @@ int main()
                                            echo.process (chord.left.data() + start, chord.right.data() + start, wetL.data(), wetR.data(), n, p);
                                            sink = sink + wetL[0] + wetR[(size_t) n - 1];
                                        });
-        std::printf ("  ECO    %-11s %9.1f x%s\n", echoNames[type], factor, type == 1 ? "  (ping-pong)" : "");
+        std::printf ("  ECO    %-11s %9.1f x %7.2f ms/s%s\n", echoNames[type], factor, 1000.0 / factor, type == 1 ? "  (ping-pong)" : "");
     }
 
     // --- ESPACIO ---------------------------------------------------------------------------
@@ -167,7 +167,7 @@ int main()
                                            reverb.process (chord.left.data() + start, chord.right.data() + start, wetL.data(), wetR.data(), n, p);
                                            sink = sink + wetL[0] + wetR[(size_t) n - 1];
                                        });
-        std::printf ("  ESPACIO %-10s %9.1f x\n", roomNames[type], factor);
+        std::printf ("  ESPACIO %-10s %9.1f x %7.2f ms/s\n", roomNames[type], factor, 1000.0 / factor);
         if (factor < heaviestRoomFactor)
         {
             heaviestRoomFactor = factor;
@@ -182,7 +182,7 @@ int main()
                                            reverb.process (chord.left.data() + start, chord.right.data() + start, wetL.data(), wetR.data(), n, p);
                                            sink = sink + wetL[0];
                                        });
-        std::printf ("  ESPACIO %-10s %9.1f x  (FREEZE)\n", roomNames[heaviestRoom], factor);
+        std::printf ("  ESPACIO %-10s %9.1f x %7.2f ms/s  (FREEZE)\n", roomNames[heaviestRoom], factor, 1000.0 / factor);
     }
 
     // --- heaviest insert into the heaviest room ----------------------------------------------
@@ -205,7 +205,7 @@ int main()
         for (const auto& [code, name] : inserts)
             if (code == heaviestInsert)
                 insertName = name;
-        std::printf ("  together: CAMBIO %s + ESPACIO %s %9.1f x\n", insertName.c_str(), roomNames[heaviestRoom], factor);
+        std::printf ("  together: CAMBIO %s + ESPACIO %s %9.1f x %7.2f ms/s\n", insertName.c_str(), roomNames[heaviestRoom], factor, 1000.0 / factor);
     }
     return 0;
 }

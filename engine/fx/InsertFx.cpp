@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vorn
 {
@@ -10,9 +11,31 @@ namespace
 {
 constexpr double pi = 3.141592653589793238462643383279502884;
 constexpr double twoPi = 2.0 * pi;
-// The fixed phase offsets of the PHASER's and FLANGER's left sweeps.
-constexpr double cosOf07 = 0.76484218728448842626, sinOf07 = 0.64421768723769105367;
-constexpr double cosOf05 = 0.87758256189037271612, sinOf05 = 0.47942553860420300027;
+constexpr float twoPiF = 6.2831853071795864769f;
+
+// A sweep's phase offset in single precision with the cosine and sine of exactly that value.
+struct Offset
+{
+    float angle;
+    double cos, sin;
+};
+constexpr Offset noOffset { 0.0f, 1.0, 0.0 };
+constexpr Offset quarterCycle { 1.5707963705062866f, -4.371139000186241e-08, 0.999999999999999 }; // (float) (pi / 2)
+constexpr Offset offset07 { 0.699999988079071f, 0.7648421949641616, 0.6442176781200616 };        // 0.7f
+constexpr Offset offset05 { 0.5f, 0.8775825618903728, 0.479425538604203 };
+
+// sin (2 pi phase + offset) with the angle formed in single precision, as the sweeps define
+// it, from the phasor of 2 pi phase: the exact sine of the exact angle,
+// moved to first order by the angle's rounding (a few 1e-7 rad, so the second-order rest is
+// far below float rounding).
+inline float sineOfFloatAngle (const Phasor& turn, double phase, const Offset& offset) noexcept
+{
+    const float theta = twoPiF * (float) phase + offset.angle;
+    const double s = turn.s * offset.cos + turn.c * offset.sin;
+    const double c = turn.c * offset.cos - turn.s * offset.sin;
+    const double rounding = (double) theta - (twoPi * phase + (double) offset.angle);
+    return (float) (s + c * rounding);
+}
 
 enum Code
 {
@@ -107,7 +130,7 @@ void InsertFx::fitPhaser()
         chebyshev[m] = sum * (m == 0 ? 1.0 : 2.0) / nodes;
     }
     double older[phaserTerms] {}, previous[phaserTerms] {}, current[phaserTerms] {};
-    std::fill (std::begin (phaserSeries), std::end (phaserSeries), 0.0);
+    double powers[phaserTerms] {};
     for (int m = 0; m < phaserTerms; ++m)
     {
         // T0 = 1, T1 = s, T(m+1) = 2 s T(m) - T(m-1), as power coefficients.
@@ -120,13 +143,17 @@ void InsertFx::fitPhaser()
             for (int p = 0; p < phaserTerms; ++p)
                 current[p] = (p > 0 ? 2.0 * previous[p - 1] : 0.0) - older[p];
         for (int p = 0; p < phaserTerms; ++p)
-            phaserSeries[p] += chebyshev[m] * current[p];
+            powers[p] += chebyshev[m] * current[p];
         std::copy (std::begin (previous), std::end (previous), std::begin (older));
         std::copy (std::begin (current), std::end (current), std::begin (previous));
     }
 
+    for (int p = 0; p < phaserTerms; ++p)
+        phaserPairs[p][0] = phaserPairs[p][1] = powers[p];
+
     // Use the series only where it is as close as float rounding of the exact value.
     phaserFitted = true;
+    phaserRate = sampleRate;
     double worst = 0.0;
     for (int i = 0; i <= 1000; ++i)
     {
@@ -140,14 +167,20 @@ void InsertFx::fitPhaser()
 
 void InsertFx::phaserCoefficients (float sweepL, float sweepR, float* k) const noexcept
 {
-    if (phaserFitted)
+    if (phaserFitted && phaserRate == sampleRate)
     {
-        // Horner's rule for both channels at once.
+        // Estrin's scheme for both channels at once (short dependency chains); each
+        // coefficient is stored twice, one for each lane.
         using Doubles2 = double __attribute__ ((vector_size (16)));
+        static_assert (phaserTerms == 13);
+        Doubles2 c[phaserTerms];
+        std::memcpy (c, phaserPairs, sizeof (c));
         const Doubles2 s = { (double) sweepL, (double) sweepR };
-        Doubles2 sum = { phaserSeries[phaserTerms - 1], phaserSeries[phaserTerms - 1] };
-        for (int p = phaserTerms - 2; p >= 0; --p)
-            sum = sum * s + phaserSeries[p];
+        const Doubles2 s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+        const Doubles2 q0 = c[0] + c[1] * s, q1 = c[2] + c[3] * s, q2 = c[4] + c[5] * s;
+        const Doubles2 q3 = c[6] + c[7] * s, q4 = c[8] + c[9] * s, q5 = c[10] + c[11] * s;
+        const Doubles2 r0 = q0 + q1 * s2, r1 = q2 + q3 * s2, r2 = q4 + q5 * s2;
+        const Doubles2 sum = (r0 + r1 * s4) + (r2 + c[12] * s4) * s8;
         k[0] = (float) sum[0];
         k[1] = (float) sum[1];
         return;
@@ -213,7 +246,7 @@ void InsertFx::reset()
     std::fill (std::begin (quadraturePrev), std::end (quadraturePrev), 0.0f);
     std::fill (std::begin (shiftOut), std::end (shiftOut), 0.0f);
     shiftPhase = 0.0;
-    lfoCarrier = ringCarrier = shiftCarrier = Carrier {};
+    lfoCarrier = shiftCarrier = Carrier {};
 }
 
 void InsertFx::update (int code, float a, float b, double samplesPerBeat)
@@ -323,9 +356,12 @@ float InsertFx::readShort (const std::vector<float>& line, float position) const
     const int n = (int) line.size();
     while (position < 0.0f)
         position += (float) n;
-    const int i = (int) position % n;
-    const int j = (i + 1) % n;
-    const float t = position - std::floor (position);
+    const int whole = (int) position; // the floor, as position >= 0
+    const float t = position - (float) whole;
+    int i = whole; // below 2n: the read positions lie within one length behind
+    while (i >= n)
+        i -= n;
+    const int j = i + 1 >= n ? 0 : i + 1;
     return line[(size_t) i] + (line[(size_t) j] - line[(size_t) i]) * t;
 }
 
@@ -410,10 +446,9 @@ void InsertFx::process (float& l, float& r, int code, float a, float b, float mi
         {
             delayL[(size_t) writeIndex] = x[0];
             delayR[(size_t) writeIndex] = x[1];
-            // sin (theta + pi / 2) is cos theta.
-            const Phasor& sweep = follow (lfoCarrier, lfoPhase, set.lfoInc);
-            const float msL = 14.0f + set.depthMs * (float) sweep.s;
-            const float msR = 14.0f + set.depthMs * (float) sweep.c;
+            const Phasor& turn = follow (lfoCarrier, lfoPhase, set.lfoInc);
+            const float msL = 14.0f + set.depthMs * sineOfFloatAngle (turn, lfoPhase, noOffset);
+            const float msR = 14.0f + set.depthMs * sineOfFloatAngle (turn, lfoPhase, quarterCycle);
             const float sr = (float) sampleRate;
             y[0] = readShort (delayL, (float) writeIndex - sr * msL / 1000.0f);
             y[1] = readShort (delayR, (float) writeIndex - sr * msR / 1000.0f);
@@ -427,7 +462,7 @@ void InsertFx::process (float& l, float& r, int code, float a, float b, float mi
         {
             const Phasor& turn = follow (lfoCarrier, lfoPhase, set.lfoInc);
             float coefficient[2];
-            phaserCoefficients ((float) (turn.s * cosOf07 + turn.c * sinOf07), (float) turn.s, coefficient);
+            phaserCoefficients (sineOfFloatAngle (turn, lfoPhase, offset07), sineOfFloatAngle (turn, lfoPhase, noOffset), coefficient);
             for (int c = 0; c < 2; ++c)
             {
                 const float k = coefficient[c];
@@ -452,7 +487,8 @@ void InsertFx::process (float& l, float& r, int code, float a, float b, float mi
         {
             const Phasor& turn = follow (lfoCarrier, lfoPhase, set.lfoInc);
             const float sr = (float) sampleRate;
-            const float ms[2] = { 0.6f + 3.5f * (1.0f + (float) turn.s), 0.6f + 3.5f * (1.0f + (float) (turn.s * cosOf05 + turn.c * sinOf05)) };
+            const float ms[2] = { 0.6f + 3.5f * (1.0f + sineOfFloatAngle (turn, lfoPhase, noOffset)),
+                                  0.6f + 3.5f * (1.0f + sineOfFloatAngle (turn, lfoPhase, offset05)) };
             for (int c = 0; c < 2; ++c)
             {
                 line[c][writeIndex] = x[c] + flangeFeedback[c] * set.feedback;
@@ -468,12 +504,13 @@ void InsertFx::process (float& l, float& r, int code, float a, float b, float mi
 
         case ring:
         {
-            const float s = (float) follow (ringCarrier, ringPhase, set.ringInc).s;
+            // A sine call: the gain jumps where the sine changes sign, so its sign must be the
+            // one of this exact angle.
+            const float s = std::sin (twoPiF * (float) ringPhase);
             const float gain = s >= 0.0f ? (1.0f - b) * s + b : (1.0f - b) * s - b;
             y[0] = x[0] * gain;
             y[1] = x[1] * gain;
             ringPhase = advance (ringPhase, set.ringInc);
-            stepped (ringCarrier, ringPhase);
             break;
         }
 
@@ -616,7 +653,8 @@ void InsertFx::tapeStop (const float* x, float* y) noexcept
             p -= n;
         const int i = (int) p;
         const float t = (float) (p - i);
-        const int i0 = (i - 1 + n) % n, i1 = i % n, i2 = (i + 1) % n, i3 = (i + 2) % n;
+        // 0 <= i < n here.
+        const int i0 = i == 0 ? n - 1 : i - 1, i1 = i, i2 = i + 1 >= n ? i + 1 - n : i + 1, i3 = i + 2 >= n ? i + 2 - n : i + 2;
         const float* buffers[2] = { loopL.data(), loopR.data() };
         for (int c = 0; c < 2; ++c)
         {

@@ -114,8 +114,9 @@ private:
 
     Settings set;
     float svfForLog = 0.0f, svfG = 0.0f; // tan() of the last smoothed cutoff
-    Carrier lfoCarrier, ringCarrier, shiftCarrier;
-    double phaserSeries[phaserTerms] {}; // power coefficients
+    Carrier lfoCarrier, shiftCarrier;
+    alignas (16) double phaserPairs[phaserTerms][2] {}; // power coefficients, one per lane
     bool phaserFitted = false;
+    double phaserRate = 0.0; // the rate the polynomial was fitted for
 };
 } // namespace vorn

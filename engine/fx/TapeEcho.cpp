@@ -1,6 +1,5 @@
 #include "engine/fx/TapeEcho.h"
 #include "engine/fx/Phasor.h"
-#include "engine/fx/Saturate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +10,12 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
+// Left and right in the first two lanes of a vector (the compiler's vector extension).
+using Pair = float __attribute__ ((vector_size (16)));
+
 // 4-point Catmull-Rom read at fractional position r (0 <= r < n) of two circular buffers of
-// equal length.
-inline void cubicReadPair (const float* left, const float* right, int n, double r, float& outLeft, float& outRight) noexcept
+// equal length: left in lane 0, right in lane 1.
+inline Pair cubicReadPair (const float* left, const float* right, int n, double r) noexcept
 {
     int i = (int) r;
     const float x = (float) (r - i);
@@ -22,13 +24,19 @@ inline void cubicReadPair (const float* left, const float* right, int n, double 
     const int im1 = i == 0 ? n - 1 : i - 1;
     const int i1 = i + 1 >= n ? i + 1 - n : i + 1;
     const int i2 = i + 2 >= n ? i + 2 - n : i + 2;
-    auto read = [&] (const float* buf) {
-        const float ym1 = buf[im1], y0 = buf[i], y1 = buf[i1], y2 = buf[i2];
-        return ((((y2 - ym1) * 0.5f + (y0 - y1) * 1.5f) * x + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * x
-                + (y1 - ym1) * 0.5f) * x + y0;
-    };
-    outLeft = read (left);
-    outRight = read (right);
+    const Pair ym1 = { left[im1], right[im1], 0.0f, 0.0f }, y0 = { left[i], right[i], 0.0f, 0.0f };
+    const Pair y1 = { left[i1], right[i1], 0.0f, 0.0f }, y2 = { left[i2], right[i2], 0.0f, 0.0f };
+    return ((((y2 - ym1) * 0.5f + (y0 - y1) * 1.5f) * x + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * x
+            + (y1 - ym1) * 0.5f) * x + y0;
+}
+
+// saturate() on each lane.
+inline Pair saturatePair (Pair x) noexcept
+{
+    const Pair low = { -3.0f, -3.0f, -3.0f, -3.0f }, high = { 3.0f, 3.0f, 3.0f, 3.0f };
+    x = x < low ? low : (x > high ? high : x);
+    const Pair x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
 }
 } // namespace
 
@@ -104,25 +112,6 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     const float mix = p.mix;
     const bool pingPong = p.pingPong;
 
-    // Colour, low cut and saturation of one tap on its way back into the line.
-    auto feedbackPath = [&] (float y, float& colour, float& colour2, float& lowCut, float& wet) -> float
-    {
-        colour += (y - colour) * c;
-        float z = colour;
-        if (bucket)
-        {
-            colour2 += (colour - colour2) * c;
-            z = colour2;
-        }
-        lowCut += (z - lowCut) * h;
-        const float v = z - lowCut;
-        wet = bucket ? v : y;
-        const float s = f * v;
-        if (hardClip)
-            return std::clamp (s, -2.0f, 2.0f);
-        return saturate (s * k) / k;
-    };
-
     // Wow and flutter as rotating phasors, set from the exact phases at the start of each
     // call and every 256 samples after.
     const bool wobbles = ! reverse && u != 0.0;
@@ -134,16 +123,20 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     if (wobbles)
         syncWobble (wowPhase, flutterPhase);
 
+    // The two channels side by side in the first two lanes of a vector: the reads, the
+    // feedback path and the soft clipper run once for both.
     int at = writeIndex;
     double glide = delay;
-    float cl = colourL, cr = colourR, c2l = colour2L, c2r = colour2R, lcl = lowCutL, lcr = lowCutR;
-    double slow = wowPhase, fast = flutterPhase, back = reversePhase;
+    Pair colour = { colourL, colourR, 0.0f, 0.0f };
+    Pair colour2 = { colour2L, colour2R, 0.0f, 0.0f };
+    Pair lowCut = { lowCutL, lowCutR, 0.0f, 0.0f };
+    double slow = wowPhase, fast = flutterPhase, headPhase = reversePhase;
 
     for (int i = 0; i < n; ++i)
     {
         glide += (target - glide) * g;
 
-        float yL = 0.0f, yR = 0.0f;
+        Pair y;
         if (! reverse)
         {
             double d = glide;
@@ -159,14 +152,15 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
             double r = at - d;
             if (r < 0.0)
                 r += size;
-            cubicReadPair (bl, br, size, r, yL, yR);
+            y = cubicReadPair (bl, br, size, r);
         }
         else
         {
+            y = Pair {};
             const double sweep = std::max (glide, 64.0);
             for (int head = 0; head < 2; ++head)
             {
-                double q = back + head * 0.5;
+                double q = headPhase + head * 0.5;
                 if (q >= 1.0)
                     q -= 1.0;
                 const double d = std::clamp (2.0 * q * sweep + 1.0, 1.0, maxDelay);
@@ -174,35 +168,50 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
                 if (r < 0.0)
                     r += size;
                 const float w = (float) (1.0 - std::abs (2.0 * q - 1.0));
-                float hl, hr;
-                cubicReadPair (bl, br, size, r, hl, hr);
-                yL += w * hl;
-                yR += w * hr;
+                y += w * cubicReadPair (bl, br, size, r);
             }
-            back += 1.0 / sweep;
-            if (back >= 1.0)
-                back -= 1.0;
+            headPhase += 1.0 / sweep;
+            if (headPhase >= 1.0)
+                headPhase -= 1.0;
         }
 
-        float wL = 0.0f, wR = 0.0f;
-        const float sL = feedbackPath (yL, cl, c2l, lcl, wL);
-        const float sR = feedbackPath (yR, cr, c2r, lcr, wR);
+        // Colour, low cut and saturation of the taps on their way back into the lines.
+        colour += (y - colour) * c;
+        Pair z = colour;
+        if (bucket)
+        {
+            colour2 += (colour - colour2) * c;
+            z = colour2;
+        }
+        lowCut += (z - lowCut) * h;
+        const Pair v = z - lowCut;
+        const Pair wet = bucket ? v : y;
+        Pair fed = f * v; // what goes back into the lines
+        if (hardClip)
+        {
+            fed = fed < -2.0f ? Pair { -2.0f, -2.0f, -2.0f, -2.0f } : fed;
+            fed = 2.0f < fed ? Pair { 2.0f, 2.0f, 2.0f, 2.0f } : fed;
+        }
+        else
+        {
+            fed = saturatePair (fed * k) / k;
+        }
 
         const float a = inL != nullptr ? inL[i] : 0.0f;
         const float b = inR != nullptr ? inR[i] : 0.0f;
         if (pingPong)
         {
-            bl[at] = (a + b) * 0.5f + sR;
-            br[at] = sL;
+            bl[at] = (a + b) * 0.5f + fed[1];
+            br[at] = fed[0];
         }
         else
         {
-            bl[at] = a + sL;
-            br[at] = b + sR;
+            bl[at] = a + fed[0];
+            br[at] = b + fed[1];
         }
 
-        outL[i] += mix * wL;
-        outR[i] += mix * wR;
+        outL[i] += mix * wet[0];
+        outR[i] += mix * wet[1];
 
         if (++at >= size)
             at = 0;
@@ -216,14 +225,14 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
 
     writeIndex = at;
     delay = glide;
-    colourL = cl;
-    colourR = cr;
-    colour2L = c2l;
-    colour2R = c2r;
-    lowCutL = lcl;
-    lowCutR = lcr;
+    colourL = colour[0];
+    colourR = colour[1];
+    colour2L = colour2[0];
+    colour2R = colour2[1];
+    lowCutL = lowCut[0];
+    lowCutR = lowCut[1];
     wowPhase = slow;
     flutterPhase = fast;
-    reversePhase = back;
+    reversePhase = headPhase;
 }
 } // namespace vorn
