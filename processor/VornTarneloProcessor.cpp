@@ -115,9 +115,11 @@ void VornTarneloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     {
         if (auto position = head->getPosition())
         {
-            if (auto bpm = position->getBpm())
+            // A host value that is not a number counts as not given: a NaN tempo or position
+            // would otherwise reach the engine's movement and sweep phases and its plate points.
+            if (auto bpm = position->getBpm(); bpm && std::isfinite (*bpm))
                 transport.bpm = *bpm;
-            if (auto ppq = position->getPpqPosition())
+            if (auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
                 transport.ppqPosition = *ppq;
             if (auto signature = position->getTimeSignature())
                 transport.beatsPerBar = juce::jmax (1, signature->numerator);

@@ -197,6 +197,7 @@ TEST_F (AudioBlockTest, TheTransportFromThePlayHead)
         { "playing", position (133.0, true, 7.5, 3), 133.0, 7.5, true },
         { "no tempo", position ({}, true, 2.0), 120.0, 2.0, true },
         { "tempo zero", position (0.0, true, 1.0, 0), 120.0, 1.0, true },
+        { "tempo and position not numbers", position (std::nan (""), true, std::numeric_limits<double>::infinity()), 120.0, 0.0, true },
     };
     for (auto& c : cases)
     {
@@ -220,6 +221,22 @@ TEST_F (AudioBlockTest, TheTransportFromThePlayHead)
     processor->setPlayHead (nullptr);
     block ({});
     EXPECT_DOUBLE_EQ (pad.bpm.load(), 120.0);
+}
+
+TEST_F (AudioBlockTest, AHostTempoThatIsNotANumberLeavesTheSoundIntact)
+{
+    // Movement and sweep follow the tempo; a NaN from the host must not reach them.
+    processor->setParameterPlain (vorn::tarnelo::pid::moveOrbit, 1.0f);
+    processor->setParameterPlain (vorn::tarnelo::pid::toneSweep, 1.0f);
+    playHead.position = position (std::nan (""), false, std::nan (""));
+    for (int k = 0; k < 4; ++k)
+        block ({});
+    EXPECT_TRUE (std::isfinite (processor->engine.movePhase));
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    auto out = renderBlock (*processor, midi, 2048);
+    EXPECT_GT (peakOf (out), 1.0e-4f);
 }
 
 TEST (AudioBlockStandalone, TheTempoParameterStandsInForTheHost)
