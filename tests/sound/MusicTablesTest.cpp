@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include "sound/ChordTable.h"
 #include "sound/FxInsertTypes.h"
 #include "sound/MaterialTable.h"
@@ -105,4 +107,93 @@ TEST (MusicTables, SaltDirectionsAreUnitVectorsRoundTheCircle)
     EXPECT_NEAR (d[48].y, -1.0f, 1e-7f);
     for (const auto& p : d)
         EXPECT_NEAR (std::hypot (p.x, p.y), 1.0f, 1e-6f);
+}
+
+// Every entry, found through the caption of the choice that selects it, so that a table and the
+// choice list it serves cannot drift apart.
+namespace
+{
+int choiceIndex (int param, const char* caption)
+{
+    const auto& spec = getParamSpec (param);
+    const int index = spec.choices.indexOf (caption);
+    EXPECT_GE (index, 0) << spec.id << " has no choice " << caption;
+    return index;
+}
+} // namespace
+
+TEST (MusicTables, EveryEntryStandsUnderItsCaption)
+{
+    const std::pair<const char*, std::vector<int>> chords[] {
+        { "ONE TONE", { 0 } },          { "MIN7", { 0, 3, 7, 10 } },     { "MIN9", { 0, 3, 7, 10, 14 } },
+        { "MIN11", { 0, 3, 7, 10, 14, 17 } }, { "MIN7 OPEN", { 0, 7, 10, 15 } }, { "MIN6/9", { 0, 3, 7, 9, 14 } },
+        { "SUS4", { 0, 5, 7, 10 } },    { "FIFTHS", { 0, 7, 12, 19 } },  { "QUARTAL", { 0, 5, 10, 15 } },
+        { "OCTAVES", { 0, 12, 24 } },
+    };
+    for (const auto& [caption, offsets] : chords)
+        EXPECT_EQ (getChord (choiceIndex (pid::genChord, caption)), offsets) << caption;
+    EXPECT_EQ (getParamSpec (pid::genChord).choices.size(), (int) std::size (chords));
+
+    const std::pair<const char*, std::vector<int>> scales[] {
+        { "LATCH", {} },
+        { "MINOR", { 0, 2, 3, 5, 7, 8, 10 } },      { "DORIAN", { 0, 2, 3, 5, 7, 9, 10 } },
+        { "PHRYGIAN", { 0, 1, 3, 5, 7, 8, 10 } },   { "PENTA", { 0, 3, 5, 7, 10 } },
+        { "WHOLE TONE", { 0, 2, 4, 6, 8, 10 } },    { "CHROMATIC", { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 } },
+        { "OCTAVES", { 0 } },
+    };
+    for (const auto& [caption, degrees] : scales)
+        EXPECT_EQ (getGranScale (choiceIndex (pid::granScale, caption)), degrees) << caption;
+    EXPECT_EQ (getParamSpec (pid::granScale).choices.size(), (int) std::size (scales));
+
+    struct MaterialCase { const char* caption; float dispersion, split, ring, top; };
+    const MaterialCase materials[] {
+        { "GLASS", 2.0f, 0.03f, 1.0f, 0.55f },  { "STEEL", 2.0f, 0.01f, 2.0f, 0.8f },
+        { "BRASS", 1.9f, 0.05f, 1.5f, 0.3f },   { "PORCELAIN", 2.1f, 0.06f, 0.35f, 0.4f },
+        { "TIN", 1.8f, 0.08f, 0.8f, 0.6f },
+    };
+    for (const auto& c : materials)
+    {
+        const auto& m = getMaterial (choiceIndex (pid::plateMaterial, c.caption));
+        EXPECT_EQ (m.dispersion, c.dispersion) << c.caption;
+        EXPECT_EQ (m.pairSplit, c.split) << c.caption;
+        EXPECT_EQ (m.ring, c.ring) << c.caption;
+        EXPECT_EQ (m.topDamping, c.top) << c.caption;
+    }
+    EXPECT_EQ (getParamSpec (pid::plateMaterial).choices.size(), (int) std::size (materials));
+
+    const std::pair<const char*, int> inserts[] {
+        { "DRIVE", 1 },      { "FOLD", 2 },     { "LOFI", 3 },     { "CHORUS", 4 },      { "PHASER", 5 },
+        { "FLANGER", 6 },    { "RING", 7 },     { "STUTTER", 8 },  { "RESONATOR", 9 },   { "TAPE STOP", 10 },
+        { "FREQ SHIFT", 11 }, { "FILTER", 14 }, { "DJ FILTER", 15 },
+    };
+    for (const auto& [caption, code] : inserts)
+        EXPECT_EQ (getFxInsertType (choiceIndex (pid::fxType, caption)), code) << caption;
+    EXPECT_EQ (getParamSpec (pid::fxType).choices.size(), (int) std::size (inserts));
+}
+
+TEST (MusicTables, TempoDivisionsStandUnderTheirCaptions)
+{
+    struct Case { double (*get) (int); int param; const char* caption; double value; };
+    const Case cases[] {
+        { getSweepRateBars, pid::toneSweepRate, "1 BAR", 1 },   { getSweepRateBars, pid::toneSweepRate, "2 BARS", 2 },
+        { getSweepRateBars, pid::toneSweepRate, "4 BARS", 4 },  { getSweepRateBars, pid::toneSweepRate, "8 BARS", 8 },
+        { getSweepRateBars, pid::toneSweepRate, "16 BARS", 16 },
+        { getMoveRateBars, pid::moveRate, "1 BAR", 1 },   { getMoveRateBars, pid::moveRate, "2 BARS", 2 },
+        { getMoveRateBars, pid::moveRate, "4 BARS", 4 },  { getMoveRateBars, pid::moveRate, "8 BARS", 8 },
+        { getMoveRateBars, pid::moveRate, "16 BARS", 16 }, { getMoveRateBars, pid::moveRate, "32 BARS", 32 },
+        { getEcoTimeBeats, pid::ecoTime, "1/16", 0.25 },        { getEcoTimeBeats, pid::ecoTime, "1/8T", 0.3333333333333333 },
+        { getEcoTimeBeats, pid::ecoTime, "1/8", 0.5 },          { getEcoTimeBeats, pid::ecoTime, "3/16", 0.75 },
+        { getEcoTimeBeats, pid::ecoTime, "1/4T", 0.6666666666666666 }, { getEcoTimeBeats, pid::ecoTime, "1/4", 1 },
+        { getEcoTimeBeats, pid::ecoTime, "3/8", 1.5 },          { getEcoTimeBeats, pid::ecoTime, "1/2", 2 },
+        { getGranRateBeats, pid::granRate, "1/4", 1 },      { getGranRateBeats, pid::granRate, "1/8", 0.5 },
+        { getGranRateBeats, pid::granRate, "1/8T", 0.3333333333333333 }, { getGranRateBeats, pid::granRate, "1/16", 0.25 },
+        { getGranRateBeats, pid::granRate, "1/16T", 0.16666666666666666 }, { getGranRateBeats, pid::granRate, "1/32", 0.125 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.get (choiceIndex (c.param, c.caption)), c.value) << getParamSpec (c.param).id << " " << c.caption;
+
+    for (int param : { (int) pid::toneSweepRate, (int) pid::moveRate, (int) pid::ecoTime, (int) pid::granRate })
+        EXPECT_EQ (getParamSpec (param).choices.size(),
+                   (int) std::count_if (std::begin (cases), std::end (cases), [=] (const Case& c) { return c.param == param; }))
+            << getParamSpec (param).id;
 }
