@@ -129,7 +129,9 @@ void showMidiMenu (VornTarneloProcessor& processor, int target, juce::Component*
     const auto name = processor.describeMidiTarget (target);
     midimenu::build (*processor.midiMap, target, name)
         .showMenuAsync (placedAt (component), [&processor, target, name, say = std::move (say)] (int id) {
-            if (processor.midiMap != nullptr)
+            // A dismissed menu (id 0) may be reported after the editor, and with a plug-in
+            // possibly the processor, has gone: it must not touch the processor at all.
+            if (id != 0 && processor.midiMap != nullptr)
                 midimenu::handle (*processor.midiMap, target, name, id, say);
         });
 }
@@ -143,7 +145,7 @@ void showMidiMenuFor (VornTarneloProcessor& processor, std::vector<int> targets,
     midimenu::buildFor (*processor.midiMap, targets, title, describe)
         .showMenuAsync (placedAt (component),
                         [&processor, targets = std::move (targets), describe, say = std::move (say)] (int id) {
-                            if (processor.midiMap != nullptr)
+                            if (id != 0 && processor.midiMap != nullptr) // see showMidiMenu
                                 midimenu::handleFor (*processor.midiMap, targets, id, describe, say);
                         });
 }

@@ -202,6 +202,12 @@ TEST (IconKey, EveryFigureDrawsInItsBoxAndUnknownOnesDrawNothing)
     IconKey small ("K", 0);
     const auto clipped = key (small, 10, 10, true);
     EXPECT_GT (count (clipped), 0);
+    // The die's box starts at ox = -2: its outline lies outside the key, its dots keep their
+    // places ((1.92, 1.92) and the centre (5, 5)), as they would not if it were scaled to fit.
+    EXPECT_TRUE (clipped.getPixelAt (0, 5).isTransparent());
+    EXPECT_TRUE (clipped.getPixelAt (5, 0).isTransparent());
+    EXPECT_GT (clipped.getPixelAt (5, 5).getAlpha(), 200);
+    EXPECT_GT (clipped.getPixelAt (1, 1).getAlpha(), 100);
 }
 
 TEST (SkinButton, DrawsAHalfFilledSquareInDimTextOrInk)

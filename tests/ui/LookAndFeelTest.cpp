@@ -260,3 +260,77 @@ TEST (LookAndFeelDrawing, ComboBoxLabelAndMenuMetrics)
     EXPECT_EQ (look.lnf.getPopupMenuBorderSize(), 4);
     EXPECT_FLOAT_EQ (look.lnf.getPopupMenuFont().getHeight(), 15.0f);
 }
+
+TEST (LookAndFeelDrawing, MenuAndTooltipGrounds)
+{
+    ScopedLook look;
+    for (auto s : allSkins())
+    {
+        SCOPED_TRACE (skinName (s));
+        ScopedSkin skin (s);
+        const auto& p = palette (s);
+        const auto field = p.colours[3], ink = p.colours[8];
+        auto inkAt = [&] (int alpha) { return ink.withAlpha ((juce::uint8) alpha); };
+
+        const auto menu = paintInto (100, 60, [&] (juce::Graphics& g) { look.lnf.drawPopupMenuBackground (g, 100, 60); });
+        EXPECT_TRUE (near (menu.getPixelAt (50, 30), field));
+        const auto outline = over (inkAt (p.bevelled ? 0xe6 : 0x4c), field);
+        EXPECT_TRUE (near (menu.getPixelAt (0, 30), outline));
+        // SILVER alone adds a shadow inside the right and bottom edges.
+        EXPECT_TRUE (near (menu.getPixelAt (99, 30), p.bevelled ? over (inkAt (0x40), outline) : outline));
+        EXPECT_TRUE (near (menu.getPixelAt (50, 59), p.bevelled ? over (inkAt (0x40), outline) : outline));
+
+        const auto tip = paintInto (120, 40, [&] (juce::Graphics& g) { look.lnf.drawTooltip (g, "TIP", 120, 40); });
+        EXPECT_TRUE (near (tip.getPixelAt (60, 3), field));
+        const auto tipOutline = over (inkAt (p.bevelled ? 0xe6 : 0x66), field);
+        EXPECT_TRUE (near (tip.getPixelAt (60, 0), tipOutline));
+        // The flat skins mark the left edge with a bar three pixels wide.
+        EXPECT_TRUE (near (tip.getPixelAt (1, 20), p.bevelled ? field : over (inkAt (0x66), field)));
+        EXPECT_TRUE (near (tip.getPixelAt (3, 20), field));
+    }
+}
+
+TEST (LookAndFeelDrawing, LampCaptionsClearTheLamp)
+{
+    ScopedLook look;
+    for (auto [s, width, visible] : { std::tuple { Skin::silver, 9, false }, std::tuple { Skin::vorn, 6, false },
+                                      std::tuple { Skin::vorn, 60, true } })
+    {
+        SCOPED_TRACE (juce::String (skinName (s)) + " " + juce::String (width));
+        ScopedSkin skin (s);
+        Key lamp ("lamp", width);
+        lamp.button.setButtonText ("ON");
+        const auto image = paintInto (width, 24, [&] (juce::Graphics& g) { look.lnf.drawButtonText (g, lamp.button, false, false); });
+        bool any = false, leftOfInset = false;
+        const int inset = std::min (width, s == Skin::silver ? 9 : 6);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < width; ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                {
+                    any = true;
+                    leftOfInset = leftOfInset || x < inset;
+                }
+        EXPECT_EQ (any, visible);
+        EXPECT_FALSE (leftOfInset);
+    }
+}
+
+TEST (LookAndFeelDrawing, DisabledKnobHasAFaintPointer)
+{
+    ScopedLook look;
+    ScopedSkin skin (Skin::vorn);
+    const auto& p = palette (Skin::vorn);
+    for (auto [enabled, alpha] : { std::pair { true, 0xf2 }, { false, 0x59 } })
+    {
+        SCOPED_TRACE (enabled);
+        juce::Component parent;
+        juce::Slider knob;
+        parent.addAndMakeVisible (knob);
+        parent.setEnabled (enabled);
+        // 61 px: centre (30.5, 30.5), face radius 19.5; the pointer at twelve o'clock covers column 30.
+        const auto image = paintInto (61, 61, [&] (juce::Graphics& g) {
+            look.lnf.drawRotarySlider (g, 0, 0, 61, 61, 0.5f, -2.5f, 2.5f, knob);
+        }, p.colours[0]);
+        EXPECT_TRUE (near (image.getPixelAt (30, 20), over (p.colours[8].withAlpha ((juce::uint8) alpha), p.colours[3]), 4));
+    }
+}

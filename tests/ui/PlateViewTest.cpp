@@ -376,3 +376,30 @@ TEST (PlateView, MovementMarkersOnALongPlateAreElliptic)
     image = snapshot (v.view);
     EXPECT_FALSE (near (image.getPixelAt (336, 253), plateFace, 30));
 }
+
+TEST (PlateView, RingsGrowAndFadeWithTheUnsignedAgeOfTheCounter)
+{
+    ScopedLook look;
+    ScopedSkin skin (Skin::vorn);
+    View v;
+    v.view.getPoint = nullptr; // rings only
+    const auto bare = snapshot (v.view);
+    // Columns of the plate's row through the ring's centre (0.5, 0.75) -> (226, 336) that the ring changed.
+    auto changedColumns = [&] (const juce::Image& image) {
+        std::vector<int> xs;
+        for (int x = 6; x < 446; ++x)
+            if (! near (image.getPixelAt (x, 336), bare.getPixelAt (x, 336), 6))
+                xs.push_back (x);
+        return xs;
+    };
+    // 300 ms old: radius 6 + 40 x 0.5 = 26, so it crosses the row at 200 and 252.
+    v.view.ripples = { { { 0.5f, 0.75f }, juce::Time::getMillisecondCounter() - 300 } };
+    auto xs = changedColumns (snapshot (v.view));
+    ASSERT_FALSE (xs.empty());
+    EXPECT_NEAR (xs.front(), 226 - 26, 1);
+    EXPECT_NEAR (xs.back(), 226 + 26, 1);
+    // Stamped after now, as a ring from before the counter's wrap looks from after it: the
+    // unsigned difference makes it ancient, so nothing of it shows.
+    v.view.ripples = { { { 0.5f, 0.75f }, juce::Time::getMillisecondCounter() + 60 } };
+    EXPECT_TRUE (changedColumns (snapshot (v.view)).empty());
+}
