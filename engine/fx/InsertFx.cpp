@@ -82,8 +82,6 @@ constexpr float hilbertCoeff[2][4] = {
     { 0.4794009f, 0.8762185f, 0.9765975f, 0.9974992f }, // in phase
     { 0.1617585f, 0.7330289f, 0.9453496f, 0.9905992f }  // quadrature
 };
-
-constexpr double divisions[5] = { 1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0, 1.0 / 2.0, 1.0 };
 } // namespace
 
 InsertFx::InsertFx() = default;
@@ -246,7 +244,7 @@ void InsertFx::reset()
     std::fill (std::begin (quadraturePrev), std::end (quadraturePrev), 0.0f);
     std::fill (std::begin (shiftOut), std::end (shiftOut), 0.0f);
     shiftPhase = 0.0;
-    lfoCarrier = shiftCarrier = Carrier {};
+    lfoCarrier = ringCarrier = shiftCarrier = Carrier {};
 }
 
 void InsertFx::update (int code, float a, float b, double samplesPerBeat)
@@ -504,19 +502,27 @@ void InsertFx::process (float& l, float& r, int code, float a, float b, float mi
 
         case ring:
         {
-            // A sine call: the gain jumps where the sine changes sign, so its sign must be the
-            // one of this exact angle.
-            const float s = std::sin (twoPiF * (float) ringPhase);
-            const float gain = s >= 0.0f ? (1.0f - b) * s + b : (1.0f - b) * s - b;
+            // The gain jumps where the sine changes sign, and a carrier whose period is a whole
+            // number of samples lands on a crossing every cycle: the branch is taken from the
+            // phase itself. sin (2 pi phase) in double is not negative exactly up to half a cycle
+            // (sin of pi in double is a hair above 0) and negative after it.
+            const Phasor& carrier = follow (ringCarrier, ringPhase, set.ringInc);
+            const float s = (float) carrier.s;
+            const float gain = ringPhase <= 0.5 ? (1.0f - b) * s + b : (1.0f - b) * s - b;
             y[0] = x[0] * gain;
             y[1] = x[1] * gain;
             ringPhase = advance (ringPhase, set.ringInc);
+            stepped (ringCarrier, ringPhase);
             break;
         }
 
         case stutterCode:
-            stutter (x, y, samplesPerBeat, a, b);
+        {
+            // STUTTER's slice lengths in beats, picked by A.
+            static constexpr double divisions[5] = { 1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0, 1.0 / 2.0, 1.0 };
+            stutter (x, y, divisions, samplesPerBeat, a, b);
             break;
+        }
 
         case resonator:
         {
@@ -571,7 +577,7 @@ void InsertFx::process (float& l, float& r, int code, float a, float b, float mi
     r = x[1] + (y[1] - x[1]) * mix;
 }
 
-void InsertFx::stutter (const float* x, float* y, double samplesPerBeat, float a, float b) noexcept
+void InsertFx::stutter (const float* x, float* y, const double* divisions, double samplesPerBeat, float a, float b) noexcept
 {
     const int length = (int) loopL.size();
     if (stutterTotal <= 0 || stutterPos >= stutterTotal)

@@ -87,7 +87,7 @@ private:
 
     void update (int code, float a, float b, double samplesPerBeat);
     float readShort (const std::vector<float>& line, float position) const noexcept;
-    void stutter (const float* x, float* y, double samplesPerBeat, float a, float b) noexcept;
+    void stutter (const float* x, float* y, const double* divisions, double samplesPerBeat, float a, float b) noexcept;
     void tapeStop (const float* x, float* y) noexcept;
     void freqShift (const float* x, float* y) noexcept;
     void filter (const float* x, float* y, bool saturating) noexcept;
@@ -114,7 +114,7 @@ private:
 
     Settings set;
     float svfForLog = 0.0f, svfG = 0.0f; // tan() of the last smoothed cutoff
-    Carrier lfoCarrier, shiftCarrier;
+    Carrier lfoCarrier, ringCarrier, shiftCarrier;
     alignas (16) double phaserPairs[phaserTerms][2] {}; // power coefficients, one per lane
     bool phaserFitted = false;
     double phaserRate = 0.0; // the rate the polynomial was fitted for

@@ -341,30 +341,40 @@ struct ReferenceEcho
 };
 
 // ---------------------------------------------------------------------------------------------
-// Reference insert for the codes whose sweeps or carriers run on recurrences: CHORUS 4, PHASER 5,
-// FLANGER 6, RING 7, FREQ SHIFT 11 (with the loudness match and the mix).
+// Reference insert: every code, all state shared in one object as the effect keeps it, every
+// value worked out again each sample (sine, tan, pow and exp called per sample).
 struct ReferenceInsert
 {
     double sampleRate = 44100.0;
-    float dryPower = 0.0f, wetPower = 0.0f, matchGain = 1.0f, matchCoeff = 0.0f;
+    float dryPower = 0.0f, wetPower = 0.0f, matchGain = 1.0f, matchCoeff = 0.0001f;
     double lfoPhase = 0.0, ringPhase = 0.0, shiftPhase = 0.0;
-    std::vector<float> delay[2];
+    float toneState[2] {}, foldIn[2] {}, foldOut[2] {}, heldSample[2] {}, envelope[2] {};
+    float envelopeDecay = 0.9998f;
+    int holdLeft = 0;
+    std::vector<float> delay[2], loop[2];
     int writeIndex = 0;
     float flangeFeedback[2] {}, phaserState[2][6] {}, phaserFeedback[2] {};
+    int stutterPos = 0, stutterLength = 0, stutterTotal = 0, stopWrite = 0;
+    double stopRead = 0.0, stopSpeed = 1.0;
+    float svf[4] {}, logCutoff = -1.0f, damping = 0.5f, resonatorState[2] {};
     float hilbert[2][2][4][4] {}, quadraturePrev[2] {}, shiftOut[2] {};
 
     void prepare (double rate)
     {
         sampleRate = rate;
         matchCoeff = (float) (1.0 - std::exp (-1.0 / (0.3 * rate)));
+        envelopeDecay = (float) std::exp (-1.0 / (0.1 * rate));
         for (auto& d : delay)
             d.assign ((size_t) std::ceil (0.05 * rate) + 8, 0.0f);
+        for (auto& d : loop)
+            d.assign ((size_t) std::ceil (0.75 * rate) + 8, 0.0f);
     }
 
     void reset()
     {
         ReferenceInsert fresh;
         fresh.prepare (sampleRate);
+        fresh.damping = damping; // kept across a reset
         *this = fresh;
     }
 
@@ -379,19 +389,88 @@ struct ReferenceInsert
     }
 
     static double advance (double phase, double inc) { return phase + inc - std::floor (phase + inc); }
+    // The sweeps' angles are formed in single precision; their sines are taken exactly (a float
+    // sine call may be an ulp off, which moves a delay read on a noisy input by more than the
+    // tolerance).
+    static float sine (float angle) { return (float) std::sin ((double) angle); }
+    static float roundAway (float v) { return v < 0.0f ? -std::floor (-v + 0.5f) : std::floor (v + 0.5f); }
+    static double roundAway (double v) { return v < 0.0 ? -std::floor (-v + 0.5) : std::floor (v + 0.5); }
 
-    void process (float& l, float& r, int code, float a, float b, float mix)
+    void process (float& l, float& r, int code, float a, float b, float mix, double samplesPerBeat = 24000.0)
     {
+        a = std::clamp (a, 0.0f, 1.0f);
+        b = std::clamp (b, 0.0f, 1.0f);
+        mix = std::clamp (mix, 0.0f, 1.0f);
+        samplesPerBeat = std::max (samplesPerBeat, 1.0);
+        if (delay[0].empty() || code == 12 || code == 13 || (code >= 16 && code <= 25))
+            return;
+
         const float x[2] = { l, r };
         float y[2] = { l, r };
         const float sr = (float) sampleRate;
         const float theta = 6.2831853071795864769f * (float) lfoPhase;
+        const int shortN = (int) delay[0].size(), longN = (int) loop[0].size();
         switch (code)
         {
+            case 1:
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float g = 1.0f + 40.0f * a * a;
+                    const float s = vorn::saturate (g * x[c]) / std::sqrt (g) * 1.4f;
+                    toneState[c] += (float) (1.0 - std::exp (-twoPi * 1200.0 / sampleRate)) * (s - toneState[c]);
+                    y[c] = toneState[c] * 2.0f * (1.0f - b) + (s - toneState[c]) * 2.0f * b;
+                }
+                break;
+            case 2:
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float s = std::sin ((x[c] * (1.0f + 7.0f * a) + 0.8f * (b - 0.5f)) * (float) pi / 2.0f);
+                    const float v = s - foldIn[c] + 0.995f * foldOut[c];
+                    foldIn[c] = s;
+                    foldOut[c] = v;
+                    y[c] = 0.8f * v;
+                }
+                break;
+            case 3:
+            {
+                for (int c = 0; c < 2; ++c)
+                {
+                    envelope[c] = std::max (envelope[c] * envelopeDecay, std::abs (x[c]));
+                    if (envelope[c] < 1e-7f)
+                        envelope[c] = 0.0f;
+                }
+                const int hold = (int) ((sr / 44100.0f) * 63.0f * std::pow (b, 1.5f));
+                if (holdLeft > 0)
+                {
+                    y[0] = heldSample[0];
+                    y[1] = heldSample[1];
+                    holdLeft -= 1;
+                }
+                else
+                {
+                    const float bits = 2.0f + 14.0f * (1.0f - a) * (1.0f - a);
+                    const float q = std::pow (2.0f, bits - 1.0f);
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        if (bits < 6.0f)
+                        {
+                            const float gate = envelope[c] < 0.001f ? std::pow (envelope[c] / 0.001f, 2.0f) : 1.0f;
+                            y[c] = std::clamp ((std::floor (x[c] * q) + 0.5f) / q, -1.0f, 1.0f) * gate;
+                        }
+                        else
+                        {
+                            y[c] = roundAway (x[c] * q) / q;
+                        }
+                        heldSample[c] = y[c];
+                    }
+                    holdLeft = hold;
+                }
+                break;
+            }
             case 4:
             {
                 const float depth = 0.3f + 7.0f * b;
-                const float ms[2] = { 14.0f + depth * std::sin (theta), 14.0f + depth * std::sin (theta + (float) (pi / 2.0)) };
+                const float ms[2] = { 14.0f + depth * sine (theta), 14.0f + depth * sine (theta + (float) (pi / 2.0)) };
                 for (int c = 0; c < 2; ++c)
                 {
                     delay[c][(size_t) writeIndex] = x[c];
@@ -402,7 +481,7 @@ struct ReferenceInsert
             }
             case 5:
             {
-                const float sweep[2] = { std::sin (theta + 0.7f), std::sin (theta) };
+                const float sweep[2] = { sine (theta + 0.7f), sine (theta) };
                 for (int c = 0; c < 2; ++c)
                 {
                     const float f = std::min (200.0f * std::pow (20.0f, 0.5f * sweep[c] + 0.5f), 0.45f * sr);
@@ -423,7 +502,7 @@ struct ReferenceInsert
             }
             case 6:
             {
-                const float ms[2] = { 0.6f + 3.5f * (1.0f + std::sin (theta)), 0.6f + 3.5f * (1.0f + std::sin (theta + 0.5f)) };
+                const float ms[2] = { 0.6f + 3.5f * (1.0f + sine (theta)), 0.6f + 3.5f * (1.0f + sine (theta + 0.5f)) };
                 for (int c = 0; c < 2; ++c)
                 {
                     delay[c][(size_t) writeIndex] = x[c] + flangeFeedback[c] * 0.88f * b;
@@ -436,11 +515,102 @@ struct ReferenceInsert
             }
             case 7:
             {
-                const float s = std::sin (6.2831853071795864769f * (float) ringPhase);
+                const float s = (float) std::sin (twoPi * ringPhase);
                 const float gain = s >= 0.0f ? (1.0f - b) * s + b : (1.0f - b) * s - b;
                 y[0] = x[0] * gain;
                 y[1] = x[1] * gain;
                 ringPhase = advance (ringPhase, 20.0 * std::pow (100.0, (double) a) / sampleRate);
+                break;
+            }
+            case 8:
+            {
+                static constexpr double divisions[5] = { 1.0 / 16.0, 1.0 / 8.0, 1.0 / 4.0, 1.0 / 2.0, 1.0 };
+                if (stutterTotal <= 0 || stutterPos >= stutterTotal)
+                {
+                    const double raw = roundAway (divisions[std::clamp ((int) roundAway (4.0f * a), 0, 4)] * samplesPerBeat);
+                    stutterLength = raw < 32.0 ? 32 : (int) std::min (raw, (double) (longN - 4));
+                    stutterTotal = stutterLength * ((int) roundAway (7.0f * b) + 2);
+                    stutterPos = 0;
+                }
+                const int L = stutterLength;
+                if (stutterPos < L)
+                {
+                    loop[0][(size_t) stutterPos] = x[0];
+                    loop[1][(size_t) stutterPos] = x[1];
+                }
+                else
+                {
+                    const int k = (stutterPos - L) % L;
+                    const int f = std::min (L / 4, 64);
+                    float gain = 1.0f;
+                    if (k > L - f)
+                        gain = (float) (L - k) / (float) f;
+                    if (k < f)
+                        gain = (float) k / (float) f;
+                    y[0] = loop[0][(size_t) k] * gain;
+                    y[1] = loop[1][(size_t) k] * gain;
+                }
+                stutterPos += 1;
+                break;
+            }
+            case 9:
+            {
+                const float note = 24.0f + 72.0f * a;
+                const float f[2] = { 440.0f * std::pow (2.0f, (note - 69.0f) / 12.0f), 440.0f * std::pow (2.0f, (note + 0.12f - 69.0f) / 12.0f) };
+                for (int c = 0; c < 2; ++c)
+                {
+                    float period = sr / f[c];
+                    period = period < 2.0f ? 2.0f : std::min (period, (float) (shortN - 4));
+                    const float tap = read (c, (float) writeIndex - period);
+                    resonatorState[c] += 0.55f * (tap - resonatorState[c]);
+                    const float v = resonatorState[c] * (0.5f + 0.49f * b) + x[c];
+                    delay[c][(size_t) writeIndex] = vorn::saturate (v);
+                    y[c] = 0.6f * v;
+                }
+                break;
+            }
+            case 10:
+            {
+                const double target = 1.0 - b;
+                const double step = 1.0 / ((0.05 + 1.95 * a) * sampleRate);
+                stopSpeed = stopSpeed < target ? std::min (stopSpeed + step, target) : std::max (stopSpeed - step, target);
+                loop[0][(size_t) stopWrite] = x[0];
+                loop[1][(size_t) stopWrite] = x[1];
+                double lag = stopWrite - stopRead;
+                if (lag < 0.0)
+                    lag += longN;
+                double rate = stopSpeed;
+                if (target >= 0.999 && stopSpeed >= 0.999)
+                {
+                    const double c = lag / (0.15 * sampleRate);
+                    rate = c < 0.5 ? 1.0 + c : 1.5;
+                }
+                if (target >= 0.999 && lag < 2.0)
+                {
+                    stopRead = stopWrite;
+                }
+                else if (lag > longN - 8)
+                {
+                    y[0] = y[1] = 0.0f;
+                }
+                else
+                {
+                    const float level = (float) std::min (4.0 * std::abs (rate), 1.0);
+                    double p = stopWrite - std::max (lag, 1.0);
+                    p -= std::floor (p / longN) * longN;
+                    const int i = (int) p;
+                    const float t = (float) (p - i);
+                    for (int c = 0; c < 2; ++c)
+                    {
+                        auto at = [&] (int j) { return loop[c][(size_t) ((j % longN + longN) % longN)]; };
+                        const float p0 = at (i - 1), p1 = at (i), p2 = at (i + 1), p3 = at (i + 2);
+                        y[c] = level * (p1 + t * (0.5f * (p2 - p0) + t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2)))));
+                    }
+                    stopRead += rate;
+                    if (stopRead >= longN)
+                        stopRead -= longN;
+                }
+                stopWrite = (stopWrite + 1) % longN;
                 break;
             }
             case 11:
@@ -473,14 +643,64 @@ struct ReferenceInsert
                 shiftPhase = advance (shiftPhase, 2000.0 * ((double) a - 0.5) / sampleRate);
                 break;
             }
+            case 14:
+            case 15:
+            {
+                double cutoff = 0.0;
+                float kTarget = 0.0f, drive = 1.0f;
+                bool highPass = false;
+                if (code == 14)
+                {
+                    cutoff = 40.0 * std::pow (450.0, (double) a);
+                    kTarget = 2.0f - 1.97f * b;
+                    drive = 1.0f + 2.5f * b;
+                }
+                else
+                {
+                    if (a < 0.47f)
+                        cutoff = 60.0 * std::pow (300.0, a / 0.47);
+                    else if (a > 0.53f)
+                    {
+                        cutoff = 20.0 * std::pow (400.0, (a - 0.53) / 0.47);
+                        highPass = true;
+                    }
+                    else
+                        break; // the centre: y = x, the filter's state kept
+                    kTarget = 2.0f - 1.6f * b;
+                }
+                const double fc = std::clamp (cutoff, 20.0, 0.45 * sampleRate);
+                if (logCutoff < 0.0f)
+                    logCutoff = (float) std::log (fc);
+                else
+                    logCutoff += (float) (1.0 - std::exp (-1.0 / (0.008 * sampleRate))) * ((float) std::log (fc) - logCutoff);
+                damping += 0.002f * (kTarget - damping);
+                const float g = (float) std::tan (pi * std::exp ((double) logCutoff) / sampleRate);
+                const float k = std::max (damping, 0.02f);
+                const float a1 = 1.0f / (1.0f + g * (g + k)), a2 = g * a1, a3 = g * a2;
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float u = drive > 1.0f ? vorn::saturate (drive * x[c]) / drive * 1.15f : x[c];
+                    float& ic1 = svf[c];
+                    float& ic2 = svf[2 + c];
+                    const float t3 = u - ic2;
+                    const float t1 = a1 * ic1 + a2 * t3;
+                    const float t2 = ic2 + a2 * ic1 + a3 * t3;
+                    ic1 = 2.0f * t1 - ic1;
+                    ic2 = 2.0f * t2 - ic2;
+                    y[c] = highPass ? u - k * t1 - t2 : t2;
+                    if (code == 14)
+                        y[c] = vorn::saturate (0.8f * y[c]) * 1.25f;
+                }
+                break;
+            }
             default:
                 break;
         }
-        writeIndex = (writeIndex + 1) % (int) delay[0].size();
-        if (code != 4 && code != 7)
+        writeIndex = (writeIndex + 1) % shortN;
+        if (code == 1 || code == 2 || code == 5 || code == 6 || code == 9 || code == 11)
         {
-            dryPower += matchCoeff * ((x[0] * x[0] + x[1] * x[1]) * 0.5f - dryPower);
-            wetPower += matchCoeff * ((y[0] * y[0] + y[1] * y[1]) * 0.5f - wetPower);
+            dryPower += matchCoeff * ((x[0] * x[0] + x[1] * x[1]) / 2.0f - dryPower);
+            wetPower += matchCoeff * ((y[0] * y[0] + y[1] * y[1]) / 2.0f - wetPower);
             if (dryPower > 1e-7f && wetPower > 1e-9f)
                 matchGain += matchCoeff * (std::clamp (std::sqrt (dryPower / wetPower), 0.125f, 4.0f) - matchGain);
             y[0] *= matchGain;
@@ -543,6 +763,9 @@ TEST (FxReference, ReverbMatchesTheSampleBySampleNetwork)
         { 48000.0, 4, 256, 0.7f, 0.4f, 6.0f, false },  { 48000.0, 5, 256, 0.7f, 0.2f, 4.0f, false },
         { 22050.0, 5, 1, 0.0f, 1.0f, 0.2f, false },    { 96000.0, 3, 300, 0.0f, 0.5f, 3.0f, true },
         { 44100.0, 4, 128, 1.0f, 0.0f, 30.0f, false }, { 8000.0, 3, 256, 0.0f, 0.0f, 1.0f, false },
+        // Low rates: lines of a few samples, CLOUD's swing longer than its shortest line (the
+        // network then runs a sample or two at a time).
+        { 1000.0, 5, 64, 0.0f, 0.3f, 3.0f, false },    { 600.0, 3, 256, 0.0f, 0.0f, 2.0f, false },
     };
     for (const auto& c : cases)
     {
@@ -583,14 +806,16 @@ TEST (FxReference, ReverbMatchesTheSampleBySampleNetwork)
     }
 }
 
-// Every echo type with full wow and feedback, ping-pong and a gliding delay.
+// Every echo type with full wow and feedback, ping-pong and a gliding delay; at 8 kHz a target
+// under one sample that then jumps beyond the buffer, with the feedback above 1.
 TEST (FxReference, EchoMatchesSineWowAndFlutter)
 {
-    for (double rate : { 44100.0, 96000.0 })
+    for (double rate : { 44100.0, 96000.0, 8000.0 })
         for (int type = 0; type < 4; ++type)
             for (bool pingPong : { false, true })
             {
-                const int samples = (int) (rate * 1.5);
+                const bool extremes = rate < 10000.0;
+                const int samples = (int) (rate * (extremes ? 5.0 : 1.5));
                 const auto in = bursts (rate, samples);
                 vorn::TapeEcho fast;
                 ReferenceEcho reference;
@@ -600,7 +825,7 @@ TEST (FxReference, EchoMatchesSineWowAndFlutter)
 
                 std::vector<float> fastL ((size_t) samples), fastR ((size_t) samples), refL ((size_t) samples), refR ((size_t) samples);
                 vorn::TapeEcho::Params p;
-                p.feedback = 0.8f;
+                p.feedback = extremes ? 1.05f : 0.8f;
                 p.colourHz = 5000.0f;
                 p.wow = 1.0f;
                 p.pingPong = pingPong;
@@ -610,7 +835,10 @@ TEST (FxReference, EchoMatchesSineWowAndFlutter)
                 for (int start = 0; start < samples; start += block)
                 {
                     const int n = std::min (block, samples - start);
-                    p.delaySamples = (start < samples / 2 ? 0.11 : 0.3) * rate;
+                    if (extremes)
+                        p.delaySamples = start < samples / 2 ? 0.3 : 1.0e7;
+                    else
+                        p.delaySamples = (start < samples / 2 ? 0.11 : 0.3) * rate;
                     fast.process (in.left.data() + start, in.right.data() + start, fastL.data() + start, fastR.data() + start, n, p);
                     reference.process (in.left.data() + start, in.right.data() + start, refL.data() + start, refR.data() + start, n, p);
                 }
@@ -684,4 +912,74 @@ TEST (FxReference, PhaserAtLowRatesUsesTheExactCoefficient)
         EXPECT_LT (relativeDifference (fastL, refL), 1e-5) << rate;
         EXPECT_LT (relativeDifference (fastR, refR), 1e-5) << rate;
     }
+}
+
+// Every code against the formulas, with its knobs moved on the way, a stretch of a code that
+// shares its state (the short lines, the long buffers, the filter), and a reset.
+TEST (FxReference, EveryInsertCodeMatchesTheFormulas)
+{
+    struct Case
+    {
+        int code, neighbour;
+        float a, b, laterA, laterB, mix;
+        double samplesPerBeat;
+    };
+    const Case cases[] = {
+        { 1, 2, 0.0f, 0.5f, 0.8f, 0.1f, 1.0f, 24000.0 },    // DRIVE
+        { 2, 1, 1.0f, 0.5f, 0.3f, 0.9f, 0.7f, 24000.0 },    // FOLD
+        { 3, 1, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 24000.0 },    // LOFI: 2 bits renewed every sample, then 16 bits held
+        { 3, 4, 0.75f, 0.6f, 0.85f, 0.3f, 0.6f, 24000.0 },  // LOFI: either side of 6 bits
+        { 4, 9, 0.2f, 0.3f, 0.9f, 1.0f, 1.0f, 24000.0 },    // CHORUS
+        { 5, 6, 0.4f, 0.9f, 1.0f, 0.2f, 1.0f, 24000.0 },    // PHASER
+        { 6, 4, 0.7f, 1.0f, 0.1f, 0.5f, 0.8f, 24000.0 },    // FLANGER
+        { 7, 11, 0.5f, 1.0f, 0.9f, 0.3f, 1.0f, 24000.0 },   // RING
+        { 8, 10, 0.5f, 0.3f, 0.0f, 1.0f, 1.0f, 24000.0 },   // STUTTER
+        { 8, 10, 1.0f, 0.6f, 0.25f, 0.0f, 1.0f, 72000.0 },  // STUTTER: slice cut to the buffer
+        { 8, 3, 0.0f, 0.5f, 0.2f, 0.5f, 1.0f, 100.0 },      // STUTTER: shortest slice
+        { 9, 4, 0.3f, 0.7f, 0.9f, 1.0f, 1.0f, 24000.0 },    // RESONATOR
+        { 9, 6, 0.0f, 1.0f, 1.0f, 0.0f, 0.9f, 24000.0 },    // RESONATOR: longest and shortest period
+        { 10, 8, 0.0f, 1.0f, 0.4f, 0.0f, 1.0f, 24000.0 },   // TAPE STOP: stop, then catch up
+        { 10, 8, 0.6f, 0.5f, 1.0f, 1.0f, 0.8f, 24000.0 },   // TAPE STOP: half speed, then a slow stop
+        { 10, 8, 0.0f, 0.2f, 0.0f, 0.0f, 1.0f, 24000.0 },   // TAPE STOP: slowed, then caught up and in step
+        { 11, 7, 0.1f, 0.9f, 0.8f, 0.4f, 1.0f, 24000.0 },   // FREQ SHIFT
+        { 14, 15, 0.3f, 1.0f, 0.9f, 0.2f, 1.0f, 24000.0 },  // FILTER
+        { 15, 14, 0.2f, 0.8f, 0.8f, 0.5f, 1.0f, 24000.0 },  // DJ FILTER low-pass, then high-pass
+        { 15, 14, 0.5f, 0.3f, 0.46f, 1.0f, 1.0f, 24000.0 }, // DJ FILTER centre, then low-pass
+        { 0, 9, 0.3f, 0.3f, 0.3f, 0.3f, 0.5f, 24000.0 },    // no algorithm
+        { 26, 9, 0.3f, 0.3f, 0.3f, 0.3f, 0.5f, 24000.0 },
+        { -1, 9, 0.3f, 0.3f, 0.3f, 0.3f, 0.5f, 24000.0 },
+        { 12, 9, 0.3f, 0.3f, 0.3f, 0.3f, 0.5f, 24000.0 },   // other members of the suite
+        { 13, 9, 0.3f, 0.3f, 0.3f, 0.3f, 0.5f, 24000.0 },
+        { 16, 9, 0.3f, 0.3f, 0.3f, 0.3f, 0.5f, 24000.0 },
+        { 25, 9, 0.3f, 0.3f, 0.3f, 0.3f, 0.5f, 24000.0 },
+    };
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (const auto& c : cases)
+        {
+            // Long enough for a stopped tape to fall a whole buffer behind.
+            const int samples = (int) (rate * 2.4);
+            const auto in = bursts (rate, samples);
+            vorn::InsertFx fast;
+            ReferenceInsert reference;
+            fast.prepare (rate);
+            reference.prepare (rate);
+
+            std::vector<float> fastL (in.left), fastR (in.right), refL (in.left), refR (in.right);
+            for (int i = 0; i < samples; ++i)
+            {
+                const int code = i > samples / 4 && i < samples / 3 ? c.neighbour : c.code;
+                if (i == samples * 3 / 4)
+                {
+                    fast.reset();
+                    reference.reset();
+                }
+                const bool later = i >= samples / 2;
+                const float a = later ? c.laterA : c.a, b = later ? c.laterB : c.b;
+                fast.process (fastL[(size_t) i], fastR[(size_t) i], code, a, b, c.mix, c.samplesPerBeat);
+                reference.process (refL[(size_t) i], refR[(size_t) i], code, a, b, c.mix, c.samplesPerBeat);
+            }
+            const std::string where = "rate " + std::to_string (rate) + " code " + std::to_string (c.code) + " a " + std::to_string (c.a);
+            EXPECT_LT (relativeDifference (fastL, refL), 1e-5) << where;
+            EXPECT_LT (relativeDifference (fastR, refR), 1e-5) << where;
+        }
 }

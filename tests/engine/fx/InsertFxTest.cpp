@@ -336,6 +336,31 @@ TEST (InsertRing, FullShapeMultipliesByASquareWave)
     }
 }
 
+// Carriers whose period is a whole number of samples land on their crossings every cycle; there
+// the square takes the branch of sin (2 pi phase) for the phase as it is, in double.
+TEST (InsertRing, SquareTakesTheBranchOfThePhaseAtItsCrossings)
+{
+    const std::pair<float, double> cases[] = { { 0.0f, 48000.0 }, { 0.5f, 48000.0 }, { 1.0f, 48000.0 }, { 1.0f, 44100.0 }, { 0.0f, 96000.0 } };
+    for (const auto& [a, rate] : cases)
+    {
+        InsertFx fx;
+        fx.prepare (rate);
+        const double increment = 20.0 * std::pow (100.0, (double) a) / rate;
+        double phase = 0.0;
+        for (int i = 0; i < (int) rate; ++i)
+        {
+            float l = 0.5f, r = -0.25f;
+            fx.process (l, r, 7, a, 1.0f, 1.0f, 24000.0);
+            const bool positive = std::sin (2.0 * 3.141592653589793 * phase) >= 0.0;
+            ASSERT_EQ (l, positive ? 0.5f : -0.5f) << "a " << a << " rate " << rate << " sample " << i << " phase " << phase;
+            ASSERT_EQ (r, positive ? -0.25f : 0.25f);
+            phase += increment;
+            if (phase >= 1.0)
+                phase -= 1.0;
+        }
+    }
+}
+
 TEST (InsertStutter, QuarterBeatSlicesAtOneHundredTwenty)
 {
     const double rate = 48000.0;
