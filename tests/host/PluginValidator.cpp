@@ -425,6 +425,32 @@ void checkProcessing (juce::AudioPluginInstance& p)
     report (tail < 1.0e-4f, "silence after the tails have decayed", "peak of the last 2 s " + juce::String (tail, 8));
 }
 
+// A host whose play head reports a tempo and a position that are not numbers.
+struct BrokenPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (std::numeric_limits<double>::quiet_NaN());
+        info.setPpqPosition (std::numeric_limits<double>::infinity());
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+void checkBrokenTransport (juce::AudioPluginInstance& p)
+{
+    BrokenPlayHead head;
+    p.setPlayHead (&head);
+    p.releaseResources();
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    juce::Random rng (17);
+    auto r = render (p, 48000.0, 512, 1.0, 0.5, rng);
+    p.setPlayHead (nullptr);
+    report (r.finite && r.peak > 1.0e-5f, "a play head with a tempo and position that are not numbers: notes still sound, output finite");
+}
+
 void checkAutomation (juce::AudioPluginInstance& p)
 {
     p.releaseResources();
@@ -707,6 +733,7 @@ int main (int argc, char** argv)
         report (true, "instantiate");
         checkIdentity (host, *p);
         checkProcessing (*p);
+        checkBrokenTransport (*p);
         checkAutomation (*p);
         checkState (host, *p);
         checkEditor (*p);
