@@ -2,14 +2,16 @@
 //
 //   bench_render [--scenario strike|chord|worst|heaviest|all] [--rate 48000] [--block 256]
 //                [--seconds 10] [--runs 5] [--set id=value ...] [--note N[@seconds]]
-//                [--no-fx] [--wav file.wav]
+//                [--no-fx] [--narrow] [--wav file.wav] [--hash]
 //
 // Prints, per scenario, the real-time factor (seconds of audio per second of CPU, the median of
 // the runs) and the slowest block, and how busy the plate was on average (modes, live grains,
 // landings per second, sounding click voices), so a scenario shows that it is as heavy as its
-// name says. --wav writes the last run of the (last) scenario to a file.
+// name says. --wav writes the last run of the (last) scenario to a file. --hash prints a hash of
+// the last run's samples, bit for bit, so that a faster build can show it renders the same.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -153,10 +155,14 @@ struct RunResult
     double landings = 0.0;   // landings per second, on average
 };
 
+bool narrowLanes = false; // --narrow: the four-lane paths even where eight lanes are offered
+
 RunResult render (const Scenario& s, double rate, int blockSize, double seconds, juce::AudioBuffer<float>* keep)
 {
     auto engine = std::make_unique<Engine>();
     engine->prepare (rate);
+    if (narrowLanes)
+        engine->wideLanes = false;
 
     const auto total = (juce::int64) (seconds * rate);
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -270,6 +276,19 @@ bool setValue (Values& v, const juce::String& assignment)
     }
     return false;
 }
+
+// FNV-1a over the bits of every sample, channel by channel.
+std::uint64_t hashAudio (const juce::AudioBuffer<float>& audio)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*> (audio.getReadPointer (c));
+        for (size_t i = 0; i < (size_t) audio.getNumSamples() * sizeof (float); ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    }
+    return h;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -277,7 +296,7 @@ int main (int argc, char** argv)
     juce::String which = "all";
     double rate = 48000.0, seconds = 10.0;
     int blockSize = 256, runs = 5;
-    bool effects = true;
+    bool effects = true, hash = false;
     juce::StringArray settings, notes;
     juce::File wavFile;
 
@@ -293,11 +312,13 @@ int main (int argc, char** argv)
         else if (arg == "--set") settings.add (next());
         else if (arg == "--note") notes.add (next());
         else if (arg == "--no-fx") effects = false;
+        else if (arg == "--hash") hash = true;
+        else if (arg == "--narrow") narrowLanes = true;
         else if (arg == "--wav") wavFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
         else
         {
             std::printf ("usage: bench_render [--scenario strike|chord|worst|heaviest|all] [--rate Hz] [--block n]\n"
-                         "       [--seconds s] [--runs n] [--set id=value]... [--note N[@s]]... [--no-fx] [--wav file]\n");
+                         "       [--seconds s] [--runs n] [--set id=value]... [--note N[@s]]... [--no-fx] [--narrow] [--wav file] [--hash]\n");
             return arg == "--help" ? 0 : 1;
         }
     }
@@ -347,7 +368,7 @@ int main (int argc, char** argv)
         RunResult lastRun;
         for (int r = 0; r < runs; ++r)
         {
-            const bool last = r == runs - 1 && wavFile != juce::File();
+            const bool last = r == runs - 1 && (wavFile != juce::File() || hash);
             const auto result = render (s, rate, blockSize, seconds, last ? &audio : nullptr);
             factors.push_back (result.realTime);
             worst = std::max (worst, result.worstBlock);
@@ -368,6 +389,8 @@ int main (int argc, char** argv)
                      100.0 * worst / blockSeconds, blockSeconds * 1e3, worstLater * 1e6, worstAt, peak);
         std::printf ("    on average: %.1f modes, %.0f live grains, %.0f landings/s, %.1f of 96 click voices sounding\n",
                      lastRun.meanModes, lastRun.meanGrains, lastRun.landings, lastRun.meanVoices);
+        if (hash)
+            std::printf ("    hash %016llx\n", (unsigned long long) hashAudio (audio));
     }
 
     if (wavFile != juce::File())

@@ -128,23 +128,23 @@ public:
     int shape = -1;
 
     // Plate modes, indexed by the mode's place in the shape table; only modeCount are live.
-    alignas (16) float modeRe[maxModes] {};
-    alignas (16) float modeIm[maxModes] {};
-    alignas (16) float modeCos[maxModes] {};
-    alignas (16) float modeSin[maxModes] {};
-    alignas (16) float modeDrive[maxModes] {};
-    alignas (16) float exciterTarget[maxModes] {};
-    alignas (16) float pickupLTarget[maxModes] {};
-    alignas (16) float pickupRTarget[maxModes] {};
-    alignas (16) float modeFreq[maxModes] {};
-    alignas (16) float modeWeight[maxModes] {};
+    alignas (32) float modeRe[maxModes] {};
+    alignas (32) float modeIm[maxModes] {};
+    alignas (32) float modeCos[maxModes] {};
+    alignas (32) float modeSin[maxModes] {};
+    alignas (32) float modeDrive[maxModes] {};
+    alignas (32) float exciterTarget[maxModes] {};
+    alignas (32) float pickupLTarget[maxModes] {};
+    alignas (32) float pickupRTarget[maxModes] {};
+    alignas (32) float modeFreq[maxModes] {};
+    alignas (32) float modeWeight[maxModes] {};
     int modeCount = 0;
-    alignas (16) float exciterWeight[maxModes] {};
-    alignas (16) float pickupLWeight[maxModes] {};
-    alignas (16) float pickupRWeight[maxModes] {};
-    alignas (16) float exciterStep[maxModes] {};
-    alignas (16) float pickupLStep[maxModes] {};
-    alignas (16) float pickupRStep[maxModes] {};
+    alignas (32) float exciterWeight[maxModes] {};
+    alignas (32) float pickupLWeight[maxModes] {};
+    alignas (32) float pickupRWeight[maxModes] {};
+    alignas (32) float exciterStep[maxModes] {};
+    alignas (32) float pickupLStep[maxModes] {};
+    alignas (32) float pickupRStep[maxModes] {};
     float logSize = -1.0f;
     float energy = 0.0f;
     float exciterSum = 0.0f;
@@ -332,14 +332,20 @@ private:
     void toneSettings (const Values& values);
 
     // EngineRender.cpp
+    /** The tones and the plate through `count` samples: what is heard of the tones, their
+        drive, and the pickups' sums. */
+    void voicesAndPlate (int count, float* heard, float* drive, float* plateL, float* plateR) noexcept;
+    void voicesWithPlate (int count, float* heard, float* drive, float* plateL, float* plateR) noexcept; // in lanes
     void toneRun (int count, float* heard, float* drive) noexcept;
-    void modeSample (float drive, float& plateL, float& plateR) noexcept;
-    template <bool exciterMoves, bool pickupsMove>
-    void modeStep (float drive, float& plateL, float& plateR) noexcept;
+    void toneVoices (int count, float* heard, float* drive) noexcept; // one voice after another
+    /** Steps the plate's modes through `count` samples driven by `drive`; the pickups' sums
+        go to plateL and plateR. */
+    void modeRun (int count, const float* drive, float* plateL, float* plateR) noexcept;
     void renderSubBlock (const Values& values, int start, int length,
                          juce::MidiBufferIterator& midiNext, juce::MidiBufferIterator midiEnd);
     void runEffects (int length);
     float outputStage (int length, float* outL, float* outR, float* mono);
+    float outputStageOneByOne (int length, float* outL, float* outR, float* mono);
 
     // EnginePicture.cpp
     void servePicture();
@@ -367,6 +373,7 @@ private:
     float blockToneLevel = 0.0f;
     int hailCheckAt = 0;         // sample of the block at which the hail looks again
     float grainMotion[maxGrains] {}; // the plate's motion under each grain, for one tick
+    int moverIndex[maxGrains] {};    // the grains that may jump at this tick
 
     JUCE_DECLARE_NON_COPYABLE (Engine)
 };

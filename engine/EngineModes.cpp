@@ -182,7 +182,7 @@ void Engine::setupModes (const Values& values, int n)
     block.pickupsMove = swaying;
 
     // Modes above the limit lose their amplitude; their coefficients are cleared as well so
-    // the resonator loop, which runs over whole groups of four, finds them silent.
+    // the resonator loop, which runs over whole groups of eight, finds them silent.
     for (int k = modeCount; k < maxModes; ++k)
     {
         modeRe[k] = modeIm[k] = modeFreq[k] = 0.0f;

@@ -4,28 +4,472 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
+#include "engine/RandomDraws.h"
 #include "engine/ValueReading.h"
 
-// The resonator bank runs four modes per step. GCC and Clang give us portable four-lane
-// vectors; elsewhere the same lanes are written out, which gives the same sums in the same order.
 #if defined(__GNUC__) || defined(__clang__)
- #define TARNELO_LANES 1
+ // The eight-lane helpers below are always inlined, so no vector crosses a call and the
+ // calling convention's note about eight-lane arguments does not apply. (No lambdas in the
+ // lane code for the same reason: one left out of line is built for the plain instruction
+ // set and takes its vectors by another convention than its eight-lane caller.)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+ #define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+ #if defined(__x86_64__) || defined(__i386__)
+  #define TARNELO_WIDE_LANES 1 // eight-lane registers, chosen at run time where the processor has them
+ #endif
+#else
+ #define TARNELO_ALWAYS_INLINE inline
 #endif
 
 namespace vorn::tarnelo
 {
 namespace
 {
-#if TARNELO_LANES
-    typedef float Lanes __attribute__ ((vector_size (16)));
-    typedef float AlignedLanes __attribute__ ((vector_size (16), aligned (16), may_alias));
+    // The live part of the mode arrays, padded to whole groups of eight (the modes past the
+    // count are cleared, so they add nothing but zeros).
+    struct ModeBank
+    {
+        float *re, *im;
+        const float *cos, *sin, *drive;
+        float *exciterWeight, *pickupLWeight, *pickupRWeight;
+        const float *exciterStep, *pickupLStep, *pickupRStep;
+        int end;
+        float gong;
+        float exciterSum;
+    };
 
-    // The mode arrays are 16-byte aligned and groups start at multiples of four.
-    inline Lanes load (const float* p) noexcept { return *reinterpret_cast<const AlignedLanes*> (p); }
-    inline void store (float* p, Lanes v) noexcept { *reinterpret_cast<AlignedLanes*> (p) = v; }
+    // The resonator bank, eight modes per step. The vectors are the compiler's own: with eight
+    // lanes to hand they take one register, otherwise two of four, and either way every lane
+    // does the same operations, so both builds of the loop give the same numbers, bit for bit.
+#if defined(__GNUC__) || defined(__clang__)
+    typedef float Lanes8 __attribute__ ((vector_size (32)));
+    typedef float AlignedLanes8 __attribute__ ((vector_size (32), aligned (32), may_alias));
 
-    inline float sum (Lanes v) noexcept { return (v[0] + v[1]) + (v[2] + v[3]); }
+    TARNELO_ALWAYS_INLINE Lanes8 load8 (const float* p) noexcept { return *reinterpret_cast<const AlignedLanes8*> (p); }
+    TARNELO_ALWAYS_INLINE void store8 (float* p, const Lanes8& v) noexcept { *reinterpret_cast<AlignedLanes8*> (p) = v; }
+#else
+    // Elsewhere the same lanes are written out.
+    struct Lanes8
+    {
+        float v[8] {};
+        float operator[] (int i) const noexcept { return v[i]; }
+        friend Lanes8 operator+ (Lanes8 a, Lanes8 b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] += b.v[i]; return a; }
+        friend Lanes8 operator- (Lanes8 a, Lanes8 b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] -= b.v[i]; return a; }
+        friend Lanes8 operator* (Lanes8 a, Lanes8 b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] *= b.v[i]; return a; }
+        friend Lanes8 operator* (Lanes8 a, float b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] *= b; return a; }
+        friend Lanes8 operator+ (Lanes8 a, float b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] += b; return a; }
+        Lanes8& operator+= (Lanes8 b) noexcept { return *this = *this + b; }
+    };
+
+    inline Lanes8 load8 (const float* p) noexcept { Lanes8 r; std::memcpy (r.v, p, sizeof (r.v)); return r; }
+    inline void store8 (float* p, Lanes8 v) noexcept { std::memcpy (p, v.v, sizeof (v.v)); }
+#endif
+
+    // Lanes j and j + 4 are added first, then the four in pairs.
+    TARNELO_ALWAYS_INLINE float fold (const Lanes8& v) noexcept
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        typedef float Lanes4 __attribute__ ((vector_size (16)));
+        const Lanes4 h = __builtin_shufflevector (v, v, 0, 1, 2, 3) + __builtin_shufflevector (v, v, 4, 5, 6, 7);
+        const Lanes4 t = h + __builtin_shufflevector (h, h, 1, 0, 3, 2);
+        return t[0] + t[2];
+#else
+        const float a = v[0] + v[4], b = v[1] + v[5], c = v[2] + v[6], d = v[3] + v[7];
+        return (a + b) + (c + d);
+#endif
+    }
+
+#if defined(__GNUC__) || defined(__clang__)
+    // Eight lanes as two registers of four, for the plain instruction set: written out, as
+    // the compiler's own eight-lane vectors make slow code there. Lane j < 4 is lo[j], lane
+    // j >= 4 is hi[j - 4]; the bank steps the halves one after the other, with the same
+    // operations lane by lane.
+    typedef float Lanes4 __attribute__ ((vector_size (16)));
+    typedef float AlignedLanes4 __attribute__ ((vector_size (16), aligned (16), may_alias));
+
+    struct LanePair
+    {
+        Lanes4 lo, hi;
+    };
+
+    template <typename V>
+    TARNELO_ALWAYS_INLINE V loadLanes (const float* p) noexcept
+    {
+        if constexpr (std::is_same_v<V, Lanes4>)
+            return *reinterpret_cast<const AlignedLanes4*> (p);
+        else
+            return load8 (p);
+    }
+
+    TARNELO_ALWAYS_INLINE void storeLanes (float* p, const Lanes4& v) noexcept { *reinterpret_cast<AlignedLanes4*> (p) = v; }
+
+    TARNELO_ALWAYS_INLINE float fold (const LanePair& v) noexcept
+    {
+        const Lanes4 h = v.lo + v.hi;
+        return (h[0] + h[1]) + (h[2] + h[3]);
+    }
+#else
+    using LanePair = Lanes8;
+
+    template <typename V>
+    inline V loadLanes (const float* p) noexcept { return load8 (p); }
+#endif
+
+    TARNELO_ALWAYS_INLINE void storeLanes (float* p, const Lanes8& v) noexcept { store8 (p, v); }
+
+    // The bank's step for one sample at a time, its running values held in between.
+    template <typename Lanes, bool exciterMoves, bool pickupsMove>
+    struct ModeSteps
+    {
+        ModeBank& bank;
+        float exciterSum = bank.exciterSum;
+        const float gongScale = bank.gong * -0.0015f;
+
+        // One group of modes (eight, or four of the pair's halves): steps them and adds their
+        // parts to the sums.
+        template <typename V>
+        TARNELO_ALWAYS_INLINE void group (int k, float x, float gf, V& accL, V& accR, V& accE) noexcept
+        {
+            // Distinct arrays: telling the compiler so keeps every value in a register once loaded.
+            float* __restrict reP = bank.re;
+            float* __restrict imP = bank.im;
+            float* __restrict ewP = bank.exciterWeight;
+            float* __restrict lwP = bank.pickupLWeight;
+            float* __restrict rwP = bank.pickupRWeight;
+            const float* __restrict cosP = bank.cos;
+            const float* __restrict sinP = bank.sin;
+            const float* __restrict driveP = bank.drive;
+
+            V ew = loadLanes<V> (ewP + k), lw = loadLanes<V> (lwP + k), rw = loadLanes<V> (rwP + k);
+            const V re = loadLanes<V> (reP + k), im = loadLanes<V> (imP + k);
+            const V c = loadLanes<V> (cosP + k), s = loadLanes<V> (sinP + k), d = loadLanes<V> (driveP + k);
+            if constexpr (exciterMoves)
+            {
+                ew += loadLanes<V> (bank.exciterStep + k);
+                storeLanes (ewP + k, ew);
+            }
+            if constexpr (pickupsMove)
+            {
+                lw += loadLanes<V> (bank.pickupLStep + k);
+                rw += loadLanes<V> (bank.pickupRStep + k);
+                storeLanes (lwP + k, lw);
+                storeLanes (rwP + k, rw);
+            }
+
+            const V in = (d * x + gf) * ew;
+            const V nextRe = re * c - im * s + in;
+            const V nextIm = re * s + im * c;
+            storeLanes (reP + k, nextRe);
+            storeLanes (imP + k, nextIm);
+
+            accL += nextRe * lw;
+            accR += nextRe * rw;
+            accE += nextRe * ew;
+        }
+
+        TARNELO_ALWAYS_INLINE void operator() (float x, float& plateL, float& plateR) noexcept
+        {
+            // GONG: the displacement at the exciter feeds back, cubed, into every mode.
+            const float gf = juce::jlimit (-0.02f, 0.02f, (exciterSum * exciterSum) * (exciterSum * gongScale));
+
+            // The GONG feedback makes every sample wait for the previous one's sums, so they
+            // are kept short: two sums, of the even and the odd groups, added at the end.
+            const int end = bank.end;
+#if defined(__GNUC__) || defined(__clang__)
+            if constexpr (std::is_same_v<Lanes, LanePair>)
+            {
+                // Four lanes at a time, the low halves of every group first: each lane's sums
+                // are the same, and fewer of them are held at once.
+                Lanes4 sums[2][3];
+                for (int half = 0; half < 2; ++half)
+                {
+                    Lanes4 evenL {}, evenR {}, evenE {}, oddL {}, oddR {}, oddE {};
+                    const int h = 4 * half;
+                    int k = 0;
+                    for (; k + 16 <= end; k += 16)
+                    {
+                        group (k + h, x, gf, evenL, evenR, evenE);
+                        group (k + 8 + h, x, gf, oddL, oddR, oddE);
+                    }
+                    if (k < end)
+                        group (k + h, x, gf, evenL, evenR, evenE);
+                    sums[half][0] = evenL + oddL;
+                    sums[half][1] = evenR + oddR;
+                    sums[half][2] = evenE + oddE;
+                    // Keeps the compiler from weaving the two halves together, which runs
+                    // out of registers.
+                    __asm__ volatile ("" ::: "memory");
+                }
+                plateL = fold (LanePair { sums[0][0], sums[1][0] });
+                plateR = fold (LanePair { sums[0][1], sums[1][1] });
+                exciterSum = fold (LanePair { sums[0][2], sums[1][2] });
+            }
+            else
+#endif
+            {
+                Lanes evenL {}, evenR {}, evenE {}, oddL {}, oddR {}, oddE {};
+                int k = 0;
+                for (; k + 16 <= end; k += 16)
+                {
+                    group (k, x, gf, evenL, evenR, evenE);
+                    group (k + 8, x, gf, oddL, oddR, oddE);
+                }
+                if (k < end)
+                    group (k, x, gf, evenL, evenR, evenE);
+
+                plateL = fold (evenL + oddL);
+                plateR = fold (evenR + oddR);
+                exciterSum = fold (evenE + oddE);
+            }
+        }
+
+        void finish() noexcept { bank.exciterSum = exciterSum; }
+    };
+
+    template <typename Lanes, bool exciterMoves, bool pickupsMove>
+    TARNELO_ALWAYS_INLINE void modeRunOf (ModeBank& bank, int count, const float* drive, float* plateL, float* plateR) noexcept
+    {
+        ModeSteps<Lanes, exciterMoves, pickupsMove> steps { bank };
+        for (int j = 0; j < count; ++j)
+            steps (drive[j], plateL[j], plateR[j]);
+        steps.finish();
+    }
+
+    template <bool exciterMoves, bool pickupsMove>
+    void modeRunNarrow (ModeBank& bank, int count, const float* drive, float* plateL, float* plateR) noexcept
+    {
+        modeRunOf<LanePair, exciterMoves, pickupsMove> (bank, count, drive, plateL, plateR);
+    }
+
+#if TARNELO_WIDE_LANES
+    template <bool exciterMoves, bool pickupsMove>
+    __attribute__ ((target ("avx2")))
+    void modeRunWide (ModeBank& bank, int count, const float* drive, float* plateL, float* plateR) noexcept
+    {
+        modeRunOf<Lanes8, exciterMoves, pickupsMove> (bank, count, drive, plateL, plateR);
+    }
+#endif
+
+    // The tonal voices side by side, voice i in lane i: each lane runs the voice's own
+    // envelope and oscillator step for step, and the voices' parts are summed afterwards in
+    // voice order, so the numbers are those of running the voices one after another.
+    struct ToneLanes
+    {
+        float level[8], gain[8];
+        int alive[8], attackDone[8], attacking[8], sustaining[8];
+        double phase[8], phase2[8], inc[8], inc2[8];
+        double c[8], s[8], c2[8], s2[8], rotC[8], rotS[8], rot2C[8], rot2S[8];
+        float top;
+        float kA, kR, kD, sustain;
+    };
+
+#if defined(__GNUC__) || defined(__clang__)
+    typedef int IntLanes8 __attribute__ ((vector_size (32)));
+    typedef int IntLanes4 __attribute__ ((vector_size (16)));
+    typedef float Lanes4 __attribute__ ((vector_size (16)));
+    typedef double DoubleLanes4 __attribute__ ((vector_size (32)));
+    typedef long long LongLanes4 __attribute__ ((vector_size (32)));
+
+    template <typename V, typename T>
+    TARNELO_ALWAYS_INLINE V lanesOf (const T* p) noexcept { V v; std::memcpy (&v, p, sizeof (v)); return v; }
+    template <typename V, typename T>
+    TARNELO_ALWAYS_INLINE void putLanes (T* p, const V& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    // Eight doubles as two halves of four, voices 0-3 and 4-7.
+    struct Doubles8
+    {
+        DoubleLanes4 h[2];
+    };
+
+    TARNELO_ALWAYS_INLINE Doubles8 doublesOf (const double* p) noexcept
+    {
+        return { { lanesOf<DoubleLanes4> (p), lanesOf<DoubleLanes4> (p + 4) } };
+    }
+    TARNELO_ALWAYS_INLINE void putDoubles (double* p, const Doubles8& v) noexcept
+    {
+        putLanes (p, v.h[0]);
+        putLanes (p + 4, v.h[1]);
+    }
+    // The mask of each half, widened to 64 bits a lane.
+    TARNELO_ALWAYS_INLINE LongLanes4 halfMask (const IntLanes8& m, int half) noexcept
+    {
+        const IntLanes4 part = half == 0 ? __builtin_shufflevector (m, m, 0, 1, 2, 3)
+                                         : __builtin_shufflevector (m, m, 4, 5, 6, 7);
+        return __builtin_convertvector (part, LongLanes4);
+    }
+    TARNELO_ALWAYS_INLINE DoubleLanes4 pick (const LongLanes4& m, const DoubleLanes4& a, const DoubleLanes4& b) noexcept
+    {
+        return (DoubleLanes4) (((LongLanes4) a & m) | ((LongLanes4) b & ~m));
+    }
+    TARNELO_ALWAYS_INLINE Lanes8 floatsOf (const Doubles8& v) noexcept
+    {
+        const Lanes4 lo = __builtin_convertvector (v.h[0], Lanes4), hi = __builtin_convertvector (v.h[1], Lanes4);
+        return __builtin_shufflevector (lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+
+    /** Runs the voices through `count` samples, handing sink (j, parts, drives) each sample's
+        shares: lane i is voice i's share of the heard signal and of the drive (-0 where it has
+        none: adding -0 changes no sum). */
+    template <int wave, typename Sink>
+    TARNELO_ALWAYS_INLINE void toneLanesOf (ToneLanes& t, int count, Sink sink) noexcept
+    {
+        Lanes8 level = lanesOf<Lanes8> (t.level);
+        const Lanes8 gain = lanesOf<Lanes8> (t.gain);
+        IntLanes8 alive = lanesOf<IntLanes8> (t.alive);
+        IntLanes8 attackDone = lanesOf<IntLanes8> (t.attackDone);
+        const IntLanes8 attacking = lanesOf<IntLanes8> (t.attacking);
+        const IntLanes8 sustaining = lanesOf<IntLanes8> (t.sustaining);
+        Doubles8 phase = doublesOf (t.phase), phase2 = doublesOf (t.phase2);
+        Doubles8 c = doublesOf (t.c), s = doublesOf (t.s), c2 = doublesOf (t.c2), s2 = doublesOf (t.s2);
+        const Doubles8 inc = doublesOf (t.inc), inc2 = doublesOf (t.inc2);
+        const Doubles8 rotC = doublesOf (t.rotC), rotS = doublesOf (t.rotS);
+        const Doubles8 rot2C = doublesOf (t.rot2C), rot2S = doublesOf (t.rot2S);
+        const float kA = t.kA, kR = t.kR, kD = t.kD, sustain = t.sustain;
+        const Lanes8 zero {};
+        Lanes8 top = t.top - zero; // in every lane
+        const Lanes8 none = -0.0f - zero;
+        const Lanes8 one = 1.0f - zero;
+
+        for (int j = 0; j < count; ++j)
+        {
+            // The envelope, both ways worked out and the voice's own taken.
+            const IntLanes8 attackingNow = alive & ~attackDone;
+            Lanes8 rising = level + (1.05f - level) * kA;
+            const IntLanes8 full = rising >= 1.0f;
+            rising = full ? one : rising;
+            const Lanes8 holding = sustain + (level - sustain) * kD;
+            const IntLanes8 releasing = attackingNow ? ~attacking : ~sustaining;
+            Lanes8 next = attackingNow ? (attacking ? rising : level) : (sustaining ? holding : level);
+            attackDone |= attackingNow & attacking & full;
+            const Lanes8 fading = next * kR;
+            next = releasing ? fading : next;
+            const IntLanes8 fallsSilent = releasing & (fading < 0.00001f);
+            level = alive ? next : level;
+            alive &= ~fallsSilent;
+            top = (alive & (top < level)) ? level : top;
+
+            Lanes8 out, dv;
+            if constexpr (wave == 0)
+            {
+                out = dv = floatsOf (s);
+            }
+            else if constexpr (wave == 1)
+            {
+                out = dv = (floatsOf (s) + floatsOf (s2)) * 0.5f;
+            }
+            else
+            {
+                const IntLanes4 lo = __builtin_convertvector (phase.h[0] < 0.04, IntLanes4);
+                const IntLanes4 hi = __builtin_convertvector (phase.h[1] < 0.04, IntLanes4);
+                const IntLanes8 early = __builtin_shufflevector (lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+                const Lanes8 q = early ? 0.96f - zero : -0.04f - zero;
+                out = 3.0f * q;
+                dv = q / 0.08f;
+            }
+
+            for (int half = 0; half < 2; ++half)
+            {
+                const LongLanes4 moves = halfMask (alive, half);
+                if constexpr (wave == 1)
+                {
+                    DoubleLanes4 p2 = phase2.h[half] + inc2.h[half];
+                    const LongLanes4 wraps = p2 >= 1.0;
+                    if ((wraps[0] | wraps[1]) | (wraps[2] | wraps[3]))
+                        for (int i = 0; i < 4; ++i)
+                            if (p2[i] >= 1.0)
+                                p2[i] -= std::floor (p2[i]);
+                    phase2.h[half] = pick (moves, p2, phase2.h[half]);
+                    const DoubleLanes4 oc = c2.h[half], os = s2.h[half];
+                    c2.h[half] = pick (moves, oc * rot2C.h[half] - os * rot2S.h[half], oc);
+                    s2.h[half] = pick (moves, os * rot2C.h[half] + oc * rot2S.h[half], os);
+                }
+
+                DoubleLanes4 p = phase.h[half] + inc.h[half];
+                p = pick (p >= 1.0, p - 1.0, p);
+                phase.h[half] = pick (moves, p, phase.h[half]);
+                if constexpr (wave <= 1)
+                {
+                    const DoubleLanes4 oc = c.h[half], os = s.h[half];
+                    c.h[half] = pick (moves, oc * rotC.h[half] - os * rotS.h[half], oc);
+                    s.h[half] = pick (moves, os * rotC.h[half] + oc * rotS.h[half], os);
+                }
+            }
+
+            const Lanes8 a = level * gain;
+            if constexpr (wave == 2)
+                sink (j, alive ? a * out : none, alive ? a * dv : none);
+            else
+                sink (j, alive ? a * out : none, none);
+        }
+
+        putLanes (t.level, level);
+        putLanes (t.alive, alive);
+        putLanes (t.attackDone, attackDone);
+        putDoubles (t.phase, phase);
+        putDoubles (t.phase2, phase2);
+        putDoubles (t.c, c);
+        putDoubles (t.s, s);
+        putDoubles (t.c2, c2);
+        putDoubles (t.s2, s2);
+        for (int i = 0; i < 8; ++i)
+            t.top = std::max (t.top, top[i]);
+    }
+
+    // The voices in order, from the first lane: the same additions as one voice after another.
+    TARNELO_ALWAYS_INLINE float voiceSum (const Lanes8& p) noexcept
+    {
+        return ((((((((0.0f + p[0]) + p[1]) + p[2]) + p[3]) + p[4]) + p[5]) + p[6]) + p[7]);
+    }
+
+    // Each sample's voice shares: what is heard, the drive, and the plate's step with it.
+    template <int wave, bool exciterMoves, bool pickupsMove>
+    struct VoicesIntoPlate
+    {
+        ModeSteps<Lanes8, exciterMoves, pickupsMove>& steps;
+        float *heard, *drive, *plateL, *plateR;
+
+        TARNELO_ALWAYS_INLINE void operator() (int j, const Lanes8& parts, const Lanes8& drives) noexcept
+        {
+            const float h = voiceSum (parts);
+            const float x = wave == 2 ? voiceSum (drives) : h; // the sine waves drive with what is heard
+            heard[j] = h;
+            drive[j] = x;
+            steps (x, plateL[j], plateR[j]);
+        }
+    };
+
+    /** The voices and the plate in one pass: the plate's step waits for the previous sample's
+        GONG feedback, and the voices' work fills that wait. */
+    template <int wave, bool exciterMoves, bool pickupsMove>
+    TARNELO_ALWAYS_INLINE void voicesAndPlateOf (ToneLanes& t, ModeBank& bank, int count, float* heard, float* drive,
+                                                 float* plateL, float* plateR) noexcept
+    {
+        ModeSteps<Lanes8, exciterMoves, pickupsMove> steps { bank };
+        toneLanesOf<wave> (t, count, VoicesIntoPlate<wave, exciterMoves, pickupsMove> { steps, heard, drive, plateL, plateR });
+        steps.finish();
+    }
+
+    using VoicesAndPlate = void (*) (ToneLanes&, ModeBank&, int, float*, float*, float*, float*) noexcept;
+
+ #if TARNELO_WIDE_LANES
+    // Only with eight-lane registers: on four the voices one after another are as quick.
+    template <int wave, bool exciterMoves, bool pickupsMove>
+    __attribute__ ((target ("avx2")))
+    void voicesAndPlateWide (ToneLanes& t, ModeBank& bank, int count, float* heard, float* drive,
+                             float* plateL, float* plateR) noexcept
+    {
+        voicesAndPlateOf<wave, exciterMoves, pickupsMove> (t, bank, count, heard, drive, plateL, plateR);
+    }
+
+    template <int wave>
+    VoicesAndPlate voicesAndPlateFor (bool exciterMoves, bool pickupsMove) noexcept
+    {
+        return exciterMoves ? (pickupsMove ? voicesAndPlateWide<wave, true, true> : voicesAndPlateWide<wave, true, false>)
+                            : (pickupsMove ? voicesAndPlateWide<wave, false, true> : voicesAndPlateWide<wave, false, false>);
+    }
+ #endif
 #endif
 
     // tanh as a rational function of x (odd degree 13 over even degree 6), within 5e-7 of the
@@ -50,6 +494,146 @@ namespace
         q = x2 * q + 4.89352518554385e-03f;
         return c * p / q;
     }
+
+    // The output stage's clipper and stereo width over a stretch, eight samples at a time.
+    struct OutputLanes
+    {
+        const float *y0, *y1, *gain, *width;
+        float driveGain, makeUp;
+        float *outL, *outR, *mono;
+    };
+
+    // The clipper, widener and limits for one sample; false when it is not a number.
+    TARNELO_ALWAYS_INLINE bool finishSample (const OutputLanes& o, int i, float& largest) noexcept
+    {
+        const float l = softClip (o.driveGain * o.y0[i]) * o.makeUp;
+        const float r = softClip (o.driveGain * o.y1[i]) * o.makeUp;
+        const float mid = 0.5f * (l + r);
+        const float side = 0.5f * (l - r) * o.width[i];
+        const float outLeft = juce::jlimit (-2.0f, 2.0f, (mid + side) * o.gain[i]);
+        const float outRight = juce::jlimit (-2.0f, 2.0f, (mid - side) * o.gain[i]);
+        if (std::isnan (outLeft) || std::isnan (outRight))
+            return false;
+        if (o.mono != nullptr)
+        {
+            o.mono[i] = 0.5f * (outLeft + outRight);
+        }
+        else
+        {
+            o.outL[i] = outLeft;
+            o.outR[i] = outRight;
+        }
+        largest = std::max (largest, std::max (std::abs (outLeft), std::abs (outRight)));
+        return true;
+    }
+
+#if defined(__GNUC__) || defined(__clang__)
+    typedef int IntLanes8 __attribute__ ((vector_size (32)));
+
+    template <typename V>
+    TARNELO_ALWAYS_INLINE V loadAny (const float* p) noexcept { V v; std::memcpy (&v, p, sizeof (v)); return v; }
+    template <typename V>
+    TARNELO_ALWAYS_INLINE void storeAny (float* p, const V& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    // softClip lane by lane: the same operations, so the same numbers.
+    template <typename V, typename IV>
+    TARNELO_ALWAYS_INLINE V softClipLanes (const V& x) noexcept
+    {
+        constexpr float limit = 7.90531110763549805f;
+        const V zero {};
+        const V magnitude = (V) ((IV) x & 0x7fffffff);
+        const V c = x < -limit ? -limit - zero : (x > limit ? limit - zero : x);
+        const V x2 = c * c;
+        V p = -2.76076847742355e-16f - zero;
+        p = x2 * p + 2.00018790482477e-13f;
+        p = x2 * p - 8.60467152213735e-11f;
+        p = x2 * p + 5.12229709037114e-08f;
+        p = x2 * p + 1.48572235717979e-05f;
+        p = x2 * p + 6.37261928875436e-04f;
+        p = x2 * p + 4.89352455891786e-03f;
+        V q = 1.19825839466702e-06f - zero;
+        q = x2 * q + 1.18534705686654e-04f;
+        q = x2 * q + 2.26843463243900e-03f;
+        q = x2 * q + 4.89352518554385e-03f;
+        const V clipped = c * p / q;
+        return magnitude < 0.0004f ? x : clipped;
+    }
+
+    // Four or eight lanes, as the instruction set has them.
+    template <typename V, typename IV>
+    TARNELO_ALWAYS_INLINE bool clipAndWidenOf (const OutputLanes& o, int length, float& largest) noexcept
+    {
+        constexpr int width = (int) (sizeof (V) / sizeof (float));
+        const V zero {};
+        V top = zero;
+        IV bad {};
+        int i = 0;
+        for (; i + width <= length; i += width)
+        {
+            const V l = softClipLanes<V, IV> (o.driveGain * loadAny<V> (o.y0 + i)) * o.makeUp;
+            const V r = softClipLanes<V, IV> (o.driveGain * loadAny<V> (o.y1 + i)) * o.makeUp;
+            const V mid = 0.5f * (l + r);
+            const V side = 0.5f * (l - r) * loadAny<V> (o.width + i);
+            const V gain = loadAny<V> (o.gain + i);
+            V outLeft = (mid + side) * gain, outRight = (mid - side) * gain;
+            outLeft = outLeft < -2.0f ? -2.0f - zero : (2.0f < outLeft ? 2.0f - zero : outLeft);
+            outRight = outRight < -2.0f ? -2.0f - zero : (2.0f < outRight ? 2.0f - zero : outRight);
+            bad |= (outLeft != outLeft) | (outRight != outRight);
+            if (o.mono != nullptr)
+            {
+                storeAny (o.mono + i, 0.5f * (outLeft + outRight));
+            }
+            else
+            {
+                storeAny (o.outL + i, outLeft);
+                storeAny (o.outR + i, outRight);
+            }
+            const V absL = (V) ((IV) outLeft & 0x7fffffff);
+            const V absR = (V) ((IV) outRight & 0x7fffffff);
+            const V louder = absL < absR ? absR : absL;
+            top = top < louder ? louder : top;
+        }
+
+        float most = 0.0f;
+        for (int j = 0; j < width; ++j)
+            most = std::max (most, top[j]);
+        for (; i < length; ++i)
+            if (! finishSample (o, i, most))
+                return false;
+        for (int j = 0; j < width; ++j)
+            if (bad[j] != 0)
+                return false;
+        largest = most;
+        return true;
+    }
+#else
+    inline bool clipAndWidenOf (const OutputLanes& o, int length, float& largest) noexcept
+    {
+        float most = 0.0f;
+        for (int i = 0; i < length; ++i)
+            if (! finishSample (o, i, most))
+                return false;
+        largest = most;
+        return true;
+    }
+#endif
+
+    bool clipAndWidenNarrow (const OutputLanes& o, int length, float& largest) noexcept
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        return clipAndWidenOf<Lanes4, IntLanes4> (o, length, largest);
+#else
+        return clipAndWidenOf (o, length, largest);
+#endif
+    }
+
+#if TARNELO_WIDE_LANES
+    __attribute__ ((target ("avx2")))
+    bool clipAndWidenWide (const OutputLanes& o, int length, float& largest) noexcept
+    {
+        return clipAndWidenOf<Lanes8, IntLanes8> (o, length, largest);
+    }
+#endif
 } // namespace
 
 //==================================================================================================
@@ -141,7 +725,109 @@ void Engine::toneRun (int count, float* heard, float* drive) noexcept
         return;
     }
 
-    // The other waves draw nothing, so each voice runs through the whole stretch in turn; the
+    // The other waves draw nothing: each voice runs through the whole stretch in turn.
+    toneVoices (count, heard, drive);
+}
+
+void Engine::voicesAndPlate (int count, float* heard, float* drive, float* plateL, float* plateR) noexcept
+{
+#if TARNELO_WIDE_LANES
+    // With more than two voices that draw nothing, the voices run side by side through the
+    // whole stretch (within it nothing changes whether a voice is held), the plate with them.
+    int sounding = 0;
+    for (const auto& v : tones)
+        sounding += v.active ? 1 : 0;
+    if (wideLanes && block.wave != 3 && sounding > 2)
+    {
+        voicesWithPlate (count, heard, drive, plateL, plateR);
+        return;
+    }
+#endif
+    toneRun (count, heard, drive);
+    modeRun (count, drive, plateL, plateR);
+}
+
+void Engine::voicesWithPlate (int count, float* heard, float* drive, float* plateL, float* plateR) noexcept
+{
+#if TARNELO_WIDE_LANES
+    const float kA = block.kA, kR = block.kR, kD = block.kD, sustain = block.sustain;
+    const float toneLevel = block.toneLevel;
+    const bool handOn = hand;
+    const float highest = blockToneLevel;
+
+    ToneLanes lanes;
+    static_assert (numTones == 8);
+    for (int i = 0; i < numTones; ++i)
+    {
+        const Tone& v = tones[i];
+        const Osc& o = osc[i];
+        lanes.level[i] = v.level;
+        lanes.gain[i] = v.velocity * toneLevel;
+        lanes.alive[i] = v.active ? -1 : 0;
+        lanes.attackDone[i] = v.attackDone ? -1 : 0;
+        lanes.attacking[i] = (v.held || v.struck) && ! handOn ? -1 : 0;
+        lanes.sustaining[i] = v.held && ! handOn ? -1 : 0;
+        lanes.phase[i] = v.phase;
+        lanes.phase2[i] = v.phase2;
+        lanes.inc[i] = o.inc;
+        lanes.inc2[i] = o.inc2;
+        lanes.c[i] = o.c;
+        lanes.s[i] = o.s;
+        lanes.c2[i] = o.c2;
+        lanes.s2[i] = o.s2;
+        lanes.rotC[i] = o.rotC;
+        lanes.rotS[i] = o.rotS;
+        lanes.rot2C[i] = o.rot2C;
+        lanes.rot2S[i] = o.rot2S;
+    }
+    lanes.top = highest;
+    lanes.kA = kA;
+    lanes.kR = kR;
+    lanes.kD = kD;
+    lanes.sustain = sustain;
+
+    ModeBank bank { modeRe, modeIm, modeCos, modeSin, modeDrive, exciterWeight, pickupLWeight, pickupRWeight,
+                    exciterStep, pickupLStep, pickupRStep, (modeCount + 7) & ~7, block.gong, exciterSum };
+    const auto kernel = block.wave == 0 ? voicesAndPlateFor<0> (block.exciterMoves, block.pickupsMove)
+                      : block.wave == 1 ? voicesAndPlateFor<1> (block.exciterMoves, block.pickupsMove)
+                                        : voicesAndPlateFor<2> (block.exciterMoves, block.pickupsMove);
+    kernel (lanes, bank, count, heard, drive, plateL, plateR);
+    exciterSum = bank.exciterSum;
+
+    for (int i = 0; i < numTones; ++i)
+    {
+        Tone& v = tones[i];
+        Osc& o = osc[i];
+        if (! v.active)
+            continue;
+        v.level = lanes.level[i];
+        v.attackDone = lanes.attackDone[i] != 0;
+        v.phase = lanes.phase[i];
+        v.phase2 = lanes.phase2[i];
+        o.c = lanes.c[i];
+        o.s = lanes.s[i];
+        o.c2 = lanes.c2[i];
+        o.s2 = lanes.s2[i];
+        if (lanes.alive[i] == 0)
+        {
+            v.active = false;
+            v.sustained = false;
+        }
+    }
+    blockToneLevel = lanes.top;
+#else
+    juce::ignoreUnused (count, heard, drive, plateL, plateR);
+#endif
+}
+
+void Engine::toneVoices (int count, float* heard, float* drive) noexcept
+{
+    const float kA = block.kA, kR = block.kR, kD = block.kD, sustain = block.sustain;
+    const float toneLevel = block.toneLevel;
+    const bool handOn = hand;
+    float highest = blockToneLevel;
+
+    // Each voice runs through the whole stretch in turn; the
     // sums still take the voices in index order at every sample. Within the stretch nothing
     // changes whether a voice is held, so its state lives in locals.
     auto runVoice = [&]<int wave> (Tone& v, Osc& o) noexcept {
@@ -257,109 +943,36 @@ void Engine::toneRun (int count, float* heard, float* drive) noexcept
     blockToneLevel = highest;
 }
 
-template <bool exciterMoves, bool pickupsMove>
-void Engine::modeStep (float x, float& plateL, float& plateR) noexcept
+void Engine::modeRun (int count, const float* drive, float* plateL, float* plateR) noexcept
 {
-    // GONG: the displacement at the exciter feeds back, cubed, into every mode.
-    const float gf = juce::jlimit (-0.02f, 0.02f, exciterSum * exciterSum * exciterSum * block.gong * -0.0015f);
-    const int end = (modeCount + 3) & ~3;
+    ModeBank bank { modeRe, modeIm, modeCos, modeSin, modeDrive, exciterWeight, pickupLWeight, pickupRWeight,
+                    exciterStep, pickupLStep, pickupRStep, (modeCount + 7) & ~7, block.gong, exciterSum };
 
-#if TARNELO_LANES
-    // Distinct arrays: telling the compiler so keeps every value in a register once loaded.
-    float* __restrict reP = modeRe;
-    float* __restrict imP = modeIm;
-    float* __restrict ewP = exciterWeight;
-    float* __restrict lwP = pickupLWeight;
-    float* __restrict rwP = pickupRWeight;
-    const float* __restrict cosP = modeCos;
-    const float* __restrict sinP = modeSin;
-    const float* __restrict driveP = modeDrive;
-    const float* __restrict esP = exciterStep;
-    const float* __restrict lsP = pickupLStep;
-    const float* __restrict rsP = pickupRStep;
-
-    Lanes accL {}, accR {}, accE {};
-    for (int k = 0; k < end; k += 4)
-    {
-        Lanes ew = load (ewP + k), lw = load (lwP + k), rw = load (rwP + k);
-        const Lanes re = load (reP + k), im = load (imP + k);
-        const Lanes c = load (cosP + k), s = load (sinP + k), d = load (driveP + k);
-        if constexpr (exciterMoves)
-        {
-            ew += load (esP + k);
-            store (ewP + k, ew);
-        }
-        if constexpr (pickupsMove)
-        {
-            lw += load (lsP + k);
-            rw += load (rsP + k);
-            store (lwP + k, lw);
-            store (rwP + k, rw);
-        }
-
-        const Lanes in = (d * x + gf) * ew;
-        const Lanes nextRe = re * c - im * s + in;
-        const Lanes nextIm = re * s + im * c;
-        store (reP + k, nextRe);
-        store (imP + k, nextIm);
-
-        accL += nextRe * lw;
-        accR += nextRe * rw;
-        accE += nextRe * ew;
-    }
-    plateL = sum (accL);
-    plateR = sum (accR);
-    exciterSum = sum (accE);
-#else
-    float accL[4] {}, accR[4] {}, accE[4] {};
-    for (int k = 0; k < end; k += 4)
-    {
-        for (int j = 0; j < 4; ++j)
-        {
-            const int m = k + j;
-            if constexpr (exciterMoves)
-                exciterWeight[m] += exciterStep[m];
-            if constexpr (pickupsMove)
-            {
-                pickupLWeight[m] += pickupLStep[m];
-                pickupRWeight[m] += pickupRStep[m];
-            }
-            const float ew = exciterWeight[m], lw = pickupLWeight[m], rw = pickupRWeight[m];
-            const float in = (modeDrive[m] * x + gf) * ew;
-            const float re = modeRe[m], im = modeIm[m];
-            const float nextRe = re * modeCos[m] - im * modeSin[m] + in;
-            modeIm[m] = re * modeSin[m] + im * modeCos[m];
-            modeRe[m] = nextRe;
-            accL[j] += nextRe * lw;
-            accR[j] += nextRe * rw;
-            accE[j] += nextRe * ew;
-        }
-    }
-    plateL = (accL[0] + accL[1]) + (accL[2] + accL[3]);
-    plateR = (accR[0] + accR[1]) + (accR[2] + accR[3]);
-    exciterSum = (accE[0] + accE[1]) + (accE[2] + accE[3]);
-#endif
-}
-
-void Engine::modeSample (float x, float& plateL, float& plateR) noexcept
-{
     // Ramps that stand still this block (points at rest) are skipped: adding a zero step
     // changes nothing.
-    if (block.exciterMoves)
+    const int variant = (block.exciterMoves ? 2 : 0) + (block.pickupsMove ? 1 : 0);
+#if TARNELO_WIDE_LANES
+    if (wideLanes)
     {
-        if (block.pickupsMove)
-            modeStep<true, true> (x, plateL, plateR);
-        else
-            modeStep<true, false> (x, plateL, plateR);
+        switch (variant)
+        {
+            case 3: modeRunWide<true, true> (bank, count, drive, plateL, plateR); break;
+            case 2: modeRunWide<true, false> (bank, count, drive, plateL, plateR); break;
+            case 1: modeRunWide<false, true> (bank, count, drive, plateL, plateR); break;
+            default: modeRunWide<false, false> (bank, count, drive, plateL, plateR); break;
+        }
+        exciterSum = bank.exciterSum;
+        return;
     }
-    else if (block.pickupsMove)
+#endif
+    switch (variant)
     {
-        modeStep<false, true> (x, plateL, plateR);
+        case 3: modeRunNarrow<true, true> (bank, count, drive, plateL, plateR); break;
+        case 2: modeRunNarrow<true, false> (bank, count, drive, plateL, plateR); break;
+        case 1: modeRunNarrow<false, true> (bank, count, drive, plateL, plateR); break;
+        default: modeRunNarrow<false, false> (bank, count, drive, plateL, plateR); break;
     }
-    else
-    {
-        modeStep<false, false> (x, plateL, plateR);
-    }
+    exciterSum = bank.exciterSum;
 }
 
 //==================================================================================================
@@ -371,7 +984,7 @@ void Engine::renderSubBlock (const Values& values, int start, int length,
     int nextEvent = midiNext != midiEnd ? (*midiNext).samplePosition : INT_MAX;
     const float smoothing = block.gainSmoothing;
 
-    float toneSums[subBlockSize], drives[subBlockSize];
+    float toneSums[subBlockSize], drives[subBlockSize], plates[2][subBlockSize];
 
     for (int i = 0; i < length;)
     {
@@ -396,13 +1009,15 @@ void Engine::renderSubBlock (const Values& values, int start, int length,
             runEnd = std::min (runEnd, std::max (i + 1, hailCheckAt - start));
 
         // 3. Tones
-        toneRun (runEnd - i, toneSums + i, drives + i);
+        // 4. The plate over the same stretch: nothing in it touches the modes before the tick
+        // at its end.
+        voicesAndPlate (runEnd - i, toneSums + i, drives + i, plates[0] + i, plates[1] + i);
 
         for (; i < runEnd; ++i)
         {
-            // 4, 5. Plate and clicks
-            float plateL, plateR, clickL = 0.0f, clickR = 0.0f;
-            modeSample (drives[i], plateL, plateR);
+            // 5. Clicks
+            float clickL = 0.0f, clickR = 0.0f;
+            const float plateL = plates[0][i], plateR = plates[1][i];
             clickStep (clickL, clickR);
 
             // 6. Control tick
@@ -473,6 +1088,117 @@ void Engine::runEffects (int length)
 }
 
 float Engine::outputStage (int length, float* outL, float* outR, float* mono)
+{
+    // The filters and the gain ramps run sample by sample; the clipper and the stereo width,
+    // which look at one sample at a time, then run over the whole stretch in lanes. A sample
+    // that comes out as not a number restarts the filters from that sample on: then the
+    // stretch is done again one sample at a time from the state it started with.
+    const Block& b = block;
+    const float followerBefore = follower, holdPhaseBefore = holdPhase;
+    const float outGainBefore = outGain, widthBefore = width;
+    float heldBefore[2], lossBefore[2], dcInBefore[2], dcMidBefore[2], dcOutBefore[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        heldBefore[c] = heldOut[c];
+        lossBefore[c] = lossLow[c];
+        dcInBefore[c] = dcIn[c];
+        dcMidBefore[c] = dcMid[c];
+        dcOutBefore[c] = dcOut[c];
+    }
+    const RandomDraws noiseBefore (noiseRandom);
+
+    alignas (32) float y[2][subBlockSize], gains[subBlockSize], widths[subBlockSize];
+    float in0 = dcIn[0], in1 = dcIn[1], mid0 = dcMid[0], mid1 = dcMid[1], out0 = dcOut[0], out1 = dcOut[1];
+    float follow = follower, gain = outGain, wide = width;
+    const float dcR = b.dcR, decay = b.followerDecay, gainTarget = b.outTarget, widthTarget = b.widthTarget;
+    for (int i = 0; i < length; ++i)
+    {
+        float s[2] = { work[0][i] + work[2][i], work[1][i] + work[3][i] };
+        follow = std::max (std::max (follow * decay, std::abs (s[0])), std::abs (s[1]));
+
+        // LOSS: sample and hold, coarse steps, a closing low-pass and a hiss that follows the signal
+        if (b.lossOn)
+        {
+            const float t = holdPhase + 1.0f;
+            if (t >= b.holdLength)
+            {
+                holdPhase = t - b.holdLength;
+                for (int c = 0; c < 2; ++c)
+                    heldOut[c] = std::round (s[c] * b.quant) / b.quant;
+            }
+            else
+            {
+                holdPhase = t;
+            }
+
+            const float gate = std::min (40.0f * follow, 1.0f);
+            for (int c = 0; c < 2; ++c)
+            {
+                lossLow[c] += b.lossCoeff * (heldOut[c] - lossLow[c]);
+                const float hiss = (2.0f * noiseRandom.nextFloat() - 1.0f) * b.loss * 0.0025f * gate;
+                s[c] = lossLow[c] + hiss;
+            }
+        }
+
+        // Two first-order high-passes near 18 Hz take out any DC
+        const float first0 = dcR * (mid0 + s[0] - in0);
+        const float first1 = dcR * (mid1 + s[1] - in1);
+        out0 = dcR * (out0 + first0 - mid0);
+        out1 = dcR * (out1 + first1 - mid1);
+        in0 = s[0];
+        in1 = s[1];
+        mid0 = first0;
+        mid1 = first1;
+        y[0][i] = out0;
+        y[1][i] = out1;
+
+        gain += 0.002f * (gainTarget - gain);
+        wide += 0.002f * (widthTarget - wide);
+        gains[i] = gain;
+        widths[i] = wide;
+    }
+
+    const OutputLanes lanes { y[0], y[1], gains, widths, b.driveGain, b.makeUp, outL, outR, mono };
+    float largest;
+    bool broken;
+ #if TARNELO_WIDE_LANES
+    if (wideLanes)
+        broken = ! clipAndWidenWide (lanes, length, largest);
+    else
+ #endif
+        broken = ! clipAndWidenNarrow (lanes, length, largest);
+
+    if (! broken)
+    {
+        dcIn[0] = in0;
+        dcIn[1] = in1;
+        dcMid[0] = mid0;
+        dcMid[1] = mid1;
+        dcOut[0] = out0;
+        dcOut[1] = out1;
+        follower = follow;
+        outGain = gain;
+        width = wide;
+        return largest;
+    }
+
+    follower = followerBefore;
+    holdPhase = holdPhaseBefore;
+    outGain = outGainBefore;
+    width = widthBefore;
+    for (int c = 0; c < 2; ++c)
+    {
+        heldOut[c] = heldBefore[c];
+        lossLow[c] = lossBefore[c];
+        dcIn[c] = dcInBefore[c];
+        dcMid[c] = dcMidBefore[c];
+        dcOut[c] = dcOutBefore[c];
+    }
+    noiseBefore.handBack (noiseRandom);
+    return outputStageOneByOne (length, outL, outR, mono);
+}
+
+float Engine::outputStageOneByOne (int length, float* outL, float* outR, float* mono)
 {
     const Block& b = block;
     float largest = 0.0f;

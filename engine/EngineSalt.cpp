@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
@@ -47,6 +48,10 @@ namespace
     inline void store (float* p, Lanes v) noexcept { *reinterpret_cast<AlignedLanes*> (p) = v; }
     inline IntLanes loadInts (const int* p) noexcept { return *reinterpret_cast<const AlignedIntLanes*> (p); }
     inline void storeInts (int* p, IntLanes v) noexcept { *reinterpret_cast<AlignedIntLanes*> (p) = v; }
+#endif
+
+#if ! TARNELO_CLICK_LANES
+    typedef float Lanes; // a stand-in: without vectors the grid is summed cell by cell
 #endif
 
 #if TARNELO_WIDE_LANES
@@ -97,39 +102,53 @@ namespace
 
     // The motion grid from the modes that take part: per cell the root of the sum of their
     // squared motion, summed in mode order; returns the largest cell, at least 1e-6.
+    // The cells go in stretches that stay in registers while every mode adds to them; each
+    // cell's sum still takes the modes one after another.
+    template <typename Vector, int stretch>
     TARNELO_ALWAYS_INLINE float motionGridOf (float* grid, const float* partQ, const float* const* partView,
                                               int parts) noexcept
     {
         constexpr int cells = Engine::gridSize * Engine::gridSize;
-        std::fill (grid, grid + cells, 0.0f);
+        static_assert (cells % stretch == 0);
 
-        // Four modes per pass over the cells.
-        int j = 0;
-        for (; j + 4 <= parts; j += 4)
+#if TARNELO_CLICK_LANES
+        // Vectors of the width the caller's instruction set has.
+        constexpr int width = (int) (sizeof (Vector) / sizeof (float));
+        constexpr int vectors = stretch / width;
+        for (int c0 = 0; c0 < cells; c0 += stretch)
         {
-            const float q0 = partQ[j], q1 = partQ[j + 1], q2 = partQ[j + 2], q3 = partQ[j + 3];
-            const float* __restrict v0 = partView[j];
-            const float* __restrict v1 = partView[j + 1];
-            const float* __restrict v2 = partView[j + 2];
-            const float* __restrict v3 = partView[j + 3];
-            float* __restrict g = grid;
-            for (int c = 0; c < cells; ++c)
+            Vector sums[vectors] {};
+            for (int j = 0; j < parts; ++j)
             {
-                const float t0 = q0 * v0[c], t1 = q1 * v1[c], t2 = q2 * v2[c], t3 = q3 * v3[c];
-                g[c] = (((g[c] + t0 * t0) + t1 * t1) + t2 * t2) + t3 * t3;
+                const float q = partQ[j];
+                const float* v = partView[j] + c0;
+                for (int u = 0; u < vectors; ++u)
+                {
+                    Vector t;
+                    std::memcpy (&t, v + width * u, sizeof (t));
+                    t *= q;
+                    sums[u] += t * t;
+                }
             }
+            std::memcpy (grid + c0, sums, sizeof (sums));
         }
-        for (; j < parts; ++j)
+#else
+        for (int c0 = 0; c0 < cells; c0 += stretch)
         {
-            const float q = partQ[j];
-            const float* __restrict v = partView[j];
-            float* __restrict g = grid;
-            for (int c = 0; c < cells; ++c)
+            float sums[stretch] {};
+            for (int j = 0; j < parts; ++j)
             {
-                const float t = q * v[c];
-                g[c] += t * t;
+                const float q = partQ[j];
+                const float* v = partView[j] + c0;
+                for (int c = 0; c < stretch; ++c)
+                {
+                    const float t = q * v[c];
+                    sums[c] += t * t;
+                }
             }
+            std::copy (sums, sums + stretch, grid + c0);
         }
+#endif
 
         float largest = 1e-6f;
         for (int c = 0; c < cells; ++c)
@@ -142,7 +161,7 @@ namespace
 
     float motionGridNarrow (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
     {
-        return motionGridOf (grid, partQ, partView, parts);
+        return motionGridOf<Lanes, 32> (grid, partQ, partView, parts);
     }
 
 #if TARNELO_WIDE_LANES
@@ -150,12 +169,12 @@ namespace
     __attribute__ ((target ("avx2")))
     float motionGridWide (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
     {
-        return motionGridOf (grid, partQ, partView, parts);
+        return motionGridOf<WideLanes, 64> (grid, partQ, partView, parts);
     }
 #else
     float motionGridWide (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
     {
-        return motionGridOf (grid, partQ, partView, parts);
+        return motionGridOf<Lanes, 32> (grid, partQ, partView, parts);
     }
 #endif
 
@@ -178,17 +197,36 @@ namespace
         }
     }
 
-    void motionUnderGrainsNarrow (const float* grid, const float* xs, const float* ys, float* motion, int count) noexcept
+    // The live grains that move more than `threshold` grips, listed in `movers` in slot order,
+    // found without a branch per grain: which ones they are follows the plate and no
+    // predictor guesses it. Returns how many there are.
+    TARNELO_ALWAYS_INLINE int listMovers (const float* motion, const bool* alive, float threshold, int* movers,
+                                          int from, int count, int listed) noexcept
+    {
+        for (int i = from; i < count; ++i)
+        {
+            movers[listed] = i;
+            listed += (alive[i] & ! (motion[i] - threshold <= 0.0f)) ? 1 : 0;
+        }
+        return listed;
+    }
+
+    int motionUnderGrainsNarrow (const float* grid, const float* xs, const float* ys, float* motion, int count,
+                                 const bool* alive, float threshold, int* movers) noexcept
     {
         motionUnderGrains (grid, xs, ys, motion, count);
+        return listMovers (motion, alive, threshold, movers, 0, count, 0);
     }
 
 #if TARNELO_WIDE_LANES
     // Eight grains at a time, the four corners fetched by gathers; the same operations in the
     // same order as above, lane by lane, so the numbers agree.
     __attribute__ ((target ("avx2")))
-    void motionUnderGrainsWide (const float* grid, const float* xs, const float* ys, float* motion, int count) noexcept
+    int motionUnderGrainsWide (const float* grid, const float* xs, const float* ys, float* motion, int count,
+                               const bool* alive, float threshold, int* movers) noexcept
     {
+        const __m256 limit = _mm256_set1_ps (threshold);
+        int listed = 0;
         const __m256 scale = _mm256_set1_ps (32.0f), half = _mm256_set1_ps (0.5f);
         const __m256 lowest = _mm256_setzero_ps(), highest = _mm256_set1_ps (30.999f);
         int i = 0;
@@ -206,14 +244,28 @@ namespace
             const __m256 a11 = _mm256_i32gather_ps (grid + Engine::gridSize + 1, at, 4);
             const __m256 top = _mm256_add_ps (a00, _mm256_mul_ps (_mm256_sub_ps (a01, a00), fu));
             const __m256 bottom = _mm256_add_ps (a10, _mm256_mul_ps (_mm256_sub_ps (a11, a10), fu));
-            _mm256_storeu_ps (motion + i, _mm256_add_ps (top, _mm256_mul_ps (_mm256_sub_ps (bottom, top), fw)));
+            const __m256 here = _mm256_add_ps (top, _mm256_mul_ps (_mm256_sub_ps (bottom, top), fw));
+            _mm256_storeu_ps (motion + i, here);
+
+            // movers: alive and not (motion - threshold <= 0)
+            const __m256 moves = _mm256_cmp_ps (_mm256_sub_ps (here, limit), _mm256_setzero_ps(), _CMP_NLE_UQ);
+            const __m256i live = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (alive + i)));
+            const __m256i liveMask = _mm256_cmpgt_epi32 (live, _mm256_setzero_si256());
+            const unsigned bits = (unsigned) _mm256_movemask_ps (_mm256_and_ps (moves, _mm256_castsi256_ps (liveMask)));
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                movers[listed] = i + lane;
+                listed += (int) ((bits >> lane) & 1u);
+            }
         }
         motionUnderGrains (grid, xs + i, ys + i, motion + i, count - i);
+        return listMovers (motion, alive, threshold, movers, i, count, listed);
     }
 #else
-    void motionUnderGrainsWide (const float* grid, const float* xs, const float* ys, float* motion, int count) noexcept
+    int motionUnderGrainsWide (const float* grid, const float* xs, const float* ys, float* motion, int count,
+                               const bool* alive, float threshold, int* movers) noexcept
     {
-        motionUnderGrains (grid, xs, ys, motion, count);
+        return motionUnderGrainsNarrow (grid, xs, ys, motion, count, alive, threshold, movers);
     }
 #endif
 
@@ -541,33 +593,28 @@ void Engine::saltTick (const Values& values)
         const float g0 = 0.02f + 0.5f * grip * grip;
         const float threshold = std::max (0.1f * largest, g0);
         const float ratio = threshold / g0;
-        const float perRatio = 1.0f / ratio;
         const float drift = 0.6f * tilt;
 
         // The motion under every slot first (dead ones too: reading costs less than asking).
-        if (wideLanes)
-            motionUnderGrainsWide (grid, grainX, grainY, grainMotion, grainCount);
-        else
-            motionUnderGrainsNarrow (grid, grainX, grainY, grainMotion, grainCount);
+        // Only those that move more than they grip can jump; they are listed on the way.
+        const int movers = wideLanes ? motionUnderGrainsWide (grid, grainX, grainY, grainMotion, grainCount,
+                                                              grainAlive, threshold, moverIndex)
+                                     : motionUnderGrainsNarrow (grid, grainX, grainY, grainMotion, grainCount,
+                                                                grainAlive, threshold, moverIndex);
 
-        for (int i = 0; i < grainCount; ++i)
+        for (int m = 0; m < movers; ++m)
         {
-            if (! grainAlive[i])
-                continue;
+            const int i = moverIndex[m];
             float x = grainX[i], y = grainY[i];
-
             const float e = grainMotion[i] - threshold;
-            if (e <= 0.0f)
-                continue;
             // Draws: 1 whether it jumps, 2 how far, 3 which way.
-            const float excess = e * perRatio;
             const auto chance = saltDraws.ahead (1);
-            if (RandomDraws::floatOf (chance) > 6.0f * excess)
+            if (RandomDraws::floatOf (chance) > 6.0f * e / ratio)
             {
                 saltDraws.moveTo (chance);
                 continue;
             }
-            const float d = (0.4f + 0.6f * RandomDraws::floatOf (saltDraws.ahead (2))) * std::min (std::sqrt (8.0f * excess), 2.0f) * jumpScale;
+            const float d = (0.4f + 0.6f * RandomDraws::floatOf (saltDraws.ahead (2))) * std::min (std::sqrt (8.0f * e / ratio), 2.0f) * jumpScale;
             const auto dir = dirs[(size_t) RandomDraws::intOf (saltDraws.ahead (3), 64)];
             saltDraws.moveTo (saltDraws.ahead (3));
             x += dir.x * d / aspect;
@@ -585,9 +632,8 @@ void Engine::saltTick (const Values& values)
                         continue;
                     }
                     // Mirrored in the rim and pulled in a little.
-                    const float k = std::max (2.0f - r, 0.0f) / r * 0.999f;
-                    x = 0.5f + (x - 0.5f) * k;
-                    y = 0.5f + (y - 0.5f) * k;
+                    x = 0.5f + (x - 0.5f) * std::max (2.0f - r, 0.0f) / r * 0.999f;
+                    y = 0.5f + (y - 0.5f) * std::max (2.0f - r, 0.0f) / r * 0.999f;
                 }
             }
             else if (! (x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f))
