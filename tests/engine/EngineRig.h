@@ -86,6 +86,29 @@ inline Values dryValues()
     return v;
 }
 
+/** A plate kept busy for the salt: the generator driving a chord, loose grains, full JUMP and KICK,
+    a tilt, no movement and no effects. */
+inline Values busyPlate (int shape, bool strike, bool rim)
+{
+    auto v = dryValues();
+    v[pid::moveOn] = 0.0f;
+    v[pid::fxOn] = 0.0f;
+    v[pid::plateShape] = (float) shape;
+    v[pid::genOn] = 1.0f;
+    v[pid::genChord] = 4.0f;
+    v[pid::toneMode] = strike ? 1.0f : 0.0f;
+    v[pid::toneLevel] = 1.0f;
+    v[pid::toneSustain] = 1.0f;
+    v[pid::saltGrip] = 0.05f;
+    v[pid::saltJump] = 1.0f;
+    v[pid::saltKick] = 1.0f;
+    v[pid::saltTilt] = 0.4f;
+    v[pid::saltRim] = rim ? 1.0f : 0.0f;
+    v[pid::saltTune] = 0.6f;
+    v[pid::granOn] = 0.0f;
+    return v;
+}
+
 /** Power of `signal` at `hz` over [start, start + length), Hann-windowed. */
 inline double powerAt (const std::vector<float>& signal, long start, long length, double hz, double rate)
 {

@@ -361,26 +361,6 @@ bool compare (const Model& s, const Engine& e, Mismatch& mm, int tick)
     return same;
 }
 
-Values busyPlate (int shape, bool strike, bool rim)
-{
-    auto v = dryValues();
-    v[pid::moveOn] = 0.0f;
-    v[pid::fxOn] = 0.0f;
-    v[pid::plateShape] = (float) shape;
-    v[pid::genOn] = 1.0f;
-    v[pid::genChord] = 4.0f;
-    v[pid::toneMode] = strike ? 1.0f : 0.0f;
-    v[pid::toneLevel] = 1.0f;
-    v[pid::toneSustain] = 1.0f;
-    v[pid::saltGrip] = 0.05f;
-    v[pid::saltJump] = 1.0f;
-    v[pid::saltKick] = 1.0f;
-    v[pid::saltTilt] = 0.4f;
-    v[pid::saltRim] = rim ? 1.0f : 0.0f;
-    v[pid::saltTune] = 0.6f;
-    v[pid::granOn] = 0.0f;
-    return v;
-}
 } // namespace
 
 //==================================================================================================
