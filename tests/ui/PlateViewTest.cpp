@@ -392,12 +392,21 @@ TEST (PlateView, RingsGrowAndFadeWithTheUnsignedAgeOfTheCounter)
                 xs.push_back (x);
         return xs;
     };
-    // 300 ms old: radius 6 + 40 x 0.5 = 26, so it crosses the row at 200 and 252.
-    v.view.ripples = { { { 0.5f, 0.75f }, juce::Time::getMillisecondCounter() - 300 } };
+    // 300 ms old: radius 6 + 40 x 0.5 = 26, so it crosses the row at 200 and 252. The ring keeps
+    // growing while the snapshot paints (1 px per 15 ms), so the bounds follow the clock.
+    const auto stamp = juce::Time::getMillisecondCounter() - 300;
+    v.view.ripples = { { { 0.5f, 0.75f }, stamp } };
+    const auto before = juce::Time::getMillisecondCounter();
     auto xs = changedColumns (snapshot (v.view));
+    const auto after = juce::Time::getMillisecondCounter();
+    const double smallest = 6.0 + 40.0 * (before - stamp) / 600.0;
+    const double largest = 6.0 + 40.0 * (after - stamp) / 600.0;
     ASSERT_FALSE (xs.empty());
-    EXPECT_NEAR (xs.front(), 226 - 26, 1);
-    EXPECT_NEAR (xs.back(), 226 + 26, 1);
+    // The stroke and its anti-aliasing reach up to 2 px either side of the radius.
+    EXPECT_GE (xs.front(), 226 - largest - 2);
+    EXPECT_LE (xs.front(), 226 - smallest + 2);
+    EXPECT_GE (xs.back(), 226 + smallest - 2);
+    EXPECT_LE (xs.back(), 226 + largest + 2);
     // Stamped after now, as a ring from before the counter's wrap looks from after it: the
     // unsigned difference makes it ancient, so nothing of it shows.
     v.view.ripples = { { { 0.5f, 0.75f }, juce::Time::getMillisecondCounter() + 60 } };
