@@ -2,12 +2,12 @@
 
 #include "processor/VornTarneloProcessor.h"
 #include "sound/FactoryPresets.h"
-#include "ui/HistoryPanel.h"
+#include "processor/UndoStepNames.h"
 
 #include <cmath>
 
 using vorn::tarnelo::numParams;
-using vorn::tarnelo::ui::HistoryPanel;
+using vorn::tarnelo::UndoStepNames;
 
 namespace
 {
@@ -80,7 +80,7 @@ void VornTarneloProcessor::loadFactoryPreset (int index)
     auto newValues = preset.values;
     newValues[vorn::tarnelo::pid::tempo] = raw[vorn::tarnelo::pid::tempo]->load(); // a preset never moves the tempo
 
-    setValues (newValues, HistoryPanel::name ("PRESET  " + preset.name));
+    setValues (newValues, UndoStepNames::name ("PRESET  " + preset.name));
     setHeld ({ preset.name, index, index });
     addHeldStep (before);
 

@@ -7,8 +7,6 @@ namespace vorn::tarnelo::ui
 {
 namespace
 {
-    constexpr juce::juce_wchar separator = 31; // unit separator between label and time
-
     juce::String steps (int n)
     {
         return juce::String (n) + (n == 1 ? " STEP" : " STEPS");
@@ -17,7 +15,7 @@ namespace
     /** The moment a name was made, as local time, or empty when it carries none. */
     juce::String timeOf (const juce::String& name)
     {
-        const int at = name.indexOfChar (separator);
+        const int at = name.indexOfChar (UndoStepNames::separator);
         if (at < 0)
             return {};
         const auto ms = name.substring (at + 1).getLargeIntValue();
@@ -26,18 +24,6 @@ namespace
         return juce::Time (ms).formatted ("%H:%M:%S");
     }
 } // namespace
-
-juce::String HistoryPanel::name (const juce::String& label)
-{
-    return label + juce::String::charToString (separator) + juce::String (juce::Time::currentTimeMillis());
-}
-
-juce::String HistoryPanel::labelOf (const juce::String& name)
-{
-    const int at = name.indexOfChar (separator);
-    const auto label = at < 0 ? name : name.substring (0, at);
-    return label.isEmpty() ? juce::String ("CHANGE") : label;
-}
 
 //==============================================================================
 HistoryPanel::HistoryPanel (juce::UndoManager& um) : undoManager (um)

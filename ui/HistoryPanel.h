@@ -2,25 +2,20 @@
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "processor/UndoStepNames.h"
 
 namespace vorn::tarnelo::ui
 {
 /** The undo history of the whole sound as a list, newest on top; a click on a row undoes or
     redoes as many steps as it takes to get there. Polls the undo manager five times a second. */
 class HistoryPanel : public juce::Component,
+                     public UndoStepNames, // name and labelOf
                      private juce::ListBoxModel,
                      private juce::Timer
 {
 public:
     explicit HistoryPanel (juce::UndoManager& undoManager);
     ~HistoryPanel() override;
-
-    /** A step name: label, the character 31, then the time in milliseconds since 1970. */
-    static juce::String name (const juce::String& label);
-
-    /** What the history shows of a step name: the text before the first character 31, or
-        "CHANGE" when that is empty (steps begun by controls carry no name). */
-    static juce::String labelOf (const juce::String& name);
 
     /** Reads the undo and redo names again; touches the list only when they changed. */
     void reload();

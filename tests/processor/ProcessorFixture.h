@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/VornTarneloProcessor.h"
-#include "ui/HistoryPanel.h"
+#include "processor/UndoStepNames.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace testsupport
@@ -69,7 +69,7 @@ inline juce::StringArray undoLabels (VornTarneloProcessor& p)
 {
     juce::StringArray labels;
     for (auto& name : p.undoManager.getUndoDescriptions())
-        labels.add (vorn::tarnelo::ui::HistoryPanel::labelOf (name));
+        labels.add (vorn::tarnelo::UndoStepNames::labelOf (name));
     return labels;
 }
 

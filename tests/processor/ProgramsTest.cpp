@@ -5,7 +5,7 @@
 using namespace testsupport;
 using vorn::tarnelo::getFactoryPresets;
 using vorn::tarnelo::getParamSpec;
-using vorn::tarnelo::ui::HistoryPanel;
+using vorn::tarnelo::UndoStepNames;
 namespace pid = vorn::tarnelo::pid;
 
 namespace
@@ -237,14 +237,14 @@ TEST_F (ProgramsTest, AWholeSoundEditIsOneNamedStepAndTheWayBackCarriesItsName)
         if (i != pid::tempo)
             rolled[(size_t) i] = row.min + random.nextFloat() * (row.max - row.min);
     }
-    p.setValues (rolled, HistoryPanel::name ("RANDOM"));
+    p.setValues (rolled, UndoStepNames::name ("RANDOM"));
     EXPECT_EQ (undoLabels (p), juce::StringArray ("RANDOM"));
     const auto afterRoll = normalised();
     const auto rolledHeld = p.getHeld();
 
     // The way back: the original values and identity, one step named "ORIGINAL".
     const auto before = p.getHeld();
-    p.setValues (original, HistoryPanel::name ("ORIGINAL"));
+    p.setValues (original, UndoStepNames::name ("ORIGINAL"));
     p.setHeld (originalHeld);
     p.addHeldStep (before);
     EXPECT_EQ (undoLabels (p), juce::StringArray ({ "ORIGINAL", "RANDOM" }));
@@ -267,7 +267,7 @@ TEST_F (ProgramsTest, SetValuesTouchesOnlyWhatReallyChanges)
     auto same = plainValues();
     same[pid::plateSize] = std::nextafter (same[pid::plateSize], 2000.0f);
     same[pid::granLength] = same[pid::granLength] + 0.3f;
-    p.setValues (same, HistoryPanel::name ("SAME"));
+    p.setValues (same, UndoStepNames::name ("SAME"));
     EXPECT_EQ (ear.gestures, 0);
     EXPECT_EQ (ear.changes, 0);
     EXPECT_FALSE (p.undoManager.canUndo());
@@ -276,14 +276,14 @@ TEST_F (ProgramsTest, SetValuesTouchesOnlyWhatReallyChanges)
     auto odd = plainValues();
     odd[pid::plateSize] = std::numeric_limits<float>::quiet_NaN();
     odd[pid::toneLevel] = std::numeric_limits<float>::infinity();
-    p.setValues (odd, HistoryPanel::name ("ODD"));
+    p.setValues (odd, UndoStepNames::name ("ODD"));
     EXPECT_EQ (ear.changes, 0);
     EXPECT_TRUE (std::isfinite (p.raw[pid::plateSize]->load()));
 
     // One real change: one gesture, one step; values beyond the range are clamped.
     auto one = plainValues();
     one[pid::plateSize] = 5000.0f;
-    p.setValues (one, HistoryPanel::name ("ONE"));
+    p.setValues (one, UndoStepNames::name ("ONE"));
     EXPECT_EQ (ear.gestures, 1);
     EXPECT_EQ (p.raw[pid::plateSize]->load(), getParamSpec (pid::plateSize).max);
     EXPECT_EQ (undoLabels (p), juce::StringArray ("ONE"));
@@ -292,7 +292,7 @@ TEST_F (ProgramsTest, SetValuesTouchesOnlyWhatReallyChanges)
 TEST_F (ProgramsTest, AnIdentityStepWithoutValueChangesIsStillANamedStep)
 {
     const auto before = p.getHeld();
-    p.setValues (plainValues(), HistoryPanel::name ("PRESET  SAME"));
+    p.setValues (plainValues(), UndoStepNames::name ("PRESET  SAME"));
     p.setHeld ({ "SAME", 0, -1 });
     p.addHeldStep (before);
     EXPECT_EQ (undoLabels (p), juce::StringArray ("PRESET  SAME"));
