@@ -13,9 +13,13 @@ Engine::Engine (juce::AudioProcessorValueTreeState& tree, Setup setupToUse)
     for (int a = 0; a < 4; ++a)
         axisParams[(size_t) a] = apvts.getParameter (setup.prefix + axisLetter (a));
     ensureSetup();
+    apvts.state.addListener (this);
 }
 
-Engine::~Engine() = default;
+Engine::~Engine()
+{
+    apvts.state.removeListener (this);
+}
 
 juce::ValueTree Engine::padState()
 {

@@ -13,7 +13,7 @@ namespace vorn::pad
 /** The performance pad's logic. This is the part the processor relies on: the setup it hands
     over, the four axis parameters, the "PAD" settings child and the tempo fields that the audio
     thread writes. The pad's drive and targets are built on top of it. */
-class Engine
+class Engine : private juce::ValueTree::Listener
 {
 public:
     struct Setup
@@ -46,6 +46,9 @@ public:
 
 private:
     juce::ValueTree padState();
+
+    // A restored state replaces the tree: read it again, creating "PAD" when the state had none.
+    void valueTreeRedirected (juce::ValueTree&) override { ensureSetup(); }
 
     JUCE_DECLARE_NON_COPYABLE (Engine)
 };

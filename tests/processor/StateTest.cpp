@@ -343,6 +343,27 @@ TEST_F (StateTest, PadAxesTheStateDoesNotGiveStartFromTheirDefaults)
     }
 }
 
+TEST_F (StateTest, AStateWithoutPadSettingsGetsThePadsDefaults)
+{
+    // The pad owns "PAD": when a restored state has none, it makes one with its first template.
+    VornTarneloProcessor p;
+    p.padEngine->applyTemplate (p.padEngine->setup.templates.back(), false);
+    restoreXml (p, "<VORN_TARNELO><PARAM id=\"plateSize\" value=\"220\"/></VORN_TARNELO>");
+
+    const auto pad = p.apvts.state.getChildWithName ("PAD");
+    ASSERT_TRUE (pad.isValid());
+    const auto& first = p.padEngine->setup.templates.front();
+    EXPECT_EQ (pad.getProperty ("t0").toString(), first.axis[0]);
+    EXPECT_EQ (pad.getProperty ("template").toString(), first.name);
+    EXPECT_FALSE (p.undoManager.canUndo());
+
+    // A state that has its own pad settings keeps them.
+    const auto saved = saveState (p);
+    VornTarneloProcessor q;
+    restoreState (q, saved);
+    EXPECT_EQ (saveState (q), saved);
+}
+
 TEST_F (StateTest, MidiSettingsAndTheIdentityAreClamped)
 {
     const auto& presets = getFactoryPresets();
