@@ -355,6 +355,7 @@ private:
     void pourSalt (const Values& values);
     void clickSettings (const Values& values);
     void clickStep (float& clickL, float& clickR) noexcept;
+    void startClicks() noexcept;
     void saltTick (const Values& values);
 
     // EngineHail.cpp

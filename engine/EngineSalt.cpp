@@ -19,12 +19,14 @@
 // elsewhere the voices are stepped one by one.
 #if defined(__GNUC__) || defined(__clang__)
  #define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+ #define TARNELO_NEVER_INLINE __attribute__ ((noinline))
  #define TARNELO_CLICK_LANES 1
  #if defined(__x86_64__) || defined(__i386__)
   #define TARNELO_WIDE_LANES 1 // eight lanes, chosen at run time where the processor has them
  #endif
 #else
  #define TARNELO_ALWAYS_INLINE inline
+ #define TARNELO_NEVER_INLINE
 #endif
 
 namespace vorn::tarnelo
@@ -93,19 +95,23 @@ namespace
                 voices.sounding &= ~(1u << g);
             }
         }
-        const float l0 = accL[0] + accL[4], l1 = accL[1] + accL[5], l2 = accL[2] + accL[6], l3 = accL[3] + accL[7];
-        const float r0 = accR[0] + accR[4], r1 = accR[1] + accR[5], r2 = accR[2] + accR[6], r3 = accR[3] + accR[7];
-        clickL += (l0 + l1) + (l2 + l3);
-        clickR += (r0 + r1) + (r2 + r3);
+        // Folded as (l0 + l1) + (l2 + l3) with lj = accL[j] + accL[j + 4], left in lanes 0-3 and
+        // right in lanes 4-7 of one register, so both sides fold in the same three additions.
+        const WideLanes halves = __builtin_shufflevector (accL, accR, 0, 1, 2, 3, 8, 9, 10, 11)
+                                 + __builtin_shufflevector (accL, accR, 4, 5, 6, 7, 12, 13, 14, 15);
+        const WideLanes pairs = halves + __builtin_shufflevector (halves, halves, 1, 0, 3, 2, 5, 4, 7, 6);
+        const WideLanes sums = pairs + __builtin_shufflevector (pairs, pairs, 2, 3, 0, 1, 6, 7, 4, 5);
+        clickL += sums[0];
+        clickR += sums[4];
     }
 #endif
 
-    // The motion grid from the modes that take part: per cell the root of the sum of their
-    // squared motion, summed in mode order; returns the largest cell, at least 1e-6.
+    // The motion grid from the modes that take part: per cell the sum of their squared
+    // motion, summed in mode order (the roots are taken afterwards).
     // The cells go in stretches that stay in registers while every mode adds to them; each
     // cell's sum still takes the modes one after another.
     template <typename Vector, int stretch>
-    TARNELO_ALWAYS_INLINE float motionGridOf (float* grid, const float* partQ, const float* const* partView,
+    TARNELO_ALWAYS_INLINE void motionGridOf (float* grid, const float* partQ, const float* const* partView,
                                               int parts) noexcept
     {
         constexpr int cells = Engine::gridSize * Engine::gridSize;
@@ -149,9 +155,13 @@ namespace
             std::copy (sums, sums + stretch, grid + c0);
         }
 #endif
+    }
 
+    // Each cell becomes its root; returns the largest cell, at least 1e-6.
+    TARNELO_ALWAYS_INLINE float rootsOfGrid (float* grid) noexcept
+    {
         float largest = 1e-6f;
-        for (int c = 0; c < cells; ++c)
+        for (int c = 0; c < Engine::gridSize * Engine::gridSize; ++c)
         {
             grid[c] = std::sqrt (grid[c]);
             largest = std::max (largest, grid[c]);
@@ -161,7 +171,8 @@ namespace
 
     float motionGridNarrow (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
     {
-        return motionGridOf<Lanes, 32> (grid, partQ, partView, parts);
+        motionGridOf<Lanes, 32> (grid, partQ, partView, parts);
+        return rootsOfGrid (grid);
     }
 
 #if TARNELO_WIDE_LANES
@@ -169,12 +180,27 @@ namespace
     __attribute__ ((target ("avx2")))
     float motionGridWide (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
     {
-        return motionGridOf<WideLanes, 64> (grid, partQ, partView, parts);
+        motionGridOf<WideLanes, 64> (grid, partQ, partView, parts);
+        // The roots eight at a time (each as exact as one by one); a lane's largest keeps its
+        // value against a cell that is not a number, as std::max does.
+        __m256 largest = _mm256_set1_ps (1e-6f);
+        for (int c = 0; c < Engine::gridSize * Engine::gridSize; c += 8)
+        {
+            const __m256 root = _mm256_sqrt_ps (_mm256_loadu_ps (grid + c));
+            _mm256_storeu_ps (grid + c, root);
+            largest = _mm256_max_ps (root, largest);
+        }
+        alignas (32) float lanes[8];
+        _mm256_store_ps (lanes, largest);
+        float result = lanes[0];
+        for (int j = 1; j < 8; ++j)
+            result = std::max (result, lanes[j]);
+        return result;
     }
 #else
     float motionGridWide (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
     {
-        return motionGridOf<Lanes, 32> (grid, partQ, partView, parts);
+        return motionGridNarrow (grid, partQ, partView, parts);
     }
 #endif
 
@@ -219,6 +245,26 @@ namespace
     }
 
 #if TARNELO_WIDE_LANES
+    // For each pattern of eight movers: their lanes in order, one byte each, and how many.
+    struct MoverLanes
+    {
+        std::uint64_t packed[256] {};
+        int count[256] {};
+
+        constexpr MoverLanes()
+        {
+            for (unsigned bits = 0; bits < 256; ++bits)
+            {
+                int listed = 0;
+                for (unsigned lane = 0; lane < 8; ++lane)
+                    if ((bits >> lane) & 1u)
+                        packed[bits] |= (std::uint64_t) lane << (8 * listed++);
+                count[bits] = listed;
+            }
+        }
+    };
+    constexpr MoverLanes moverLanes;
+
     // Eight grains at a time, the four corners fetched by gathers; the same operations in the
     // same order as above, lane by lane, so the numbers agree.
     __attribute__ ((target ("avx2")))
@@ -252,11 +298,11 @@ namespace
             const __m256i live = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (alive + i)));
             const __m256i liveMask = _mm256_cmpgt_epi32 (live, _mm256_setzero_si256());
             const unsigned bits = (unsigned) _mm256_movemask_ps (_mm256_and_ps (moves, _mm256_castsi256_ps (liveMask)));
-            for (int lane = 0; lane < 8; ++lane)
-            {
-                movers[listed] = i + lane;
-                listed += (int) ((bits >> lane) & 1u);
-            }
+            // All eight places are written and only the movers counted: the list is packed the
+            // same way as one by one. The write ends at most at i + 7, inside the list.
+            const __m256i picked = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) moverLanes.packed[bits]));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (movers + listed), _mm256_add_epi32 (picked, _mm256_set1_epi32 (i)));
+            listed += moverLanes.count[bits];
         }
         motionUnderGrains (grid, xs + i, ys + i, motion + i, count - i);
         return listMovers (motion, alive, threshold, movers, i, count, listed);
@@ -346,7 +392,81 @@ void Engine::clickSettings (const Values& values)
 }
 
 //==================================================================================================
-void Engine::clickStep (float& clickL, float& clickR) noexcept
+namespace
+{
+    // The click bank without eight-lane registers.
+    TARNELO_NEVER_INLINE void stepClicksNarrow (Engine::ClickVoices& voices, float& clickL, float& clickR) noexcept
+    {
+        // Only the groups of eight with a sounding voice step. A voice that has run out is masked
+        // to zero, so its lane adds nothing while its neighbours still sound.
+        std::uint32_t groups = voices.sounding;
+#if TARNELO_CLICK_LANES
+        // Each group is two sets of four lanes with sums of their own, so the additions of one
+        // set need not wait for the other's.
+        Lanes accL[2] {}, accR[2] {};
+        while (groups != 0)
+        {
+            const int g = lowestBit (groups);
+            groups &= groups - 1;
+
+            for (int half = 0; half < 2; ++half)
+            {
+                const int k = 8 * g + 4 * half;
+                const IntLanes left = loadInts (voices.samplesLeft + k);
+                const IntLanes live = left > 0; // all bits set where the voice sounds
+                const Lanes re = load (voices.re + k), im = load (voices.im + k);
+                const Lanes c = load (voices.rotCos + k), s = load (voices.rotSin + k);
+                const Lanes nextRe = (Lanes) ((IntLanes) (re * c - im * s) & live);
+                const Lanes nextIm = (Lanes) ((IntLanes) (re * s + im * c) & live);
+                store (voices.re + k, nextRe);
+                store (voices.im + k, nextIm);
+                storeInts (voices.samplesLeft + k, left + live);
+                accL[half] += nextIm * load (voices.gainL + k);
+                accR[half] += nextIm * load (voices.gainR + k);
+            }
+
+            if (--voices.groupLeft[g] <= 0)
+            {
+                voices.groupLeft[g] = 0;
+                voices.sounding &= ~(1u << g);
+            }
+        }
+        const Lanes sumL = accL[0] + accL[1], sumR = accR[0] + accR[1];
+        clickL += (sumL[0] + sumL[1]) + (sumL[2] + sumL[3]);
+        clickR += (sumR[0] + sumR[1]) + (sumR[2] + sumR[3]);
+#else
+        float sumL = 0.0f, sumR = 0.0f;
+        while (groups != 0)
+        {
+            const int g = lowestBit (groups);
+            groups &= groups - 1;
+            for (int v = 8 * g; v < 8 * g + 8; ++v)
+            {
+                if (voices.samplesLeft[v] <= 0)
+                    continue;
+                const float re = voices.re[v], im = voices.im[v];
+                const float c = voices.rotCos[v], s = voices.rotSin[v];
+                const float nextIm = re * s + im * c;
+                voices.re[v] = re * c - im * s;
+                voices.im[v] = nextIm;
+                --voices.samplesLeft[v];
+                sumL += nextIm * voices.gainL[v];
+                sumR += nextIm * voices.gainR[v];
+            }
+            if (--voices.groupLeft[g] <= 0)
+            {
+                voices.groupLeft[g] = 0;
+                voices.sounding &= ~(1u << g);
+            }
+        }
+        clickL += sumL;
+        clickR += sumR;
+#endif
+    }
+} // namespace
+
+// Kept apart from clickStep, which runs at every sample and mostly finds no click to start.
+TARNELO_NEVER_INLINE void Engine::startClicks() noexcept
 {
     // The clicks of this tick interval start at their own samples, in order.
     while (clickCursor < clickCount && clicks[clickCursor].offset <= tickCounter)
@@ -368,6 +488,12 @@ void Engine::clickStep (float& clickL, float& clickR) noexcept
         voices.groupLeft[g] = std::max (voices.groupLeft[g], clickLength);
         voices.sounding |= 1u << g;
     }
+}
+
+void Engine::clickStep (float& clickL, float& clickR) noexcept
+{
+    if (clickCursor < clickCount && clicks[clickCursor].offset <= tickCounter)
+        startClicks();
 
     if (voices.sounding == 0)
         return;
@@ -379,72 +505,7 @@ void Engine::clickStep (float& clickL, float& clickR) noexcept
         return;
     }
 #endif
-
-    // Only the groups of eight with a sounding voice step. A voice that has run out is masked
-    // to zero, so its lane adds nothing while its neighbours still sound.
-    std::uint32_t groups = voices.sounding;
-#if TARNELO_CLICK_LANES
-    // Each group is two sets of four lanes with sums of their own, so the additions of one
-    // set need not wait for the other's.
-    Lanes accL[2] {}, accR[2] {};
-    while (groups != 0)
-    {
-        const int g = lowestBit (groups);
-        groups &= groups - 1;
-
-        for (int half = 0; half < 2; ++half)
-        {
-            const int k = 8 * g + 4 * half;
-            const IntLanes left = loadInts (voices.samplesLeft + k);
-            const IntLanes live = left > 0; // all bits set where the voice sounds
-            const Lanes re = load (voices.re + k), im = load (voices.im + k);
-            const Lanes c = load (voices.rotCos + k), s = load (voices.rotSin + k);
-            const Lanes nextRe = (Lanes) ((IntLanes) (re * c - im * s) & live);
-            const Lanes nextIm = (Lanes) ((IntLanes) (re * s + im * c) & live);
-            store (voices.re + k, nextRe);
-            store (voices.im + k, nextIm);
-            storeInts (voices.samplesLeft + k, left + live);
-            accL[half] += nextIm * load (voices.gainL + k);
-            accR[half] += nextIm * load (voices.gainR + k);
-        }
-
-        if (--voices.groupLeft[g] <= 0)
-        {
-            voices.groupLeft[g] = 0;
-            voices.sounding &= ~(1u << g);
-        }
-    }
-    const Lanes sumL = accL[0] + accL[1], sumR = accR[0] + accR[1];
-    clickL += (sumL[0] + sumL[1]) + (sumL[2] + sumL[3]);
-    clickR += (sumR[0] + sumR[1]) + (sumR[2] + sumR[3]);
-#else
-    float sumL = 0.0f, sumR = 0.0f;
-    while (groups != 0)
-    {
-        const int g = lowestBit (groups);
-        groups &= groups - 1;
-        for (int v = 8 * g; v < 8 * g + 8; ++v)
-        {
-            if (voices.samplesLeft[v] <= 0)
-                continue;
-            const float re = voices.re[v], im = voices.im[v];
-            const float c = voices.rotCos[v], s = voices.rotSin[v];
-            const float nextIm = re * s + im * c;
-            voices.re[v] = re * c - im * s;
-            voices.im[v] = nextIm;
-            --voices.samplesLeft[v];
-            sumL += nextIm * voices.gainL[v];
-            sumR += nextIm * voices.gainR[v];
-        }
-        if (--voices.groupLeft[g] <= 0)
-        {
-            voices.groupLeft[g] = 0;
-            voices.sounding &= ~(1u << g);
-        }
-    }
-    clickL += sumL;
-    clickR += sumR;
-#endif
+    stepClicksNarrow (voices, clickL, clickR);
 }
 
 //==================================================================================================

@@ -198,16 +198,47 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
     // Predelay and diffusers over a stretch of samples, in place: each stage runs through the
     // whole stretch before the next, which gives what running them sample by sample gives.
     auto predelayAndDiffuse = [&] (float* x, int count) {
-        for (int i = 0; i < count; ++i)
+        if (predelay + count <= predelayLength)
         {
-            // P = 0 reads the sample just written.
-            predelayData[predelayPos] = x[i];
+            // Every write, then every read: no read reaches a place written later in the
+            // stretch, so the reads find what they would find sample by sample.
+            int pos = predelayPos;
+            for (int i = 0; i < count;)
+            {
+                const int run = std::min (count - i, predelayLength - pos);
+                std::memcpy (predelayData + pos, x + i, sizeof (float) * (size_t) run);
+                i += run;
+                pos += run;
+                if (pos >= predelayLength)
+                    pos = 0;
+            }
             int readAt = predelayPos - predelay;
             if (readAt < 0)
                 readAt += predelayLength;
-            x[i] = predelayData[readAt];
-            if (++predelayPos >= predelayLength)
-                predelayPos = 0;
+            for (int i = 0; i < count;)
+            {
+                const int run = std::min (count - i, predelayLength - readAt);
+                std::memcpy (x + i, predelayData + readAt, sizeof (float) * (size_t) run);
+                i += run;
+                readAt += run;
+                if (readAt >= predelayLength)
+                    readAt = 0;
+            }
+            predelayPos = pos;
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                // P = 0 reads the sample just written.
+                predelayData[predelayPos] = x[i];
+                int readAt = predelayPos - predelay;
+                if (readAt < 0)
+                    readAt += predelayLength;
+                x[i] = predelayData[readAt];
+                if (++predelayPos >= predelayLength)
+                    predelayPos = 0;
+            }
         }
         for (int d = 0; d < 4; ++d)
         {
@@ -522,8 +553,23 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
         if (! shimmer)
             predelayAndDiffuse (input, stretch);
 
-        // 5. Per sample: the shimmer and the outputs.
-        for (int i = 0; i < stretch; ++i)
+        // 5. Per sample: the shimmer and the outputs. Plain rooms add the two sums straight to
+        // the outputs, in a loop the compiler can run several samples at a time.
+        if (! shimmer && ! spring)
+        {
+            float* const toL = outL + start;
+            float* const toR = outR + start;
+            for (int i = 0; i < stretch; ++i)
+            {
+                toL[i] += mix * (0.3f * (y[0][i] + y[2][i] + y[4][i] + y[6][i]));
+                toR[i] += mix * (0.3f * (y[1][i] + y[3][i] + y[5][i] + y[7][i]));
+            }
+            const int last = stretch - 1;
+            const float lastL = 0.3f * (y[0][last] + y[2][last] + y[4][last] + y[6][last]);
+            const float lastR = 0.3f * (y[1][last] + y[3][last] + y[5][last] + y[7][last]);
+            shimmerFeed = (lastL + lastR) * 0.5f;
+        }
+        for (int i = 0; (shimmer || spring) && i < stretch; ++i)
         {
             if (shimmer)
             {

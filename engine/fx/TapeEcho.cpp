@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vorn
 {
@@ -21,6 +22,19 @@ inline Pair cubicReadPair (const float* left, const float* right, int n, double 
     const float x = (float) (r - i);
     if (i >= n)
         i -= n;
+    if (i >= 1 && i + 2 < n)
+    {
+        // Away from the ends: the four samples of each side in one load, paired up by lane.
+        Pair l, r4;
+        std::memcpy (&l, left + i - 1, sizeof (l));
+        std::memcpy (&r4, right + i - 1, sizeof (r4));
+        const Pair zero {};
+        const Pair lo = __builtin_shufflevector (l, r4, 0, 4, 1, 5), hi = __builtin_shufflevector (l, r4, 2, 6, 3, 7);
+        const Pair ym1 = __builtin_shufflevector (lo, zero, 0, 1, 4, 5), y0 = __builtin_shufflevector (lo, zero, 2, 3, 4, 5);
+        const Pair y1 = __builtin_shufflevector (hi, zero, 0, 1, 4, 5), y2 = __builtin_shufflevector (hi, zero, 2, 3, 4, 5);
+        return ((((y2 - ym1) * 0.5f + (y0 - y1) * 1.5f) * x + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * x
+                + (y1 - ym1) * 0.5f) * x + y0;
+    }
     const int im1 = i == 0 ? n - 1 : i - 1;
     const int i1 = i + 1 >= n ? i + 1 - n : i + 1;
     const int i2 = i + 2 >= n ? i + 2 - n : i + 2;
