@@ -117,6 +117,10 @@ public:
         alignas (32) int samplesLeft[numClickVoices] {};
         int groupLeft[numGroups] {};                    ///< longest samplesLeft of each group
         std::uint32_t sounding = 0;                     ///< bit g: group g has a sounding voice
+        /** Per sample of a stretch, the eight lanes' running sums of each side: the bank
+            steps group by group over the stretch and the sums are folded afterwards. */
+        alignas (32) float sumsL[subBlockSize * 8] {};
+        alignas (32) float sumsR[subBlockSize * 8] {};
     };
 
     //==============================================================================================
@@ -354,8 +358,8 @@ private:
     static bool wideLanesAvailable() noexcept;
     void pourSalt (const Values& values);
     void clickSettings (const Values& values);
-    void clickStep (float& clickL, float& clickR) noexcept;
-    void startClicks() noexcept;
+    void clickRun (int count, float* clickL, float* clickR) noexcept;
+    void startClicks (int now) noexcept;
     void saltTick (const Values& values);
 
     // EngineHail.cpp

@@ -984,7 +984,7 @@ void Engine::renderSubBlock (const Values& values, int start, int length,
     int nextEvent = midiNext != midiEnd ? (*midiNext).samplePosition : INT_MAX;
     const float smoothing = block.gainSmoothing;
 
-    float toneSums[subBlockSize], drives[subBlockSize], plates[2][subBlockSize];
+    float toneSums[subBlockSize], drives[subBlockSize], plates[2][subBlockSize], clickOut[2][subBlockSize];
 
     for (int i = 0; i < length;)
     {
@@ -1013,12 +1013,13 @@ void Engine::renderSubBlock (const Values& values, int start, int length,
         // at its end.
         voicesAndPlate (runEnd - i, toneSums + i, drives + i, plates[0] + i, plates[1] + i);
 
+        // 5. Clicks over the same stretch: the tick that sets the next ones comes at its end.
+        clickRun (runEnd - i, clickOut[0] + i, clickOut[1] + i);
+
         for (; i < runEnd; ++i)
         {
-            // 5. Clicks
-            float clickL = 0.0f, clickR = 0.0f;
             const float plateL = plates[0][i], plateR = plates[1][i];
-            clickStep (clickL, clickR);
+            const float clickL = clickOut[0][i], clickR = clickOut[1][i];
 
             // 6. Control tick
             ++tickCounter;

@@ -33,7 +33,7 @@ namespace vorn::tarnelo
 {
 // Salt grains and their landing clicks. The frame calls these at their places in the block:
 // pourSalt when a pour is due (the generators are already reseeded and the pending clicks
-// cleared), clickSettings in the block's set-up, clickStep at every sample after the plate, and
+// cleared), clickSettings in the block's set-up, clickRun over each stretch of samples up to a tick, and
 // saltTick at every control tick (the frame serves the picture right after it).
 
 namespace
@@ -61,49 +61,6 @@ namespace
     typedef int WideIntLanes __attribute__ ((vector_size (32)));
     typedef float AlignedWideLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
     typedef int AlignedWideIntLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
-
-    // The click bank, a group of eight voices per step. Lane j of the sums holds what the
-    // four-lane code keeps in lane j of its first sum (j < 4) or lane j - 4 of its second, and
-    // the sums are folded in the same order, so both give the same numbers.
-    __attribute__ ((target ("avx2")))
-    void stepClicksWide (Engine::ClickVoices& voices, float& clickL, float& clickR) noexcept
-    {
-        WideLanes accL {}, accR {};
-        std::uint32_t groups = voices.sounding;
-        while (groups != 0)
-        {
-            const int g = __builtin_ctz (groups);
-            groups &= groups - 1;
-            const int k = 8 * g;
-
-            auto lanes = [k] (float* p) -> AlignedWideLanes& { return *reinterpret_cast<AlignedWideLanes*> (p + k); };
-            auto& left = *reinterpret_cast<AlignedWideIntLanes*> (voices.samplesLeft + k);
-            const WideIntLanes live = left > 0;
-            const WideLanes re = lanes (voices.re), im = lanes (voices.im);
-            const WideLanes c = lanes (voices.rotCos), s = lanes (voices.rotSin);
-            const WideLanes nextRe = (WideLanes) ((WideIntLanes) (re * c - im * s) & live);
-            const WideLanes nextIm = (WideLanes) ((WideIntLanes) (re * s + im * c) & live);
-            lanes (voices.re) = nextRe;
-            lanes (voices.im) = nextIm;
-            left = left + live;
-            accL += nextIm * lanes (voices.gainL);
-            accR += nextIm * lanes (voices.gainR);
-
-            if (--voices.groupLeft[g] <= 0)
-            {
-                voices.groupLeft[g] = 0;
-                voices.sounding &= ~(1u << g);
-            }
-        }
-        // Folded as (l0 + l1) + (l2 + l3) with lj = accL[j] + accL[j + 4], left in lanes 0-3 and
-        // right in lanes 4-7 of one register, so both sides fold in the same three additions.
-        const WideLanes halves = __builtin_shufflevector (accL, accR, 0, 1, 2, 3, 8, 9, 10, 11)
-                                 + __builtin_shufflevector (accL, accR, 4, 5, 6, 7, 12, 13, 14, 15);
-        const WideLanes pairs = halves + __builtin_shufflevector (halves, halves, 1, 0, 3, 2, 5, 4, 7, 6);
-        const WideLanes sums = pairs + __builtin_shufflevector (pairs, pairs, 2, 3, 0, 1, 6, 7, 4, 5);
-        clickL += sums[0];
-        clickR += sums[4];
-    }
 #endif
 
     // The motion grid from the modes that take part: per cell the sum of their squared
@@ -394,82 +351,266 @@ void Engine::clickSettings (const Values& values)
 //==================================================================================================
 namespace
 {
-    // The click bank without eight-lane registers.
-    TARNELO_NEVER_INLINE void stepClicksNarrow (Engine::ClickVoices& voices, float& clickL, float& clickR) noexcept
-    {
-        // Only the groups of eight with a sounding voice step. A voice that has run out is masked
-        // to zero, so its lane adds nothing while its neighbours still sound.
-        std::uint32_t groups = voices.sounding;
+    // The click bank over a stretch in which no click starts: each group of eight voices steps
+    // through the stretch on its own, adding its share of every sample to that sample's eight
+    // lane sums (sumsL/sumsR, eight floats per sample: lane j < 4 is what a sample's first set
+    // of four sums holds, lane j >= 4 its second). The groups add in ascending order, so every
+    // sum takes the same additions in the same order as stepping all groups sample by sample.
+    // A voice that has run out is masked to zero, so its lane adds nothing while its
+    // neighbours still sound.
+    constexpr int sumStride = 8;
+
 #if TARNELO_CLICK_LANES
-        // Each group is two sets of four lanes with sums of their own, so the additions of one
-        // set need not wait for the other's.
-        Lanes accL[2] {}, accR[2] {};
+    // One run of voices (eight, or four of a group's halves) with its state held in registers.
+    template <typename V, typename IV>
+    struct ClickUnit
+    {
+        V re, im, c, s, gl, gr;
+        IV left;
+        int sumAt;
+
+        TARNELO_ALWAYS_INLINE void load (const Engine::ClickVoices& v, int k) noexcept
+        {
+            std::memcpy (&re, v.re + k, sizeof (V));
+            std::memcpy (&im, v.im + k, sizeof (V));
+            std::memcpy (&c, v.rotCos + k, sizeof (V));
+            std::memcpy (&s, v.rotSin + k, sizeof (V));
+            std::memcpy (&gl, v.gainL + k, sizeof (V));
+            std::memcpy (&gr, v.gainR + k, sizeof (V));
+            std::memcpy (&left, v.samplesLeft + k, sizeof (IV));
+        }
+
+        TARNELO_ALWAYS_INLINE void store (Engine::ClickVoices& v, int k) const noexcept
+        {
+            std::memcpy (v.re + k, &re, sizeof (V));
+            std::memcpy (v.im + k, &im, sizeof (V));
+            std::memcpy (v.samplesLeft + k, &left, sizeof (IV));
+        }
+
+        // `first`: the first group of the stretch starts the sums of its samples, as adding to
+        // a cleared sum would.
+        template <bool first>
+        TARNELO_ALWAYS_INLINE void step (float* sumsL, float* sumsR, int j) noexcept
+        {
+            const IV live = left > 0; // all bits set where the voice sounds
+            const V nextRe = (V) ((IV) (re * c - im * s) & live);
+            const V nextIm = (V) ((IV) (re * s + im * c) & live);
+            re = nextRe;
+            im = nextIm;
+            left = left + live;
+
+            float* l = sumsL + sumStride * j + sumAt;
+            float* r = sumsR + sumStride * j + sumAt;
+            V a {}, b {};
+            if constexpr (! first)
+            {
+                std::memcpy (&a, l, sizeof (V));
+                std::memcpy (&b, r, sizeof (V));
+            }
+            a += nextIm * gl;
+            b += nextIm * gr;
+            std::memcpy (l, &a, sizeof (V));
+            std::memcpy (r, &b, sizeof (V));
+        }
+    };
+
+    // The sounding groups as runs of `width` lanes, each with the samples it steps: up to the
+    // end of the stretch or of its group's longest voice, and at least one (as sample by sample,
+    // a sounding group always steps once). Returns how many samples have a sounding group.
+    template <int width>
+    TARNELO_ALWAYS_INLINE int listUnits (const Engine::ClickVoices& voices, int count, int* unitK, int* unitSteps,
+                                         int& units) noexcept
+    {
+        int longest = 0;
+        units = 0;
+        std::uint32_t groups = voices.sounding;
         while (groups != 0)
         {
-            const int g = lowestBit (groups);
+            const int g = __builtin_ctz (groups);
             groups &= groups - 1;
-
-            for (int half = 0; half < 2; ++half)
+            const int steps = std::max (1, std::min (voices.groupLeft[g], count));
+            longest = std::max (longest, steps);
+            for (int k = 8 * g; k < 8 * g + 8; k += width)
             {
-                const int k = 8 * g + 4 * half;
-                const IntLanes left = loadInts (voices.samplesLeft + k);
-                const IntLanes live = left > 0; // all bits set where the voice sounds
-                const Lanes re = load (voices.re + k), im = load (voices.im + k);
-                const Lanes c = load (voices.rotCos + k), s = load (voices.rotSin + k);
-                const Lanes nextRe = (Lanes) ((IntLanes) (re * c - im * s) & live);
-                const Lanes nextIm = (Lanes) ((IntLanes) (re * s + im * c) & live);
-                store (voices.re + k, nextRe);
-                store (voices.im + k, nextIm);
-                storeInts (voices.samplesLeft + k, left + live);
-                accL[half] += nextIm * load (voices.gainL + k);
-                accR[half] += nextIm * load (voices.gainR + k);
-            }
-
-            if (--voices.groupLeft[g] <= 0)
-            {
-                voices.groupLeft[g] = 0;
-                voices.sounding &= ~(1u << g);
+                unitK[units] = k;
+                unitSteps[units] = steps;
+                ++units;
             }
         }
-        const Lanes sumL = accL[0] + accL[1], sumR = accR[0] + accR[1];
-        clickL += (sumL[0] + sumL[1]) + (sumL[2] + sumL[3]);
-        clickR += (sumR[0] + sumR[1]) + (sumR[2] + sumR[3]);
-#else
-        float sumL = 0.0f, sumR = 0.0f;
-        while (groups != 0)
-        {
-            const int g = lowestBit (groups);
-            groups &= groups - 1;
-            for (int v = 8 * g; v < 8 * g + 8; ++v)
-            {
-                if (voices.samplesLeft[v] <= 0)
-                    continue;
-                const float re = voices.re[v], im = voices.im[v];
-                const float c = voices.rotCos[v], s = voices.rotSin[v];
-                const float nextIm = re * s + im * c;
-                voices.re[v] = re * c - im * s;
-                voices.im[v] = nextIm;
-                --voices.samplesLeft[v];
-                sumL += nextIm * voices.gainL[v];
-                sumR += nextIm * voices.gainR[v];
-            }
-            if (--voices.groupLeft[g] <= 0)
-            {
-                voices.groupLeft[g] = 0;
-                voices.sounding &= ~(1u << g);
-            }
-        }
-        clickL += sumL;
-        clickR += sumR;
-#endif
+        return longest;
     }
+
+    // Two runs side by side (their chains of samples are independent and overlap), each
+    // sample taking the first run's share before the second's.
+    template <typename V, typename IV, bool aFirst, bool bFirst>
+    TARNELO_ALWAYS_INLINE void stepPair (Engine::ClickVoices& voices, const int* unitK, const int* unitSteps, int u) noexcept
+    {
+        float* sumsL = voices.sumsL;
+        float* sumsR = voices.sumsR;
+        ClickUnit<V, IV> a, b;
+        a.load (voices, unitK[u]);
+        b.load (voices, unitK[u + 1]);
+        a.sumAt = unitK[u] & 7;
+        b.sumAt = unitK[u + 1] & 7;
+        const int both = std::min (unitSteps[u], unitSteps[u + 1]);
+        int j = 0;
+        for (; j < both; ++j)
+        {
+            a.template step<aFirst> (sumsL, sumsR, j);
+            b.template step<bFirst> (sumsL, sumsR, j);
+        }
+        for (int ja = j; ja < unitSteps[u]; ++ja)
+            a.template step<aFirst> (sumsL, sumsR, ja);
+        for (int jb = j; jb < unitSteps[u + 1]; ++jb)
+            b.template step<bFirst> (sumsL, sumsR, jb);
+        a.store (voices, unitK[u]);
+        b.store (voices, unitK[u + 1]);
+    }
+
+    // Steps the runs two at a time, in list order. The runs of the first group write their
+    // samples' sums; the rest add to them.
+    template <typename V, typename IV, int width>
+    TARNELO_ALWAYS_INLINE void stepUnits (Engine::ClickVoices& voices, const int* unitK, const int* unitSteps,
+                                          int units) noexcept
+    {
+        int u = 0;
+        if (units >= 2)
+        {
+            // Four lanes: the first pair is the first group's two halves.
+            stepPair<V, IV, true, width == 4> (voices, unitK, unitSteps, 0);
+            u = 2;
+        }
+        for (; u + 2 <= units; u += 2)
+            stepPair<V, IV, false, false> (voices, unitK, unitSteps, u);
+        if (u < units)
+        {
+            ClickUnit<V, IV> a;
+            a.load (voices, unitK[u]);
+            a.sumAt = unitK[u] & 7;
+            for (int j = 0; j < unitSteps[u]; ++j)
+            {
+                if (u == 0)
+                    a.template step<true> (voices.sumsL, voices.sumsR, j);
+                else
+                    a.template step<false> (voices.sumsL, voices.sumsR, j);
+            }
+            a.store (voices, unitK[u]);
+        }
+    }
+
+    // The groups' counters after `count` samples: a group whose longest voice is done stops.
+    TARNELO_ALWAYS_INLINE void countDownGroups (Engine::ClickVoices& voices, int count) noexcept
+    {
+        std::uint32_t groups = voices.sounding;
+        while (groups != 0)
+        {
+            const int g = __builtin_ctz (groups);
+            groups &= groups - 1;
+            voices.groupLeft[g] -= std::max (1, std::min (voices.groupLeft[g], count));
+            if (voices.groupLeft[g] <= 0)
+            {
+                voices.groupLeft[g] = 0;
+                voices.sounding &= ~(1u << g);
+            }
+        }
+    }
+
+    template <typename V, typename IV, int width>
+    TARNELO_ALWAYS_INLINE int stepClicksOf (Engine::ClickVoices& voices, int count) noexcept
+    {
+        int unitK[Engine::numClickVoices / 4], unitSteps[Engine::numClickVoices / 4], units = 0;
+        const int sounding = listUnits<width> (voices, count, unitK, unitSteps, units);
+        // The first group writes the sums of its own samples; those past it start cleared.
+        const int written = units > 0 ? unitSteps[0] : 0;
+        std::fill (voices.sumsL + sumStride * written, voices.sumsL + sumStride * sounding, 0.0f);
+        std::fill (voices.sumsR + sumStride * written, voices.sumsR + sumStride * sounding, 0.0f);
+        stepUnits<V, IV, width> (voices, unitK, unitSteps, units);
+        countDownGroups (voices, count);
+        return sounding;
+    }
+
+    // Four lanes at a time: a group's two halves step side by side. Each sample's sums are
+    // folded as (l0 + l1) + (l2 + l3) with lj = sum j + sum j + 4.
+    TARNELO_NEVER_INLINE void stepClicksNarrow (Engine::ClickVoices& voices, int count, float* clickL, float* clickR) noexcept
+    {
+        const int sounding = stepClicksOf<Lanes, IntLanes, 4> (voices, count);
+        for (int j = 0; j < sounding; ++j)
+        {
+            const Lanes sumL = load (voices.sumsL + sumStride * j) + load (voices.sumsL + sumStride * j + 4);
+            const Lanes sumR = load (voices.sumsR + sumStride * j) + load (voices.sumsR + sumStride * j + 4);
+            clickL[j] = 0.0f + ((sumL[0] + sumL[1]) + (sumL[2] + sumL[3]));
+            clickR[j] = 0.0f + ((sumR[0] + sumR[1]) + (sumR[2] + sumR[3]));
+        }
+        std::fill (clickL + sounding, clickL + count, 0.0f);
+        std::fill (clickR + sounding, clickR + count, 0.0f);
+    }
+
+ #if TARNELO_WIDE_LANES
+    // Eight lanes at a time, the same sums; folded with left in lanes 0-3 and right in lanes
+    // 4-7 of one register, so both sides fold in the same three additions as above.
+    __attribute__ ((target ("avx2")))
+    void stepClicksWide (Engine::ClickVoices& voices, int count, float* clickL, float* clickR) noexcept
+    {
+        const int sounding = stepClicksOf<WideLanes, WideIntLanes, 8> (voices, count);
+        for (int j = 0; j < sounding; ++j)
+        {
+            const WideLanes accL = *reinterpret_cast<const AlignedWideLanes*> (voices.sumsL + sumStride * j);
+            const WideLanes accR = *reinterpret_cast<const AlignedWideLanes*> (voices.sumsR + sumStride * j);
+            const WideLanes halves = __builtin_shufflevector (accL, accR, 0, 1, 2, 3, 8, 9, 10, 11)
+                                     + __builtin_shufflevector (accL, accR, 4, 5, 6, 7, 12, 13, 14, 15);
+            const WideLanes pairs = halves + __builtin_shufflevector (halves, halves, 1, 0, 3, 2, 5, 4, 7, 6);
+            const WideLanes sums = pairs + __builtin_shufflevector (pairs, pairs, 2, 3, 0, 1, 6, 7, 4, 5);
+            clickL[j] = 0.0f + sums[0];
+            clickR[j] = 0.0f + sums[4];
+        }
+        std::fill (clickL + sounding, clickL + count, 0.0f);
+        std::fill (clickR + sounding, clickR + count, 0.0f);
+    }
+ #endif
+#else
+    // Without vectors: sample by sample, the voices one by one.
+    TARNELO_NEVER_INLINE void stepClicksNarrow (Engine::ClickVoices& voices, int count, float* clickL, float* clickR) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            float sumL = 0.0f, sumR = 0.0f;
+            const bool any = voices.sounding != 0;
+            std::uint32_t groups = voices.sounding;
+            while (groups != 0)
+            {
+                const int g = lowestBit (groups);
+                groups &= groups - 1;
+                for (int v = 8 * g; v < 8 * g + 8; ++v)
+                {
+                    if (voices.samplesLeft[v] <= 0)
+                        continue;
+                    const float re = voices.re[v], im = voices.im[v];
+                    const float c = voices.rotCos[v], s = voices.rotSin[v];
+                    const float nextIm = re * s + im * c;
+                    voices.re[v] = re * c - im * s;
+                    voices.im[v] = nextIm;
+                    --voices.samplesLeft[v];
+                    sumL += nextIm * voices.gainL[v];
+                    sumR += nextIm * voices.gainR[v];
+                }
+                if (--voices.groupLeft[g] <= 0)
+                {
+                    voices.groupLeft[g] = 0;
+                    voices.sounding &= ~(1u << g);
+                }
+            }
+            clickL[j] = any ? 0.0f + sumL : 0.0f;
+            clickR[j] = any ? 0.0f + sumR : 0.0f;
+        }
+    }
+#endif
 } // namespace
 
-// Kept apart from clickStep, which runs at every sample and mostly finds no click to start.
-TARNELO_NEVER_INLINE void Engine::startClicks() noexcept
+// Kept apart from clickRun: most stretches start no click.
+TARNELO_NEVER_INLINE void Engine::startClicks (int now) noexcept
 {
     // The clicks of this tick interval start at their own samples, in order.
-    while (clickCursor < clickCount && clicks[clickCursor].offset <= tickCounter)
+    while (clickCursor < clickCount && clicks[clickCursor].offset <= now)
     {
         const Click& c = clicks[clickCursor++];
         const int v = voiceCursor;
@@ -490,22 +631,33 @@ TARNELO_NEVER_INLINE void Engine::startClicks() noexcept
     }
 }
 
-void Engine::clickStep (float& clickL, float& clickR) noexcept
+void Engine::clickRun (int count, float* clickL, float* clickR) noexcept
 {
-    if (clickCursor < clickCount && clicks[clickCursor].offset <= tickCounter)
-        startClicks();
-
-    if (voices.sounding == 0)
-        return;
-
-#if TARNELO_WIDE_LANES
-    if (wideLanes)
+    // The stretch ends before the next control tick, so the tick counter runs on by one a sample.
+    // The bank steps between the samples where clicks start.
+    for (int j = 0; j < count;)
     {
-        stepClicksWide (voices, clickL, clickR);
-        return;
-    }
+        const int now = tickCounter + j;
+        if (clickCursor < clickCount && clicks[clickCursor].offset <= now)
+            startClicks (now);
+        const int end = clickCursor < clickCount ? std::min (count, clicks[clickCursor].offset - tickCounter) : count;
+
+        if (voices.sounding == 0)
+        {
+            std::fill (clickL + j, clickL + end, 0.0f);
+            std::fill (clickR + j, clickR + end, 0.0f);
+        }
+        else
+        {
+#if TARNELO_WIDE_LANES
+            if (wideLanes)
+                stepClicksWide (voices, end - j, clickL + j, clickR + j);
+            else
 #endif
-    stepClicksNarrow (voices, clickL, clickR);
+                stepClicksNarrow (voices, end - j, clickL + j, clickR + j);
+        }
+        j = end;
+    }
 }
 
 //==================================================================================================
