@@ -350,6 +350,7 @@ private:
     void runEffects (int length);
     float outputStage (int length, float* outL, float* outR, float* mono);
     float outputStageOneByOne (int length, float* outL, float* outR, float* mono);
+    void lossSample (float (&s)[2], float follow) noexcept;
 
     // EnginePicture.cpp
     void servePicture();

@@ -1088,6 +1088,31 @@ void Engine::runEffects (int length)
     }
 }
 
+// LOSS: sample and hold, coarse steps, a closing low-pass and a hiss that follows the signal.
+inline void Engine::lossSample (float (&s)[2], float follow) noexcept
+{
+    const Block& b = block;
+    const float t = holdPhase + 1.0f;
+    if (t >= b.holdLength)
+    {
+        holdPhase = t - b.holdLength;
+        for (int c = 0; c < 2; ++c)
+            heldOut[c] = std::round (s[c] * b.quant) / b.quant;
+    }
+    else
+    {
+        holdPhase = t;
+    }
+
+    const float gate = std::min (40.0f * follow, 1.0f);
+    for (int c = 0; c < 2; ++c)
+    {
+        lossLow[c] += b.lossCoeff * (heldOut[c] - lossLow[c]);
+        const float hiss = (2.0f * noiseRandom.nextFloat() - 1.0f) * b.loss * 0.0025f * gate;
+        s[c] = lossLow[c] + hiss;
+    }
+}
+
 float Engine::outputStage (int length, float* outL, float* outR, float* mono)
 {
     // The filters and the gain ramps run sample by sample; the clipper and the stereo width,
@@ -1117,29 +1142,8 @@ float Engine::outputStage (int length, float* outL, float* outR, float* mono)
         float s[2] = { work[0][i] + work[2][i], work[1][i] + work[3][i] };
         follow = std::max (std::max (follow * decay, std::abs (s[0])), std::abs (s[1]));
 
-        // LOSS: sample and hold, coarse steps, a closing low-pass and a hiss that follows the signal
         if (b.lossOn)
-        {
-            const float t = holdPhase + 1.0f;
-            if (t >= b.holdLength)
-            {
-                holdPhase = t - b.holdLength;
-                for (int c = 0; c < 2; ++c)
-                    heldOut[c] = std::round (s[c] * b.quant) / b.quant;
-            }
-            else
-            {
-                holdPhase = t;
-            }
-
-            const float gate = std::min (40.0f * follow, 1.0f);
-            for (int c = 0; c < 2; ++c)
-            {
-                lossLow[c] += b.lossCoeff * (heldOut[c] - lossLow[c]);
-                const float hiss = (2.0f * noiseRandom.nextFloat() - 1.0f) * b.loss * 0.0025f * gate;
-                s[c] = lossLow[c] + hiss;
-            }
-        }
+            lossSample (s, follow);
 
         // Two first-order high-passes near 18 Hz take out any DC
         const float first0 = dcR * (mid0 + s[0] - in0);
@@ -1209,29 +1213,8 @@ float Engine::outputStageOneByOne (int length, float* outL, float* outR, float* 
         float s[2] = { work[0][i] + work[2][i], work[1][i] + work[3][i] };
         follower = std::max (std::max (follower * b.followerDecay, std::abs (s[0])), std::abs (s[1]));
 
-        // LOSS: sample and hold, coarse steps, a closing low-pass and a hiss that follows the signal
         if (b.lossOn)
-        {
-            const float t = holdPhase + 1.0f;
-            if (t >= b.holdLength)
-            {
-                holdPhase = t - b.holdLength;
-                for (int c = 0; c < 2; ++c)
-                    heldOut[c] = std::round (s[c] * b.quant) / b.quant;
-            }
-            else
-            {
-                holdPhase = t;
-            }
-
-            const float gate = std::min (40.0f * follower, 1.0f);
-            for (int c = 0; c < 2; ++c)
-            {
-                lossLow[c] += b.lossCoeff * (heldOut[c] - lossLow[c]);
-                const float hiss = (2.0f * noiseRandom.nextFloat() - 1.0f) * b.loss * 0.0025f * gate;
-                s[c] = lossLow[c] + hiss;
-            }
-        }
+            lossSample (s, follower);
 
         // Two first-order high-passes near 18 Hz take out any DC
         float y[2];
