@@ -212,6 +212,13 @@ void InsertFx::stepped (Carrier& carrier, double newPhase) noexcept
     ++carrier.age;
 }
 
+void InsertFx::stepLfo (double increment) noexcept
+{
+    if (increment > 0.0)
+        lfoPhase = advance (lfoPhase, increment);
+    stepped (lfoCarrier, lfoPhase);
+}
+
 void InsertFx::reset()
 {
     dryPower = wetPower = 0.0f;
@@ -450,9 +457,7 @@ void InsertFx::process (float& l, float& r, int code, float a, float b, float mi
             const float sr = (float) sampleRate;
             y[0] = readShort (delayL, (float) writeIndex - sr * msL / 1000.0f);
             y[1] = readShort (delayR, (float) writeIndex - sr * msR / 1000.0f);
-            if (set.lfoInc > 0.0)
-                lfoPhase = advance (lfoPhase, set.lfoInc);
-            stepped (lfoCarrier, lfoPhase);
+            stepLfo (set.lfoInc);
             break;
         }
 
@@ -475,9 +480,7 @@ void InsertFx::process (float& l, float& r, int code, float a, float b, float mi
                 phaserFeedback[c] = v;
                 y[c] = 0.7f * (x[c] + v);
             }
-            if (set.lfoInc > 0.0)
-                lfoPhase = advance (lfoPhase, set.lfoInc);
-            stepped (lfoCarrier, lfoPhase);
+            stepLfo (set.lfoInc);
             break;
         }
 
@@ -494,9 +497,7 @@ void InsertFx::process (float& l, float& r, int code, float a, float b, float mi
                 flangeFeedback[c] = d;
                 y[c] = 0.7f * (d + x[c]);
             }
-            if (set.lfoInc > 0.0)
-                lfoPhase = advance (lfoPhase, set.lfoInc);
-            stepped (lfoCarrier, lfoPhase);
+            stepLfo (set.lfoInc);
             break;
         }
 

@@ -103,6 +103,8 @@ private:
     };
     static const Phasor& follow (Carrier& carrier, double phase, double step) noexcept;
     static void stepped (Carrier& carrier, double newPhase) noexcept;
+    /** Moves the sweep of CHORUS, PHASER and FLANGER on by one sample. */
+    void stepLfo (double increment) noexcept;
 
     // PHASER's all-pass coefficient as a function of the sweep (-1..1): a polynomial fitted
     // for the rate in prepare() to within float rounding; at rates where the fit is not that
