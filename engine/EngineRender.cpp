@@ -312,8 +312,8 @@ namespace
     /** Runs the voices through `count` samples, handing sink (j, parts, drives) each sample's
         shares: lane i is voice i's share of the heard signal and of the drive (-0 where it has
         none: adding -0 changes no sum). */
-    template <int wave, typename Sink>
-    TARNELO_ALWAYS_INLINE void toneLanesOf (ToneLanes& t, int count, Sink sink) noexcept
+    template <int wave, bool steady, typename Sink>
+    TARNELO_ALWAYS_INLINE void toneLanesRun (ToneLanes& t, int count, Sink sink) noexcept
     {
         Lanes8 level = lanesOf<Lanes8> (t.level);
         const Lanes8 gain = lanesOf<Lanes8> (t.gain);
@@ -334,6 +334,15 @@ namespace
 
         for (int j = 0; j < count; ++j)
         {
+            if constexpr (steady)
+            {
+                // Every voice sounds, has done its attack and is held: each only falls
+                // towards SUSTAIN, and none falls silent within the stretch.
+                level = sustain + (level - sustain) * kD;
+                top = (top < level) ? level : top;
+            }
+            else
+            {
             // The envelope, both ways worked out and the voice's own taken.
             const IntLanes8 attackingNow = alive & ~attackDone;
             Lanes8 rising = level + (1.05f - level) * kA;
@@ -349,6 +358,7 @@ namespace
             level = alive ? next : level;
             alive &= ~fallsSilent;
             top = (alive & (top < level)) ? level : top;
+            }
 
             Lanes8 out, dv;
             if constexpr (wave == 0)
@@ -380,25 +390,44 @@ namespace
                         for (int i = 0; i < 4; ++i)
                             if (p2[i] >= 1.0)
                                 p2[i] -= std::floor (p2[i]);
-                    phase2.h[half] = pick (moves, p2, phase2.h[half]);
                     const DoubleLanes4 oc = c2.h[half], os = s2.h[half];
-                    c2.h[half] = pick (moves, oc * rot2C.h[half] - os * rot2S.h[half], oc);
-                    s2.h[half] = pick (moves, os * rot2C.h[half] + oc * rot2S.h[half], os);
+                    if constexpr (steady)
+                    {
+                        phase2.h[half] = p2;
+                        c2.h[half] = oc * rot2C.h[half] - os * rot2S.h[half];
+                        s2.h[half] = os * rot2C.h[half] + oc * rot2S.h[half];
+                    }
+                    else
+                    {
+                        phase2.h[half] = pick (moves, p2, phase2.h[half]);
+                        c2.h[half] = pick (moves, oc * rot2C.h[half] - os * rot2S.h[half], oc);
+                        s2.h[half] = pick (moves, os * rot2C.h[half] + oc * rot2S.h[half], os);
+                    }
                 }
 
                 DoubleLanes4 p = phase.h[half] + inc.h[half];
                 p = pick (p >= 1.0, p - 1.0, p);
-                phase.h[half] = pick (moves, p, phase.h[half]);
+                phase.h[half] = steady ? p : pick (moves, p, phase.h[half]);
                 if constexpr (wave <= 1)
                 {
                     const DoubleLanes4 oc = c.h[half], os = s.h[half];
-                    c.h[half] = pick (moves, oc * rotC.h[half] - os * rotS.h[half], oc);
-                    s.h[half] = pick (moves, os * rotC.h[half] + oc * rotS.h[half], os);
+                    if constexpr (steady)
+                    {
+                        c.h[half] = oc * rotC.h[half] - os * rotS.h[half];
+                        s.h[half] = os * rotC.h[half] + oc * rotS.h[half];
+                    }
+                    else
+                    {
+                        c.h[half] = pick (moves, oc * rotC.h[half] - os * rotS.h[half], oc);
+                        s.h[half] = pick (moves, os * rotC.h[half] + oc * rotS.h[half], os);
+                    }
                 }
             }
 
             const Lanes8 a = level * gain;
-            if constexpr (wave == 2)
+            if constexpr (steady)
+                sink (j, a * out, wave == 2 ? a * dv : none);
+            else if constexpr (wave == 2)
                 sink (j, alive ? a * out : none, alive ? a * dv : none);
             else
                 sink (j, alive ? a * out : none, none);
@@ -415,6 +444,18 @@ namespace
         putDoubles (t.s2, s2);
         for (int i = 0; i < 8; ++i)
             t.top = std::max (t.top, top[i]);
+    }
+
+    template <int wave, typename Sink>
+    TARNELO_ALWAYS_INLINE void toneLanesOf (ToneLanes& t, int count, Sink sink) noexcept
+    {
+        bool steady = true;
+        for (int i = 0; i < 8; ++i)
+            steady = steady && t.alive[i] != 0 && t.attackDone[i] != 0 && t.sustaining[i] != 0;
+        if (steady)
+            toneLanesRun<wave, true> (t, count, sink);
+        else
+            toneLanesRun<wave, false> (t, count, sink);
     }
 
     // The voices in order, from the first lane: the same additions as one voice after another.
