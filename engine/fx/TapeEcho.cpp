@@ -4,6 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
+// The lane helpers are always inlined into the loops.
+#define ECHO_INLINE __attribute__ ((always_inline)) inline
 
 namespace vorn
 {
@@ -11,49 +19,196 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
+// Samples worked out at a time (read positions first, then the signal); no stretch is longer.
+constexpr int chunk = 32;
+
 // Left and right in the first two lanes of a vector (the compiler's vector extension).
 using Pair = float __attribute__ ((vector_size (16)));
 
 // Wow in lane 0 and flutter in lane 1.
 using Twin = double __attribute__ ((vector_size (16)));
 
-// 4-point Catmull-Rom read at fractional position r (0 <= r < n) of two circular buffers of
-// equal length: left in lane 0, right in lane 1.
-inline Pair cubicReadPair (const float* left, const float* right, int n, double r) noexcept
+// Four samples of one channel, their read positions, and two samples' delays. Every lane
+// does the same operations as the sample-by-sample formulas.
+using Floats = float __attribute__ ((vector_size (16)));
+using Ints = int __attribute__ ((vector_size (16)));
+using Doubles = double __attribute__ ((vector_size (16)));
+using Longs = long long __attribute__ ((vector_size (16)));
+constexpr int lanes = 4;
+
+ECHO_INLINE Floats loadFloats (const float* p) noexcept
 {
-    int i = (int) r;
-    const float x = (float) (r - i);
-    if (i >= n)
-        i -= n;
+    Floats v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+ECHO_INLINE void storeFloats (float* p, Floats v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+ECHO_INLINE Ints loadInts (const int* p) noexcept
+{
+    Ints v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+ECHO_INLINE void storeInts (int* p, Ints v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+ECHO_INLINE Doubles loadDoubles (const double* p) noexcept
+{
+    Doubles v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+ECHO_INLINE Floats reversed (Floats v) noexcept { return __builtin_shufflevector (v, v, 3, 2, 1, 0); }
+
+// x where the mask is set, else 0.
+ECHO_INLINE Doubles masked (Longs mask, Doubles x) noexcept { return (Doubles) (mask & (Longs) x); }
+
+// a > b ? a : b and a < b ? a : b, lane by lane (the rule of the processor's own max and min,
+// which the compiler does not always find by itself).
+ECHO_INLINE Floats maxOf (Floats a, Floats b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_max_ps (a, b);
+#else
+    return a > b ? a : b;
+#endif
+}
+
+ECHO_INLINE Floats minOf (Floats a, Floats b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_min_ps (a, b);
+#else
+    return a < b ? a : b;
+#endif
+}
+
+ECHO_INLINE float maxOf (float a, float b) noexcept { return a > b ? a : b; }
+ECHO_INLINE float minOf (float a, float b) noexcept { return a < b ? a : b; }
+
+ECHO_INLINE Doubles maxOf (Doubles a, Doubles b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_max_pd (a, b);
+#else
+    return a > b ? a : b;
+#endif
+}
+
+ECHO_INLINE Doubles minOf (Doubles a, Doubles b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_min_pd (a, b);
+#else
+    return a < b ? a : b;
+#endif
+}
+
+// Four read positions r (two in each half) as (int) r and (float) (r - (int) r), the casts
+// lane by lane.
+ECHO_INLINE void split (Doubles r01, Doubles r23, Ints& index, Floats& fraction) noexcept
+{
+#if defined(__SSE2__)
+    const __m128i i01 = _mm_cvttpd_epi32 (r01), i23 = _mm_cvttpd_epi32 (r23);
+    index = (Ints) _mm_unpacklo_epi64 (i01, i23);
+    fraction = _mm_movelh_ps (_mm_cvtpd_ps (r01 - _mm_cvtepi32_pd (i01)), _mm_cvtpd_ps (r23 - _mm_cvtepi32_pd (i23)));
+#else
+    index = Ints { (int) r01[0], (int) r01[1], (int) r23[0], (int) r23[1] };
+    fraction = Floats { (float) (r01[0] - index[0]), (float) (r01[1] - index[1]), (float) (r23[0] - index[2]), (float) (r23[1] - index[3]) };
+#endif
+}
+
+// Two doubles to floats, in the low lanes of the result.
+ECHO_INLINE Floats narrowed (Doubles lo, Doubles hi) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
+#else
+    return Floats { (float) lo[0], (float) lo[1], (float) hi[0], (float) hi[1] };
+#endif
+}
+
+// Whether every lane of a equals the one of b.
+ECHO_INLINE bool lined (Ints a, Ints b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_movemask_epi8 (_mm_cmpeq_epi32 ((__m128i) a, (__m128i) b)) == 0xffff;
+#else
+    const Ints same = a == b;
+    return (same[0] & same[1] & same[2] & same[3]) != 0;
+#endif
+}
+
+// Catmull-Rom through four neighbours at fraction x: the one formula every read uses.
+template <typename V, typename S>
+ECHO_INLINE V catmullRom (V ym1, V y0, V y1, V y2, S x) noexcept
+{
+    return ((((y2 - ym1) * 0.5f + (y0 - y1) * 1.5f) * x + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * x
+            + (y1 - ym1) * 0.5f) * x + y0;
+}
+
+// 4-point read at index i (already wrapped into 0..n-1) and fraction x of two circular
+// buffers of equal length: left in lane 0, right in lane 1 (lanes 2 and 3 carry copies).
+ECHO_INLINE Pair cubicReadPair (const float* left, const float* right, int n, int i, float x) noexcept
+{
     if ((unsigned) (i - 1) < (unsigned) (n - 3)) // 1 <= i and i + 2 < n, in one test
     {
         // Away from the ends: the four samples of each side in one load, paired up by lane.
         Pair l, r4;
         std::memcpy (&l, left + i - 1, sizeof (l));
         std::memcpy (&r4, right + i - 1, sizeof (r4));
-        const Pair zero {};
         const Pair lo = __builtin_shufflevector (l, r4, 0, 4, 1, 5), hi = __builtin_shufflevector (l, r4, 2, 6, 3, 7);
-        const Pair ym1 = __builtin_shufflevector (lo, zero, 0, 1, 4, 5), y0 = __builtin_shufflevector (lo, zero, 2, 3, 4, 5);
-        const Pair y1 = __builtin_shufflevector (hi, zero, 0, 1, 4, 5), y2 = __builtin_shufflevector (hi, zero, 2, 3, 4, 5);
-        return ((((y2 - ym1) * 0.5f + (y0 - y1) * 1.5f) * x + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * x
-                + (y1 - ym1) * 0.5f) * x + y0;
+        const Pair ym1 = __builtin_shufflevector (lo, lo, 0, 1, 0, 1), y0 = __builtin_shufflevector (lo, lo, 2, 3, 2, 3);
+        const Pair y1 = __builtin_shufflevector (hi, hi, 0, 1, 0, 1), y2 = __builtin_shufflevector (hi, hi, 2, 3, 2, 3);
+        return catmullRom (ym1, y0, y1, y2, x);
     }
     const int im1 = i == 0 ? n - 1 : i - 1;
     const int i1 = i + 1 >= n ? i + 1 - n : i + 1;
     const int i2 = i + 2 >= n ? i + 2 - n : i + 2;
     const Pair ym1 = { left[im1], right[im1], 0.0f, 0.0f }, y0 = { left[i], right[i], 0.0f, 0.0f };
     const Pair y1 = { left[i1], right[i1], 0.0f, 0.0f }, y2 = { left[i2], right[i2], 0.0f, 0.0f };
-    return ((((y2 - ym1) * 0.5f + (y0 - y1) * 1.5f) * x + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * x
-            + (y1 - ym1) * 0.5f) * x + y0;
+    return catmullRom (ym1, y0, y1, y2, x);
 }
 
-// saturate() on each lane.
-inline Pair saturatePair (Pair x) noexcept
+// The feedback on its way into the lines: hard clip for DIGITAL, otherwise saturate() scaled
+// by k; the same steps on every lane.
+template <bool HardClip, typename V>
+ECHO_INLINE V clipFed (V fed, float k) noexcept
 {
-    const Pair low = { -3.0f, -3.0f, -3.0f, -3.0f }, high = { 3.0f, 3.0f, 3.0f, 3.0f };
-    x = x < low ? low : (x > high ? high : x);
-    const Pair x2 = x * x;
-    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+    if constexpr (HardClip)
+    {
+        fed = maxOf (-2.0f + V {}, fed); // fed < -2 ? -2 : fed
+        fed = minOf (2.0f + V {}, fed);  // 2 < fed ? 2 : fed
+        return fed;
+    }
+    else
+    {
+        V x = fed * k;
+        x = minOf (3.0f + V {}, maxOf (-3.0f + V {}, x)); // x < -3 ? -3 : (x > 3 ? 3 : x)
+        const V x2 = x * x;
+        return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f) / k;
+    }
+}
+
+// A wow or flutter phase after `count` steps of inc, wrapped at 1 as it goes. The phase
+// only grows between wraps, so if it ends below 1 it never wrapped and the steps need no test.
+ECHO_INLINE double phaseAfter (double phase, double inc, int count) noexcept
+{
+    double p = phase;
+    for (int j = 0; j < count; ++j)
+        p += inc;
+    if (p < 1.0)
+        return p;
+    for (int j = 0; j < count; ++j)
+    {
+        phase += inc;
+        if (phase >= 1.0)
+            phase -= 1.0;
+    }
+    return phase;
 }
 
 // The running state and the per-call constants of one process() call.
@@ -77,13 +232,41 @@ struct Loop
     double slow = 0.0, fast = 0.0, headPhase = 0.0;
 };
 
-// The two channels side by side in the first two lanes of a vector: the reads, the feedback
-// path and the soft clipper run once for both. Wobbles is never set together with Reverse;
-// HardClip only for DIGITAL.
+// One chunk's worth of positions and signal, on the stack.
+struct Scratch
+{
+    // Per sample: the glide, and the wow and flutter sines (REVERSE: the head phase, and the
+    // sweep while it glides)
+    alignas (16) double delay[chunk + lanes];
+    alignas (16) double sweep[chunk + lanes];
+    alignas (16) Twin sine[chunk + lanes];
+    // per head: where the read lands, and REVERSE's head weights
+    alignas (16) int index[2][chunk + lanes];
+    alignas (16) float fraction[2][chunk + lanes];
+    alignas (16) float weight[2][chunk + lanes];
+    // the first sample a stretch holding the sample may start at (when delays are short)
+    alignas (16) int earliest[chunk];
+    // the taps, one channel after the other, and left and right side by side; then the
+    // latter after colour and low cut
+    alignas (16) float yL[chunk], yR[chunk];
+    alignas (16) float y[2 * chunk + 2], v[2 * chunk + 2];
+};
+
+// The echo runs a chunk of samples at a time. First the parts that do not hear the signal:
+// the glide, wow and flutter, the REVERSE heads, and from them every sample's read
+// positions. Then the signal, a stretch at a time: the reads of the whole stretch, the
+// filters sample by sample, then the clipper and the writes. That gives what running sample
+// by sample gives as long as no read reaches a sample written earlier in the same stretch,
+// so a stretch ends before the first sample whose read would. The per-sample chains (the
+// filters, and glide, phasors and phases of the next chunk) share one loop where they can, so
+// neither waits for the other.
+//
+// The reads, the clipper and the writes take four samples of one channel at a time, the
+// filters left and right side by side. Wobbles is never set together with Reverse; HardClip
+// only for DIGITAL.
 template <bool Reverse, bool Bucket, bool HardClip, bool PingPong, bool Wobbles>
 void runLoop (Loop& s, int n) noexcept
 {
-    const bool bothInputs = s.inL != nullptr && s.inR != nullptr;
     const float* const inL = s.inL;
     const float* const inR = s.inR;
     float* const outL = s.outL;
@@ -95,114 +278,395 @@ void runLoop (Loop& s, int n) noexcept
     const double wowDepth = s.wowDepth, flutterDepth = s.flutterDepth;
     const double slowInc = s.slowInc, fastInc = s.fastInc;
     const float c = s.c, h = s.h, f = s.f, k = s.k, mix = s.mix;
-    // Both phasors and both phases side by side, lane by lane the same arithmetic as Phasor.
+    // Both phasors side by side, lane by lane the same arithmetic as Phasor.
     Twin cosine = { s.wow.c, s.flutter.c }, sine = { s.wow.s, s.flutter.s };
     const Twin stepCos = { s.wow.dc, s.flutter.dc }, stepSin = { s.wow.ds, s.flutter.ds };
-    const Twin depth = { wowDepth, flutterDepth };
-    Twin phase = { s.slow, s.fast };
-    const Twin inc = { slowInc, fastInc }, one = { 1.0, 1.0 };
+    double slow = s.slow, fast = s.fast;
 
     int at = s.at;
     double glide = s.glide;
     Pair colour = s.colour, colour2 = s.colour2, lowCut = s.lowCut;
     double headPhase = s.headPhase;
 
-    for (int i = 0; i < n; ++i)
-    {
-        glide += (target - glide) * g;
+    Scratch w;
+    constexpr int heads = Reverse ? 2 : 1;
+    const Ints iota = { 0, 1, 2, 3 };
 
-        Pair y;
-        if constexpr (! Reverse)
+    // 1. Glide, wow and flutter, the heads: one sample after another, a chunk ahead of the
+    // signal. A glide that no longer moves stays where it is through the chunk.
+    bool stillAhead = false;
+    double headStep = 0.0;
+    auto beginAhead = [&] () noexcept {
+        stillAhead = glide + (target - glide) * g == glide;
+        if (Reverse && stillAhead)
+            headStep = 1.0 / std::max (glide, 64.0);
+    };
+    // One sample of the chunk ahead (without setting the phasors again). Unchecked leaves
+    // the wow and flutter phases unwrapped: the caller checks they stayed below 1.
+    auto stepAhead = [&] (int j, auto checked) noexcept {
+        if constexpr (Reverse)
         {
-            double d = glide;
+            w.delay[j] = headPhase;
+            if (stillAhead)
+            {
+                headPhase += headStep;
+            }
+            else
+            {
+                glide += (target - glide) * g;
+                const double sweep = std::max (glide, 64.0);
+                w.sweep[j] = sweep;
+                headPhase += 1.0 / sweep;
+            }
+            if (headPhase >= 1.0)
+                headPhase -= 1.0;
+        }
+        else
+        {
+            if (! stillAhead)
+            {
+                glide += (target - glide) * g;
+                w.delay[j] = glide;
+            }
             if constexpr (Wobbles)
             {
-                if ((i & 255) == 255)
-                {
-                    const double a0 = twoPi * phase[0], a1 = twoPi * phase[1];
-                    cosine = Twin { std::cos (a0), std::cos (a1) };
-                    sine = Twin { std::sin (a0), std::sin (a1) };
-                }
-                const Twin term = depth * sine;
-                d += u * (term[0] + term[1]);
+                w.sine[j] = sine;
                 const Twin nextCos = cosine * stepCos - sine * stepSin;
                 sine = sine * stepCos + cosine * stepSin;
                 cosine = nextCos;
             }
-            d = std::clamp (d, 1.0, maxDelay);
-            double r = at - d;
-            if (r < 0.0)
-                r += size;
-            y = cubicReadPair (bl, br, size, r);
         }
-        else
+        slow += slowInc;
+        fast += fastInc;
+        if constexpr (decltype (checked)::value)
         {
-            y = Pair {};
-            const double sweep = std::max (glide, 64.0);
-            for (int head = 0; head < 2; ++head)
+            if (slow >= 1.0)
+                slow -= 1.0;
+            if (fast >= 1.0)
+                fast -= 1.0;
+        }
+    };
+    // Samples from..to of the chunk ahead, which starts `base` samples into the call; the
+    // phasors are set again from the exact phases every 256 samples of the call.
+    auto runAhead = [&] (int base, int from, int to) noexcept {
+        for (int j = from; j < to;)
+        {
+            int end = to;
+            if constexpr (Wobbles)
             {
-                double q = headPhase + head * 0.5;
-                if (q >= 1.0)
-                    q -= 1.0;
-                const double d = std::clamp (2.0 * q * sweep + 1.0, 1.0, maxDelay);
-                double r = at - d;
-                if (r < 0.0)
-                    r += size;
-                const float w = (float) (1.0 - std::abs (2.0 * q - 1.0));
-                y += w * cubicReadPair (bl, br, size, r);
+                int span = 255 - ((base + j) & 255); // samples before the next setting
+                if (span == 0)
+                {
+                    const double a0 = twoPi * slow, a1 = twoPi * fast;
+                    cosine = Twin { std::cos (a0), std::cos (a1) };
+                    sine = Twin { std::sin (a0), std::sin (a1) };
+                    span = 256;
+                }
+                end = std::min (to, j + span);
             }
-            headPhase += 1.0 / sweep;
-            if (headPhase >= 1.0)
-                headPhase -= 1.0;
+            for (; j < end; ++j)
+                stepAhead (j, std::true_type {});
+        }
+    };
+    // The last lanes of a part-filled vector.
+    auto padAhead = [&] (int m) noexcept {
+        for (int j = m; j < m + lanes; ++j)
+        {
+            if (Reverse || ! stillAhead)
+                w.delay[j] = w.delay[m - 1];
+            if (Reverse && ! stillAhead)
+                w.sweep[j] = w.sweep[m - 1];
+            if constexpr (Wobbles)
+                w.sine[j] = w.sine[m - 1];
+        }
+    };
+
+    int m = std::min (chunk, n);
+    if (m > 0)
+    {
+        beginAhead();
+        runAhead (0, 0, m);
+        padAhead (m);
+    }
+    for (int done = 0; done < n;)
+    {
+        const bool still = stillAhead;
+        const int next = done + m;
+        const int mNext = std::min (chunk, n - next);
+
+        // 2. Every sample's read positions.
+        Doubles nearest = maxDelay + Doubles {}; // the shortest delay read in the chunk
+        {
+            const Doubles one = 1.0 + Doubles {}, longest = maxDelay + Doubles {}, length = (double) size + Doubles {};
+            const Doubles stillSweep = std::max (glide, 64.0) + Doubles {};
+            Ints a = at + iota; // the write positions
+            a -= (a >= size) & size;
+            for (int j = 0; j < m; j += lanes)
+            {
+                const Doubles a01 = { (double) a[0], (double) a[1] }, a23 = { (double) a[2], (double) a[3] };
+                for (int head = 0; head < heads; ++head)
+                {
+                    Doubles d01, d23;
+                    if constexpr (Reverse)
+                    {
+                        Doubles q01 = loadDoubles (w.delay + j) + head * 0.5, q23 = loadDoubles (w.delay + j + 2) + head * 0.5;
+                        q01 -= masked (q01 >= 1.0, one);
+                        q23 -= masked (q23 >= 1.0, one);
+                        const Doubles sweep01 = still ? stillSweep : loadDoubles (w.sweep + j);
+                        const Doubles sweep23 = still ? stillSweep : loadDoubles (w.sweep + j + 2);
+                        d01 = 2.0 * q01 * sweep01 + 1.0;
+                        d23 = 2.0 * q23 * sweep23 + 1.0;
+                        const Longs magnitude = 0x7fffffffffffffffLL + Longs {}; // all but the sign
+                        const Doubles e01 = (Doubles) ((Longs) (2.0 * q01 - 1.0) & magnitude);
+                        const Doubles e23 = (Doubles) ((Longs) (2.0 * q23 - 1.0) & magnitude);
+                        storeFloats (w.weight[head] + j, narrowed (1.0 - e01, 1.0 - e23));
+                    }
+                    else
+                    {
+                        if (still)
+                            d01 = d23 = glide + Doubles {};
+                        else
+                        {
+                            d01 = loadDoubles (w.delay + j);
+                            d23 = loadDoubles (w.delay + j + 2);
+                        }
+                        if constexpr (Wobbles)
+                        {
+                            const Doubles s0 = w.sine[j], s1 = w.sine[j + 1], s2 = w.sine[j + 2], s3 = w.sine[j + 3];
+                            d01 = d01 + u * (wowDepth * __builtin_shufflevector (s0, s1, 0, 2) + flutterDepth * __builtin_shufflevector (s0, s1, 1, 3));
+                            d23 = d23 + u * (wowDepth * __builtin_shufflevector (s2, s3, 0, 2) + flutterDepth * __builtin_shufflevector (s2, s3, 1, 3));
+                        }
+                    }
+                    // std::clamp (d, 1.0, maxDelay)
+                    d01 = minOf (longest, maxOf (one, d01));
+                    d23 = minOf (longest, maxOf (one, d23));
+                    nearest = minOf (nearest, minOf (d01, d23));
+                    Doubles r01 = a01 - d01, r23 = a23 - d23;
+                    r01 += masked (r01 < 0.0, length);
+                    r23 += masked (r23 < 0.0, length);
+                    Ints i;
+                    Floats x;
+                    split (r01, r23, i, x);
+                    storeFloats (w.fraction[head] + j, x);
+                    i -= (i >= size) & size;
+                    storeInts (w.index[head] + j, i);
+                }
+                a += lanes;
+                a -= (a >= size) & size;
+            }
+        }
+        // A read reaches back at least its delay less one sample, so with every delay at
+        // least the chunk's length and three, no read reaches a sample written in the chunk.
+        // Otherwise each sample's reach sets the first sample a stretch holding it may start at.
+        const bool oneStretch = std::min (nearest[0], nearest[1]) >= m + 3.0;
+        if (! oneStretch)
+        {
+            int a = at;
+            for (int j = 0; j < m; ++j)
+            {
+                int first = 0;
+                for (int head = 0; head < heads; ++head)
+                {
+                    int reach = a - w.index[head][j];
+                    if (reach < 0)
+                        reach += size;
+                    first = std::max (first, j + 3 - reach); // its newest sample is written `reach - 2` samples earlier
+                }
+                w.earliest[j] = first;
+                if (++a >= size)
+                    a = 0;
+            }
         }
 
-        // Colour, low cut and saturation of the taps on their way back into the lines.
-        colour += (y - colour) * c;
-        Pair z = colour;
-        if constexpr (Bucket)
+        // 3. The signal, a stretch at a time.
+        bool ahead = false; // the chunk ahead is worked out
+        for (int from = 0; from < m;)
         {
-            colour2 += (colour - colour2) * c;
-            z = colour2;
-        }
-        lowCut += (z - lowCut) * h;
-        const Pair v = z - lowCut;
-        Pair wet;
-        if constexpr (Bucket)
-            wet = v;
-        else
-            wet = y;
-        Pair fed = f * v; // what goes back into the lines
-        if constexpr (HardClip)
-        {
-            fed = fed < -2.0f ? Pair { -2.0f, -2.0f, -2.0f, -2.0f } : fed;
-            fed = 2.0f < fed ? Pair { 2.0f, 2.0f, 2.0f, 2.0f } : fed;
-        }
-        else
-        {
-            fed = saturatePair (fed * k) / k;
-        }
+            int to = m;
+            if (! oneStretch)
+                for (to = from + 1; to < m; ++to)
+                    if (w.earliest[to] > from)
+                        break;
 
-        // Usually both inputs are there: one test for the two.
-        const float a = bothInputs ? inL[i] : (inL != nullptr ? inL[i] : 0.0f);
-        const float b = bothInputs ? inR[i] : (inR != nullptr ? inR[i] : 0.0f);
-        if constexpr (PingPong)
-        {
-            bl[at] = (a + b) * 0.5f + fed[1];
-            br[at] = fed[0];
-        }
-        else
-        {
-            bl[at] = a + fed[0];
-            br[at] = b + fed[1];
-        }
+            // 3a. The taps. Four samples whose reads sit side by side in the lines (one
+            // sample further on each, or one back for REVERSE's heads) take four loads per
+            // channel; any others are read one by one.
+            for (int j = from; j < to;)
+            {
+                Floats tapL[heads], tapR[heads];
+                bool together = j + lanes <= to;
+                for (int head = 0; together && head < heads; ++head)
+                {
+                    const int* const idx = w.index[head] + j;
+                    const int i0 = idx[0];
+                    const int lowest = Reverse ? i0 - (lanes - 1) : i0;
+                    if (! lined (loadInts (idx), Reverse ? i0 - iota : i0 + iota)
+                        || (unsigned) (lowest - 1) >= (unsigned) (size - 3 - lanes)) // 1 <= lowest, lowest + lanes + 1 < size
+                    {
+                        together = false;
+                        break;
+                    }
+                    // REVERSE's heads work with the samples in reverse order, lane by lane.
+                    const Floats x = Reverse ? reversed (loadFloats (w.fraction[head] + j)) : loadFloats (w.fraction[head] + j);
+                    const float* const pl = bl + lowest;
+                    const float* const pr = br + lowest;
+                    tapL[head] = catmullRom (loadFloats (pl - 1), loadFloats (pl), loadFloats (pl + 1), loadFloats (pl + 2), x);
+                    tapR[head] = catmullRom (loadFloats (pr - 1), loadFloats (pr), loadFloats (pr + 1), loadFloats (pr + 2), x);
+                }
+                if (together)
+                {
+                    Floats yl, yr;
+                    if constexpr (Reverse)
+                    {
+                        const Floats w0 = reversed (loadFloats (w.weight[0] + j)), w1 = reversed (loadFloats (w.weight[1] + j));
+                        yl = reversed ((Floats {} + w0 * tapL[0]) + w1 * tapL[1]);
+                        yr = reversed ((Floats {} + w0 * tapR[0]) + w1 * tapR[1]);
+                    }
+                    else
+                    {
+                        yl = tapL[0];
+                        yr = tapR[0];
+                    }
+                    if constexpr (! Bucket)
+                    {
+                        storeFloats (w.yL + j, yl);
+                        storeFloats (w.yR + j, yr);
+                    }
+                    storeFloats (w.y + 2 * j, __builtin_shufflevector (yl, yr, 0, 4, 1, 5));
+                    storeFloats (w.y + 2 * j + lanes, __builtin_shufflevector (yl, yr, 2, 6, 3, 7));
+                    j += lanes;
+                    continue;
+                }
+                for (const int end = std::min (to, j + lanes); j < end; ++j)
+                {
+                    Pair y;
+                    if constexpr (Reverse)
+                    {
+                        y = Pair {};
+                        for (int head = 0; head < 2; ++head)
+                            y += w.weight[head][j] * cubicReadPair (bl, br, size, w.index[head][j], w.fraction[head][j]);
+                    }
+                    else
+                    {
+                        y = cubicReadPair (bl, br, size, w.index[0][j], w.fraction[0][j]);
+                    }
+                    w.yL[j] = y[0];
+                    w.yR[j] = y[1];
+                    w.y[2 * j] = y[0];
+                    w.y[2 * j + 1] = y[1];
+                }
+            }
 
-        outL[i] += mix * wet[0];
-        outR[i] += mix * wet[1];
+            // 3b. Colour and low cut, sample by sample. Each step loads and stores the lanes of
+            // the next sample too (they are worked on and then written over); the lanes past
+            // the stretch's last sample hold zeros.
+            w.y[2 * to] = w.y[2 * to + 1] = 0.0f;
+            auto filter = [&] (int j) noexcept {
+                const Pair y = loadFloats (w.y + 2 * j);
+                colour += (y - colour) * c;
+                Pair z = colour;
+                if constexpr (Bucket)
+                {
+                    colour2 += (colour - colour2) * c;
+                    z = colour2;
+                }
+                lowCut += (z - lowCut) * h;
+                storeFloats (w.v + 2 * j, z - lowCut);
+            };
+            int j = from;
+            if (oneStretch && mNext > 0)
+            {
+                // The chunk ahead's first samples (up to its first phasor setting) run in
+                // the same loop: its chains and the filters' do not wait for each other.
+                beginAhead();
+                // The phases only grow between wraps: if they end below 1 they never wrapped
+                // and needed no test; otherwise they run again with the tests.
+                const int fused = std::min ({ m, mNext, Wobbles ? 255 - (next & 255) : chunk });
+                const double slowBefore = slow, fastBefore = fast;
+                for (; j < fused; ++j)
+                {
+                    filter (j);
+                    stepAhead (j, std::false_type {});
+                }
+                if (! (slow < 1.0 && fast < 1.0))
+                {
+                    slow = phaseAfter (slowBefore, slowInc, fused);
+                    fast = phaseAfter (fastBefore, fastInc, fused);
+                }
+                for (; j < to; ++j)
+                    filter (j);
+                runAhead (next, fused, mNext);
+                padAhead (mNext);
+                ahead = true;
+            }
+            for (; j < to; ++j)
+                filter (j);
 
-        if (++at >= size)
-            at = 0;
-        phase += inc;
-        phase -= (Twin) ((phase >= one) & (decltype (phase >= one)) one); // 0.0 leaves a lane as it is
+            // 3c. The clipper and the writes into the lines, up to their end and then on from
+            // their start; BUCKET sends the filtered taps out, the others the taps as read.
+            for (int j = from; j < to;)
+            {
+                const int start = j;
+                const int end = std::min (to, j + (size - at));
+                float* const lineL = bl + at;
+                float* const lineR = br + at;
+                auto write = [&] (auto fedL, auto fedR, auto a, auto b) noexcept {
+                    if constexpr (PingPong)
+                        return std::pair { (a + b) * 0.5f + fedR, fedL };
+                    else
+                        return std::pair { a + fedL, b + fedR };
+                };
+                for (; j + lanes <= end; j += lanes)
+                {
+                    const Floats v01 = loadFloats (w.v + 2 * j), v23 = loadFloats (w.v + 2 * j + lanes);
+                    const Floats fed01 = clipFed<HardClip> (f * v01, k), fed23 = clipFed<HardClip> (f * v23, k);
+                    const Floats fedL = __builtin_shufflevector (fed01, fed23, 0, 2, 4, 6);
+                    const Floats fedR = __builtin_shufflevector (fed01, fed23, 1, 3, 5, 7);
+                    const Floats a = inL != nullptr ? loadFloats (inL + done + j) : Floats {};
+                    const Floats b = inR != nullptr ? loadFloats (inR + done + j) : Floats {};
+                    const auto [toL, toR] = write (fedL, fedR, a, b);
+                    storeFloats (lineL + (j - start), toL);
+                    storeFloats (lineR + (j - start), toR);
+                    Floats wetL, wetR;
+                    if constexpr (Bucket)
+                    {
+                        wetL = __builtin_shufflevector (v01, v23, 0, 2, 4, 6);
+                        wetR = __builtin_shufflevector (v01, v23, 1, 3, 5, 7);
+                    }
+                    else
+                    {
+                        wetL = loadFloats (w.yL + j);
+                        wetR = loadFloats (w.yR + j);
+                    }
+                    storeFloats (outL + done + j, loadFloats (outL + done + j) + mix * wetL);
+                    storeFloats (outR + done + j, loadFloats (outR + done + j) + mix * wetR);
+                }
+                for (; j < end; ++j)
+                {
+                    const float fedL = clipFed<HardClip> (f * w.v[2 * j], k);
+                    const float fedR = clipFed<HardClip> (f * w.v[2 * j + 1], k);
+                    const float a = inL != nullptr ? inL[done + j] : 0.0f;
+                    const float b = inR != nullptr ? inR[done + j] : 0.0f;
+                    const auto [toL, toR] = write (fedL, fedR, a, b);
+                    lineL[j - start] = toL;
+                    lineR[j - start] = toR;
+                    outL[done + j] += mix * (Bucket ? w.v[2 * j] : w.yL[j]);
+                    outR[done + j] += mix * (Bucket ? w.v[2 * j + 1] : w.yR[j]);
+                }
+                at += end - start;
+                if (at >= size)
+                    at = 0;
+            }
+            from = to;
+        }
+        if (mNext > 0 && ! ahead)
+        {
+            beginAhead();
+            runAhead (next, 0, mNext);
+            padAhead (mNext);
+        }
+        done = next;
+        m = mNext;
     }
 
     s.at = at;
@@ -210,8 +674,8 @@ void runLoop (Loop& s, int n) noexcept
     s.colour = colour;
     s.colour2 = colour2;
     s.lowCut = lowCut;
-    s.slow = phase[0];
-    s.fast = phase[1];
+    s.slow = slow;
+    s.fast = fast;
     s.headPhase = headPhase;
 }
 } // namespace
