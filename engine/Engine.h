@@ -380,6 +380,19 @@ private:
     int hailCheckAt = 0;         // sample of the block at which the hail looks again
     float grainMotion[maxGrains] {}; // the plate's motion under each grain, for one tick
     int moverIndex[maxGrains] {};    // the grains that may jump at this tick
+    // The tick's jumps worked out in passes: per mover its motion above the grip, the bound on
+    // its chance draw and its length factor; then the jumpers (place in the mover list, salt
+    // state after their draws); then the landings that click. A kick lists the grains in reach
+    // in moverIndex and its throws as jumpers.
+    alignas (32) float moverExcess[maxGrains] {};
+    alignas (32) juce::uint64 jumpBound[maxGrains] {};
+    alignas (32) float jumpReach[maxGrains] {};
+    alignas (32) float kickDistance[maxGrains] {};  // per slot
+    int jumperMover[maxGrains] {};
+    juce::uint64 jumperState[maxGrains] {};
+    float clickerA[2 * maxGrains] {};    // a grain can jump and be kicked in one tick
+    float clickerPan[2 * maxGrains] {};
+    float clickerGain[2 * maxGrains] {};
 
     JUCE_DECLARE_NON_COPYABLE (Engine)
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
  #include <immintrin.h>
@@ -180,25 +181,27 @@ namespace
         }
     }
 
-    // The live grains that move more than `threshold` grips, listed in `movers` in slot order,
-    // found without a branch per grain: which ones they are follows the plate and no
-    // predictor guesses it. Returns how many there are.
+    // The live grains that move more than `threshold` grips, listed in `movers` in slot order
+    // with their motion above it in `excess`, found without a branch per grain: which ones they
+    // are follows the plate and no predictor guesses it. Returns how many there are.
     TARNELO_ALWAYS_INLINE int listMovers (const float* motion, const bool* alive, float threshold, int* movers,
-                                          int from, int count, int listed) noexcept
+                                          float* excess, int from, int count, int listed) noexcept
     {
         for (int i = from; i < count; ++i)
         {
+            const float e = motion[i] - threshold;
             movers[listed] = i;
-            listed += (alive[i] & ! (motion[i] - threshold <= 0.0f)) ? 1 : 0;
+            excess[listed] = e;
+            listed += (alive[i] & ! (e <= 0.0f)) ? 1 : 0;
         }
         return listed;
     }
 
     int motionUnderGrainsNarrow (const float* grid, const float* xs, const float* ys, float* motion, int count,
-                                 const bool* alive, float threshold, int* movers) noexcept
+                                 const bool* alive, float threshold, int* movers, float* excess) noexcept
     {
         motionUnderGrains (grid, xs, ys, motion, count);
-        return listMovers (motion, alive, threshold, movers, 0, count, 0);
+        return listMovers (motion, alive, threshold, movers, excess, 0, count, 0);
     }
 
 #if TARNELO_WIDE_LANES
@@ -226,7 +229,7 @@ namespace
     // same order as above, lane by lane, so the numbers agree.
     __attribute__ ((target ("avx2")))
     int motionUnderGrainsWide (const float* grid, const float* xs, const float* ys, float* motion, int count,
-                               const bool* alive, float threshold, int* movers) noexcept
+                               const bool* alive, float threshold, int* movers, float* excess) noexcept
     {
         const __m256 limit = _mm256_set1_ps (threshold);
         int listed = 0;
@@ -251,7 +254,8 @@ namespace
             _mm256_storeu_ps (motion + i, here);
 
             // movers: alive and not (motion - threshold <= 0)
-            const __m256 moves = _mm256_cmp_ps (_mm256_sub_ps (here, limit), _mm256_setzero_ps(), _CMP_NLE_UQ);
+            const __m256 above = _mm256_sub_ps (here, limit);
+            const __m256 moves = _mm256_cmp_ps (above, _mm256_setzero_ps(), _CMP_NLE_UQ);
             const __m256i live = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (alive + i)));
             const __m256i liveMask = _mm256_cmpgt_epi32 (live, _mm256_setzero_si256());
             const unsigned bits = (unsigned) _mm256_movemask_ps (_mm256_and_ps (moves, _mm256_castsi256_ps (liveMask)));
@@ -259,16 +263,17 @@ namespace
             // same way as one by one. The write ends at most at i + 7, inside the list.
             const __m256i picked = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) moverLanes.packed[bits]));
             _mm256_storeu_si256 (reinterpret_cast<__m256i*> (movers + listed), _mm256_add_epi32 (picked, _mm256_set1_epi32 (i)));
+            _mm256_storeu_ps (excess + listed, _mm256_permutevar8x32_ps (above, picked));
             listed += moverLanes.count[bits];
         }
         motionUnderGrains (grid, xs + i, ys + i, motion + i, count - i);
-        return listMovers (motion, alive, threshold, movers, i, count, listed);
+        return listMovers (motion, alive, threshold, movers, excess, i, count, listed);
     }
 #else
     int motionUnderGrainsWide (const float* grid, const float* xs, const float* ys, float* motion, int count,
-                               const bool* alive, float threshold, int* movers) noexcept
+                               const bool* alive, float threshold, int* movers, float* excess) noexcept
     {
-        return motionUnderGrainsNarrow (grid, xs, ys, motion, count, alive, threshold, movers);
+        return motionUnderGrainsNarrow (grid, xs, ys, motion, count, alive, threshold, movers, excess);
     }
 #endif
 
@@ -387,20 +392,55 @@ namespace
             std::memcpy (v.samplesLeft + k, &left, sizeof (IV));
         }
 
+        // Whether no voice runs out within the next `steps` samples: each has either run out
+        // already or sounds for all of them.
+        TARNELO_ALWAYS_INLINE bool lastsThrough (int steps) const noexcept
+        {
+            const IV through = (left <= 0) | (left >= steps);
+            for (size_t k = 0; k < sizeof (IV) / sizeof (int); ++k)
+                if (through[k] == 0)
+                    return false;
+            return true;
+        }
+
+        // Ready for unmasked steps: a voice that has run out holds zero, and zero stays zero
+        // (possibly as -0, which adds nothing to any sum and is made +0 when the sums are
+        // folded: 0 + -0 is +0).
+        TARNELO_ALWAYS_INLINE void quieten() noexcept
+        {
+            const IV live = left > 0;
+            re = (V) ((IV) re & live);
+            im = (V) ((IV) im & live);
+        }
+
+        TARNELO_ALWAYS_INLINE void countDown (int steps) noexcept { left = left - ((left > 0) & steps); }
+
         // `first`: the first group of the stretch starts the sums of its samples, as adding to
-        // a cleared sum would.
-        template <bool first>
+        // a cleared sum would. `masked`: a voice may run out on the way (else see lastsThrough).
+        template <bool first, bool masked = true>
         TARNELO_ALWAYS_INLINE void step (float* sumsL, float* sumsR, int j) noexcept
         {
-            const IV live = left > 0; // all bits set where the voice sounds
-            const V nextRe = (V) ((IV) (re * c - im * s) & live);
-            const V nextIm = (V) ((IV) (re * s + im * c) & live);
+            V nextRe, nextIm;
+            if constexpr (masked)
+            {
+                const IV live = left > 0; // all bits set where the voice sounds
+                nextRe = (V) ((IV) (re * c - im * s) & live);
+                nextIm = (V) ((IV) (re * s + im * c) & live);
+                left = left + live;
+            }
+            else
+            {
+                nextRe = re * c - im * s;
+                nextIm = re * s + im * c;
+            }
             re = nextRe;
             im = nextIm;
-            left = left + live;
 
-            float* l = sumsL + sumStride * j + sumAt;
-            float* r = sumsR + sumStride * j + sumAt;
+            // Eight lanes: a run is a whole group, at the sums' start (known here, so that two
+            // runs stepped side by side add to the same sums in registers).
+            const int at = sizeof (V) == sumStride * sizeof (float) ? 0 : sumAt;
+            float* l = sumsL + sumStride * j + at;
+            float* r = sumsR + sumStride * j + at;
             V a {}, b {};
             if constexpr (! first)
             {
@@ -452,17 +492,35 @@ namespace
         b.load (voices, unitK[u + 1]);
         a.sumAt = unitK[u] & 7;
         b.sumAt = unitK[u + 1] & 7;
-        const int both = std::min (unitSteps[u], unitSteps[u + 1]);
-        int j = 0;
-        for (; j < both; ++j)
+        const int stepsA = unitSteps[u], stepsB = unitSteps[u + 1];
+        auto run = [&] (auto masked)
         {
-            a.template step<aFirst> (sumsL, sumsR, j);
-            b.template step<bFirst> (sumsL, sumsR, j);
+            constexpr bool m = decltype (masked)::value;
+            const int both = std::min (stepsA, stepsB);
+            int j = 0;
+            for (; j < both; ++j)
+            {
+                a.template step<aFirst, m> (sumsL, sumsR, j);
+                b.template step<bFirst, m> (sumsL, sumsR, j);
+            }
+            for (int ja = j; ja < stepsA; ++ja)
+                a.template step<aFirst, m> (sumsL, sumsR, ja);
+            for (int jb = j; jb < stepsB; ++jb)
+                b.template step<bFirst, m> (sumsL, sumsR, jb);
+        };
+        // Most runs see no voice run out: those need no mask at every sample.
+        if (a.lastsThrough (stepsA) && b.lastsThrough (stepsB))
+        {
+            a.quieten();
+            b.quieten();
+            run (std::false_type {});
+            a.countDown (stepsA);
+            b.countDown (stepsB);
         }
-        for (int ja = j; ja < unitSteps[u]; ++ja)
-            a.template step<aFirst> (sumsL, sumsR, ja);
-        for (int jb = j; jb < unitSteps[u + 1]; ++jb)
-            b.template step<bFirst> (sumsL, sumsR, jb);
+        else
+        {
+            run (std::true_type {});
+        }
         a.store (voices, unitK[u]);
         b.store (voices, unitK[u + 1]);
     }
@@ -661,6 +719,540 @@ void Engine::clickRun (int count, float* clickL, float* clickR) noexcept
 }
 
 //==================================================================================================
+// The grains' jumps in passes. What a mover's jump hangs on besides the salt generator comes
+// first, for all movers at once; then a tight walk of the generator over the movers finds the
+// jumpers (a mover's chance draw decides whether it takes one draw or three); then the jumpers
+// move, in order, from the states they were given; then the landings that click draw their
+// clicks, in order. Draws, formulas and the order of the landings are the ones of a grain by
+// grain loop; the passes only keep the generator's walk free of float work and of branches
+// that the draws decide. A kick goes the same way.
+namespace
+{
+    // Per mover: the bound on the raised salt state for the chance 6e / ratio, and the length
+    // factor min (sqrt (8e / ratio), 2), e being its motion above the threshold. Every mover up
+    // to `count` rounded up to eight (the arrays hold that many). Returns whether any bound is
+    // RandomDraws::oddBound.
+    bool jumpOddsNarrow (const float* excess, int count, float ratio, juce::uint64* bounds, float* reach) noexcept
+    {
+        bool odd = false;
+        for (int m = 0; m < count; ++m)
+        {
+            const float e = excess[m];
+            bounds[m] = RandomDraws::chanceBound (6.0f * e / ratio);
+            reach[m] = std::min (std::sqrt (8.0f * e / ratio), 2.0f);
+            odd = odd || bounds[m] == RandomDraws::oddBound;
+        }
+        return odd;
+    }
+
+#if TARNELO_WIDE_LANES
+    // Eight movers at a time: divisions and roots are exact lane by lane, so the numbers agree.
+    __attribute__ ((target ("avx2")))
+    bool jumpOddsWide (const float* excess, int count, float ratio, juce::uint64* bounds, float* reach) noexcept
+    {
+        static_assert (Engine::maxGrains % 8 == 0);
+        const __m256 divisor = _mm256_set1_ps (ratio), oddChance = _mm256_set1_ps (RandomDraws::oddChance);
+        const __m256 six = _mm256_set1_ps (6.0f), eight = _mm256_set1_ps (8.0f), two = _mm256_set1_ps (2.0f);
+        __m256 odd = _mm256_setzero_ps();
+        for (int m = 0; m < count; m += 8)
+        {
+            const __m256 e = _mm256_loadu_ps (excess + m);
+            const __m256 chance = _mm256_div_ps (_mm256_mul_ps (six, e), divisor);
+            RandomDraws::chanceBounds (chance, bounds + m);
+            odd = _mm256_or_ps (odd, _mm256_cmp_ps (chance, oddChance, _CMP_EQ_OQ));
+            // min (root, 2) as std::min (root, 2.0f): 2 when 2 < root, else the root (not a number too)
+            const __m256 root = _mm256_sqrt_ps (_mm256_div_ps (_mm256_mul_ps (eight, e), divisor));
+            _mm256_storeu_ps (reach + m, _mm256_min_ps (two, root));
+        }
+        // (a lane past `count` may say so too: then the walk merely checks for nothing)
+        return _mm256_movemask_ps (odd) != 0;
+    }
+#else
+    bool jumpOddsWide (const float* excess, int count, float ratio, juce::uint64* bounds, float* reach) noexcept
+    {
+        return jumpOddsNarrow (excess, count, ratio, bounds, reach);
+    }
+#endif
+
+    // x < bound ? below : otherwise, as a conditional move: the compiler would rather branch,
+    // and the outcome is a coin toss that no predictor guesses.
+    TARNELO_ALWAYS_INLINE juce::uint64 pickBelow (juce::uint64 x, juce::uint64 bound, juce::uint64 below,
+                                                  juce::uint64 otherwise) noexcept
+    {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+        asm ("cmpq %[bound], %[x]\n\tcmovbq %[below], %[out]"
+             : [out] "+r" (otherwise) : [x] "r" (x), [bound] "r" (bound), [below] "r" (below) : "cc");
+        return otherwise;
+#else
+        return x < bound ? below : otherwise;
+#endif
+    }
+
+    // Walks the salt generator (raised) over a list of grains that may jump: the one at place m
+    // jumps when its chance draw lies below boundOf (m) (see RandomDraws::chanceBound) and then
+    // takes three draws, else one. Lists the jumpers' places with the raised state after their
+    // three draws (the third is that state's draw, the second one step behind) and returns how
+    // many. No branch per grain: whether one jumps is the generator's to say. `checkOdd`: some
+    // bound may be RandomDraws::oddBound, where the float is compared instead.
+    template <bool checkOdd, typename BoundOf>
+    TARNELO_ALWAYS_INLINE int pickJumpers (juce::uint64& raised, int count, BoundOf boundOf, int* jumpers,
+                                           juce::uint64* after) noexcept
+    {
+        juce::uint64 r = raised;
+        std::uint64_t listed = 0;
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC unroll 2
+#endif
+        for (int m = 0; m < count; ++m)
+        {
+            const juce::uint64 bound = boundOf (m);
+            const juce::uint64 r3 = RandomDraws::aheadRaised<3> (r);
+            r = RandomDraws::aheadRaised<1> (r); // the chance draw's state
+            jumpers[listed] = m;
+            after[listed] = r3;
+            if constexpr (checkOdd)
+            {
+                if (bound == RandomDraws::oddBound)
+                {
+                    const bool jumps = ! (RandomDraws::floatOf (RandomDraws::lower (r)) > RandomDraws::oddChance);
+                    listed += jumps ? 1 : 0;
+                    r = jumps ? r3 : r;
+                    continue;
+                }
+            }
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+            // below the bound: take r3 and count the jumper (the carry of the comparison)
+            asm ("cmpq %[bound], %[r]\n\tcmovbq %[r3], %[r]\n\tadcq $0, %[listed]"
+                 : [r] "+r" (r), [listed] "+r" (listed) : [bound] "rm" (bound), [r3] "r" (r3) : "cc");
+#else
+            listed += r < bound ? 1 : 0;
+            r = r < bound ? r3 : r;
+#endif
+        }
+        raised = r;
+        return (int) listed;
+    }
+
+    TARNELO_NEVER_INLINE int pickMovingJumpers (juce::uint64& raised, int count, const juce::uint64* bounds, bool odd,
+                                                int* jumpers, juce::uint64* after) noexcept
+    {
+        const auto boundOf = [bounds] (int m) { return bounds[m]; };
+        if (odd)
+            return pickJumpers<true> (raised, count, boundOf, jumpers, after);
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+        // The same walk with the registers spelled out: the compiler's version of it copies
+        // the count and the bound about.
+        juce::uint64 r = raised;
+        std::uint64_t listed = 0;
+        const juce::uint64 a1 = RandomDraws::leaps[1].a, a3 = RandomDraws::leaps[3].a;
+        const juce::uint64 c1 = RandomDraws::leaps[1].c << 16, c3 = RandomDraws::leaps[3].c << 16;
+        // One mover: r3 and r1 from r; list it at `listed`; below its bound r takes r3 and the
+        // carry counts it.
+ #define TARNELO_PICK_ONE(placeOperand, offset)                                  \
+            "movq %[r], %[r3]\n\t"                                              \
+            "imulq %[a3], %[r3]\n\t"                                            \
+            "imulq %[a1], %[r]\n\t"                                             \
+            "addq %[c3], %[r3]\n\t"                                             \
+            "addq %[c1], %[r]\n\t"                                              \
+            "movl " placeOperand ", (%[jumpers],%[listed],4)\n\t"               \
+            "movq %[r3], (%[after],%[listed],8)\n\t"                            \
+            "cmpq " offset "(%[bounds],%[m],8), %[r]\n\t"                       \
+            "cmovbq %[r3], %[r]\n\t"                                            \
+            "adcq $0, %[listed]\n\t"
+        std::uint64_t m = 0;
+        for (; m + 2 <= (std::uint64_t) count; m += 2)
+        {
+            juce::uint64 r3, next;
+            asm (TARNELO_PICK_ONE ("%k[m]", "")
+                 "leal 1(%[m]), %k[next]\n\t"
+                 TARNELO_PICK_ONE ("%k[next]", "8")
+                 : [r] "+r" (r), [r3] "=&r" (r3), [next] "=&r" (next), [listed] "+r" (listed)
+                 : [a1] "r" (a1), [a3] "r" (a3), [c1] "r" (c1), [c3] "r" (c3), [m] "r" (m),
+                   [jumpers] "r" (jumpers), [after] "r" (after), [bounds] "r" (bounds)
+                 : "cc", "memory");
+        }
+        if (m < (std::uint64_t) count)
+        {
+            juce::uint64 r3;
+            asm (TARNELO_PICK_ONE ("%k[m]", "")
+                 : [r] "+r" (r), [r3] "=&r" (r3), [listed] "+r" (listed)
+                 : [a1] "r" (a1), [a3] "r" (a3), [c1] "r" (c1), [c3] "r" (c3), [m] "r" (m),
+                   [jumpers] "r" (jumpers), [after] "r" (after), [bounds] "r" (bounds)
+                 : "cc", "memory");
+        }
+ #undef TARNELO_PICK_ONE
+        raised = r;
+        return (int) listed;
+#else
+        return pickJumpers<false> (raised, count, boundOf, jumpers, after);
+#endif
+    }
+
+    TARNELO_NEVER_INLINE int pickKickedJumpers (juce::uint64& raised, int count, juce::uint64 bound, int* jumpers,
+                                                juce::uint64* after) noexcept
+    {
+        const auto boundOf = [bound] (int) { return bound; };
+        return bound == RandomDraws::oddBound ? pickJumpers<true> (raised, count, boundOf, jumpers, after)
+                                              : pickJumpers<false> (raised, count, boundOf, jumpers, after);
+    }
+
+    // The live grains within a kick's reach, listed in `near` in slot order, and every slot's
+    // distance from the kick (in units of the plate's height), found without a branch per grain.
+    struct KickReach
+    {
+        float cx, cy, aspect, farSquared, radius;
+    };
+
+    TARNELO_ALWAYS_INLINE int listNear (const float* xs, const float* ys, const bool* alive, const KickReach& k,
+                                        float* dist, int* near, int from, int count, int listed) noexcept
+    {
+        for (int i = from; i < count; ++i)
+        {
+            const float ax = (xs[i] - k.cx) * k.aspect, ay = ys[i] - k.cy;
+            const float distSquared = ax * ax + ay * ay;
+            dist[i] = std::sqrt (distSquared);
+            near[listed] = i;
+            // "clearly out of reach" needs no root one by one; here every root is taken anyway
+            listed += (alive[i] & ! (distSquared > k.farSquared) & ! (dist[i] > k.radius)) ? 1 : 0;
+        }
+        return listed;
+    }
+
+    int listNearNarrow (const float* xs, const float* ys, const bool* alive, const KickReach& k, float* dist,
+                        int* near, int count) noexcept
+    {
+        return listNear (xs, ys, alive, k, dist, near, 0, count, 0);
+    }
+
+#if TARNELO_WIDE_LANES
+    // Eight slots at a time, the same operations lane by lane (the root is exact in each).
+    __attribute__ ((target ("avx2")))
+    int listNearWide (const float* xs, const float* ys, const bool* alive, const KickReach& k, float* dist,
+                      int* near, int count) noexcept
+    {
+        const __m256 cx = _mm256_set1_ps (k.cx), cy = _mm256_set1_ps (k.cy), aspect = _mm256_set1_ps (k.aspect);
+        const __m256 farSquared = _mm256_set1_ps (k.farSquared), radius = _mm256_set1_ps (k.radius);
+        int listed = 0, i = 0;
+        for (; i + 8 <= count; i += 8)
+        {
+            const __m256 ax = _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (xs + i), cx), aspect);
+            const __m256 ay = _mm256_sub_ps (_mm256_loadu_ps (ys + i), cy);
+            const __m256 distSquared = _mm256_add_ps (_mm256_mul_ps (ax, ax), _mm256_mul_ps (ay, ay));
+            const __m256 d = _mm256_sqrt_ps (distSquared);
+            _mm256_storeu_ps (dist + i, d);
+            const __m256i live = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (alive + i)));
+            const __m256 liveMask = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (live, _mm256_setzero_si256()));
+            const __m256 out = _mm256_or_ps (_mm256_cmp_ps (distSquared, farSquared, _CMP_GT_OQ), _mm256_cmp_ps (d, radius, _CMP_GT_OQ));
+            const unsigned bits = (unsigned) _mm256_movemask_ps (_mm256_andnot_ps (out, liveMask));
+            // All eight places are written and only the near ones counted (ends inside the list).
+            const __m256i picked = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) moverLanes.packed[bits]));
+            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (near + listed), _mm256_add_epi32 (picked, _mm256_set1_epi32 (i)));
+            listed += moverLanes.count[bits];
+        }
+        return listNear (xs, ys, alive, k, dist, near, i, count, listed);
+    }
+#else
+    int listNearWide (const float* xs, const float* ys, const bool* alive, const KickReach& k, float* dist,
+                      int* near, int count) noexcept
+    {
+        return listNearNarrow (xs, ys, alive, k, dist, near, count);
+    }
+#endif
+
+    struct JumpSettings
+    {
+        float jumpScale, aspect, drift, clickThreshold;
+        bool unitAspect; // x / 1 is x
+        bool round, rim;
+        const juce::Point<float>* dirs;
+    };
+
+    // The arrays the jumpers read and write (the engine's own).
+    struct JumpArrays
+    {
+        float* grainX;
+        float* grainY;
+        bool* grainAlive;
+        const int* movers;          // slots
+        const float* jumpReach;     // per mover
+        const int* jumperMover;     // places in the mover list
+        const juce::uint64* jumperState;
+        float* clickerA;
+        float* clickerPan;
+        float* clickerGain;
+    };
+
+    struct JumpTally
+    {
+        int landings = 0, fallen = 0, clickers = 0;
+    };
+
+    // Moves jumper n (draws: 2 how far, 3 which way, after the chance draw) and lands it, or
+    // lets it fall. Where the grain leaves the plate is found without a branch on it: the rim's
+    // mirror is no change for a grain that stays on. A grain that falls keeps its last place.
+    TARNELO_ALWAYS_INLINE void moveJumper (const JumpArrays& e, int n, const JumpSettings& s, JumpTally& t) noexcept
+    {
+        const int m = e.jumperMover[n], i = e.movers[m];
+        const juce::uint64 after = e.jumperState[n];
+        float x = e.grainX[i], y = e.grainY[i];
+        const float d = (0.4f + 0.6f * RandomDraws::floatOf (RandomDraws::lower (RandomDraws::behindRaised (after))))
+                        * e.jumpReach[m] * s.jumpScale;
+        const auto dir = s.dirs[(size_t) RandomDraws::intOf (RandomDraws::lower (after), 64)];
+        x += s.unitAspect ? dir.x * d : dir.x * d / s.aspect;
+        y += dir.y * d + s.drift * d;
+
+        bool stays = true;
+        if (s.round)
+        {
+            const float r = std::sqrt ((2.0f * x - 1.0f) * (2.0f * x - 1.0f) + (2.0f * y - 1.0f) * (2.0f * y - 1.0f));
+            const bool outside = r > 1.0f;
+            if (s.rim)
+            {
+                // Mirrored in the rim and pulled in a little.
+                const float mx = 0.5f + (x - 0.5f) * std::max (2.0f - r, 0.0f) / r * 0.999f;
+                const float my = 0.5f + (y - 0.5f) * std::max (2.0f - r, 0.0f) / r * 0.999f;
+                x = outside ? mx : x;
+                y = outside ? my : y;
+            }
+            else
+            {
+                stays = ! outside;
+            }
+        }
+        else if (s.rim)
+        {
+            x = x < 0.0f ? -x : x;
+            x = x > 1.0f ? 2.0f - x : x;
+            y = y < 0.0f ? -y : y;
+            y = y > 1.0f ? 2.0f - y : y;
+            x = juce::jlimit (0.0f, 1.0f, x);
+            y = juce::jlimit (0.0f, 1.0f, y);
+        }
+        else
+        {
+            stays = x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f;
+        }
+
+        e.grainX[i] = stays ? x : e.grainX[i];
+        e.grainY[i] = stays ? y : e.grainY[i];
+        e.grainAlive[i] = stays;
+        t.fallen += stays ? 0 : 1;
+        t.landings += stays ? 1 : 0;
+        e.clickerA[t.clickers] = d;
+        e.clickerPan[t.clickers] = x;
+        e.clickerGain[t.clickers] = 1.0f;
+        t.clickers += (stays && ! (d < s.clickThreshold)) ? 1 : 0;
+    }
+
+    void moveJumpersNarrow (const JumpArrays& e, int jumpers, const JumpSettings& s, JumpTally& t) noexcept
+    {
+        for (int n = 0; n < jumpers; ++n)
+            moveJumper (e, n, s, t);
+    }
+
+#if TARNELO_WIDE_LANES
+    // RandomDraws::behindRaised of four raised states: (r - c) x a (mod 2^64) from 32-bit products.
+    __attribute__ ((target ("avx2")))
+    inline __m256i raisedBehind (__m256i r) noexcept
+    {
+        constexpr juce::uint64 a = RandomDraws::inverseMultiplier;
+        const __m256i v = _mm256_sub_epi64 (r, _mm256_set1_epi64x ((long long) (RandomDraws::leaps[1].c << 16)));
+        const __m256i aLow = _mm256_set1_epi64x ((long long) (a & 0xffffffffu));
+        const __m256i aHigh = _mm256_set1_epi64x ((long long) (a >> 32));
+        const __m256i low = _mm256_mul_epu32 (v, aLow);
+        const __m256i cross = _mm256_add_epi64 (_mm256_mul_epu32 (_mm256_srli_epi64 (v, 32), aLow), _mm256_mul_epu32 (v, aHigh));
+        return _mm256_add_epi64 (low, _mm256_slli_epi64 (cross, 32));
+    }
+
+    // The 32-bit draws of eight raised states (four in each of a and b), in order.
+    __attribute__ ((target ("avx2")))
+    inline __m256i drawsOf (__m256i a, __m256i b) noexcept
+    {
+        const __m256 odd = _mm256_shuffle_ps (_mm256_castsi256_ps (a), _mm256_castsi256_ps (b), _MM_SHUFFLE (3, 1, 3, 1));
+        return _mm256_permute4x64_epi64 (_mm256_castps_si256 (odd), _MM_SHUFFLE (3, 1, 2, 0));
+    }
+
+    // nextFloat() of eight draws: the draw's float is the sum of its exact upper and lower
+    // 16 bits, one rounding as the conversion of the whole.
+    __attribute__ ((target ("avx2")))
+    inline __m256 floatsOf (__m256i draws) noexcept
+    {
+        const __m256 high = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (draws, 16)), _mm256_set1_ps (65536.0f));
+        const __m256 low = _mm256_cvtepi32_ps (_mm256_and_si256 (draws, _mm256_set1_epi32 (0xffff)));
+        const __m256 f = _mm256_mul_ps (_mm256_add_ps (high, low), _mm256_set1_ps (1.0f / 4294967296.0f));
+        const __m256 one = _mm256_set1_ps (1.0f);
+        return _mm256_blendv_ps (f, _mm256_set1_ps (1.0f - std::numeric_limits<float>::epsilon()), _mm256_cmp_ps (f, one, _CMP_EQ_OQ));
+    }
+
+    // Eight jumpers at a time, the same operations lane by lane; the rest one by one.
+    __attribute__ ((target ("avx2")))
+    void moveJumpersWide (const JumpArrays& e, int jumpers, const JumpSettings& s, JumpTally& t) noexcept
+    {
+        const float* dirs = &s.dirs[0].x; // x, y of each direction
+        float* const grainX = e.grainX;
+        float* const grainY = e.grainY;
+        bool* const grainAlive = e.grainAlive;
+        float* const clickerA = e.clickerA;
+        float* const clickerPan = e.clickerPan;
+        float* const clickerGain = e.clickerGain;
+        int clickers = t.clickers, landings = 0;
+        const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps (1.0f), half = _mm256_set1_ps (0.5f);
+        const __m256 twice = _mm256_set1_ps (2.0f), sign = _mm256_set1_ps (-0.0f);
+        alignas (32) int slots[8];
+        alignas (32) float xs[8], ys[8];
+
+        int n = 0;
+        for (; n + 8 <= jumpers; n += 8)
+        {
+            const __m256i place = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (e.jumperMover + n));
+            const __m256i slot = _mm256_i32gather_epi32 (e.movers, place, 4);
+            const __m256i afterA = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (e.jumperState + n));
+            const __m256i afterB = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (e.jumperState + n + 4));
+            const __m256i far = drawsOf (raisedBehind (afterA), raisedBehind (afterB));
+            const __m256i way = drawsOf (afterA, afterB);
+
+            const __m256 reach = _mm256_i32gather_ps (e.jumpReach, place, 4);
+            const __m256 d = _mm256_mul_ps (_mm256_mul_ps (_mm256_add_ps (_mm256_set1_ps (0.4f), _mm256_mul_ps (_mm256_set1_ps (0.6f), floatsOf (far))), reach),
+                                            _mm256_set1_ps (s.jumpScale));
+            const __m256i dirAt = _mm256_slli_epi32 (_mm256_srli_epi32 (way, 26), 1); // intOf (draw, 64) x 2
+            const __m256 dirX = _mm256_i32gather_ps (dirs, dirAt, 4);
+            const __m256 dirY = _mm256_i32gather_ps (dirs + 1, dirAt, 4);
+            const __m256 oldX = _mm256_i32gather_ps (grainX, slot, 4);
+            const __m256 oldY = _mm256_i32gather_ps (grainY, slot, 4);
+
+            const __m256 across = _mm256_mul_ps (dirX, d);
+            __m256 x = _mm256_add_ps (oldX, s.unitAspect ? across : _mm256_div_ps (across, _mm256_set1_ps (s.aspect)));
+            __m256 y = _mm256_add_ps (oldY, _mm256_add_ps (_mm256_mul_ps (dirY, d), _mm256_mul_ps (_mm256_set1_ps (s.drift), d)));
+
+            __m256 stays = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
+            if (s.round)
+            {
+                const __m256 tx = _mm256_sub_ps (_mm256_mul_ps (twice, x), one);
+                const __m256 ty = _mm256_sub_ps (_mm256_mul_ps (twice, y), one);
+                const __m256 r = _mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (tx, tx), _mm256_mul_ps (ty, ty)));
+                const __m256 outside = _mm256_cmp_ps (r, one, _CMP_GT_OQ);
+                if (s.rim)
+                {
+                    // max (2 - r, 0) as std::max: 0 when 2 - r < 0, else 2 - r (not a number too)
+                    const __m256 pull = _mm256_max_ps (zero, _mm256_sub_ps (twice, r));
+                    const __m256 factor = _mm256_set1_ps (0.999f);
+                    const __m256 mx = _mm256_add_ps (half, _mm256_mul_ps (_mm256_div_ps (_mm256_mul_ps (_mm256_sub_ps (x, half), pull), r), factor));
+                    const __m256 my = _mm256_add_ps (half, _mm256_mul_ps (_mm256_div_ps (_mm256_mul_ps (_mm256_sub_ps (y, half), pull), r), factor));
+                    x = _mm256_blendv_ps (x, mx, outside);
+                    y = _mm256_blendv_ps (y, my, outside);
+                }
+                else
+                {
+                    stays = _mm256_xor_ps (stays, outside);
+                }
+            }
+            else if (s.rim)
+            {
+                x = _mm256_blendv_ps (x, _mm256_xor_ps (x, sign), _mm256_cmp_ps (x, zero, _CMP_LT_OQ));
+                x = _mm256_blendv_ps (x, _mm256_sub_ps (twice, x), _mm256_cmp_ps (x, one, _CMP_GT_OQ));
+                y = _mm256_blendv_ps (y, _mm256_xor_ps (y, sign), _mm256_cmp_ps (y, zero, _CMP_LT_OQ));
+                y = _mm256_blendv_ps (y, _mm256_sub_ps (twice, y), _mm256_cmp_ps (y, one, _CMP_GT_OQ));
+                // jlimit (0, 1, v): 0 when v < 0, else 1 when 1 < v, else v (not a number too):
+                // max (0, v) gives 0 when 0 > v, else v; min (1, w) gives 1 when 1 < w, else w.
+                x = _mm256_min_ps (one, _mm256_max_ps (zero, x));
+                y = _mm256_min_ps (one, _mm256_max_ps (zero, y));
+            }
+            else
+            {
+                stays = _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (x, zero, _CMP_GE_OQ), _mm256_cmp_ps (x, one, _CMP_LE_OQ)),
+                                       _mm256_and_ps (_mm256_cmp_ps (y, zero, _CMP_GE_OQ), _mm256_cmp_ps (y, one, _CMP_LE_OQ)));
+            }
+
+            x = _mm256_blendv_ps (oldX, x, stays);
+            y = _mm256_blendv_ps (oldY, y, stays);
+            const unsigned staying = (unsigned) _mm256_movemask_ps (stays);
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (slots), slot);
+            _mm256_store_ps (xs, x);
+            _mm256_store_ps (ys, y);
+            for (int j = 0; j < 8; ++j)
+            {
+                grainX[slots[j]] = xs[j];
+                grainY[slots[j]] = ys[j];
+            }
+            // Every jumper was alive: only the fallen change.
+            for (unsigned fell = ~staying & 0xffu; fell != 0; fell &= fell - 1)
+                grainAlive[slots[__builtin_ctz (fell)]] = false;
+            landings += __builtin_popcount (staying);
+
+            // The landings that click, packed in order as the movers are listed.
+            const unsigned clicking = (unsigned) _mm256_movemask_ps (_mm256_and_ps (stays, _mm256_cmp_ps (d, _mm256_set1_ps (s.clickThreshold), _CMP_NLT_UQ)));
+            const __m256i picked = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) moverLanes.packed[clicking]));
+            _mm256_storeu_ps (clickerA + clickers, _mm256_permutevar8x32_ps (d, picked));
+            _mm256_storeu_ps (clickerPan + clickers, _mm256_permutevar8x32_ps (x, picked));
+            _mm256_storeu_ps (clickerGain + clickers, one);
+            clickers += moverLanes.count[clicking];
+        }
+        t.landings += landings;
+        t.fallen += n - landings;
+        t.clickers = clickers;
+        for (; n < jumpers; ++n)
+            moveJumper (e, n, s, t);
+    }
+#else
+    void moveJumpersWide (const JumpArrays& e, int jumpers, const JumpSettings& s, JumpTally& t) noexcept
+    {
+        moveJumpersNarrow (e, jumpers, s, t);
+    }
+#endif
+
+    // The n-th click of a tick (n <= 2 x maxGrains: a grain jumps and is kicked at most once
+    // each) is kept when intOf (draw, n) < 12, i.e. when draw x n < 12 x 2^32, i.e. when the
+    // raised state is below keptBelow[n] = ceil (12 x 2^32 / n) x 2^32.
+    struct KeptBelow
+    {
+        juce::uint64 raised[2 * Engine::maxGrains + 1] {};
+
+        constexpr KeptBelow()
+        {
+            constexpr juce::uint64 limit = (juce::uint64) Engine::numPendingClicks << 32;
+            raised[0] = ~juce::uint64 (0);
+            for (juce::uint64 n = 1; n <= 2 * Engine::maxGrains; ++n)
+                raised[n] = RandomDraws::raisedBound ((limit + n - 1) / n);
+        }
+    };
+    constexpr KeptBelow keptBelow;
+
+    // The reservoir's common case: a full reservoir drops the click, and its draws need not be
+    // turned into numbers. Walks the click generator (raised) over clickers [from, to) while
+    // they are dropped (draws: 3 the TUNE draw with candidates, then the keep draw after the
+    // click's own) and returns the first that is kept, or `to`.
+    template <bool withPlaces>
+    TARNELO_NEVER_INLINE int dropClicks (juce::uint64& raised, int& clicking, int from, int to, juce::uint64 tunedBelow) noexcept
+    {
+        juce::uint64 r = raised, n = (juce::uint64) clicking + 1;
+        int c = from;
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC unroll 2
+#endif
+        for (; c < to; ++c, ++n)
+        {
+            juce::uint64 keep;
+            if constexpr (withPlaces)
+            {
+                // tuned: the click's own draws are five, else four
+                const juce::uint64 r5 = RandomDraws::aheadRaised<5> (r), r6 = RandomDraws::aheadRaised<6> (r);
+                keep = pickBelow (RandomDraws::aheadRaised<3> (r), tunedBelow, r6, r5);
+            }
+            else
+            {
+                keep = RandomDraws::aheadRaised<4> (r);
+            }
+            if (keep < keptBelow.raised[n])
+                break;
+            r = keep;
+        }
+        raised = r;
+        clicking = (int) n - 1;
+        return c;
+    }
+} // namespace
+
+//==================================================================================================
 void Engine::saltTick (const Values& values)
 {
     const ShapeTable& table = *shapeTables[juce::jlimit (0, 2, shape)];
@@ -736,6 +1328,7 @@ void Engine::saltTick (const Values& values)
     const float pitch = values[pid::saltPitch];
     const float tune = values[pid::saltTune];
     const juce::uint64 tunedBelow = RandomDraws::firstAtLeast (tune); // TUNE > the draw's float
+    const juce::uint64 tunedRaised = RandomDraws::raisedBound (tunedBelow);
     float tunedHz[4][3] {};
     for (int p = 0; p < places; ++p)
     {
@@ -747,7 +1340,7 @@ void Engine::saltTick (const Values& values)
     // 4. The pending clicks are the ones of the coming interval only.
     clickCount = 0;
     clickCursor = 0;
-    int landings = 0, clicking = 0;
+    int landings = 0, clicking = 0, clickers = 0;
     const float jumpScale = 0.004f + 0.04f * values[pid::saltJump];
     const float clickThreshold = 0.35f * jumpScale;
     const int interval = std::max (1, tickInterval);
@@ -755,11 +1348,11 @@ void Engine::saltTick (const Values& values)
     // A click's draws, in order: 1 its offset, 2 its level, then with candidates 3 the TUNE
     // draw and either 4 the place and 5 the octave or 4 the free pitch; without candidates
     // 3 the free pitch. A full reservoir then draws whether to keep it and where.
-    auto landing = [&] (float a, float pan, float gain)
+    // Every landing counts in `landings`; it clicks unless its `a` lies below the click
+    // threshold, and those are listed (clickerA, clickerPan, clickerGain) to draw their clicks
+    // after all landings, in the same order.
+    auto click = [&] (float a, float pan, float gain)
     {
-        ++landings;
-        if (a < clickThreshold)
-            return;
         ++clicking;
 
         bool tuned = false;
@@ -811,64 +1404,28 @@ void Engine::saltTick (const Values& values)
         // The motion under every slot first (dead ones too: reading costs less than asking).
         // Only those that move more than they grip can jump; they are listed on the way.
         const int movers = wideLanes ? motionUnderGrainsWide (grid, grainX, grainY, grainMotion, grainCount,
-                                                              grainAlive, threshold, moverIndex)
+                                                              grainAlive, threshold, moverIndex, moverExcess)
                                      : motionUnderGrainsNarrow (grid, grainX, grainY, grainMotion, grainCount,
-                                                                grainAlive, threshold, moverIndex);
+                                                                grainAlive, threshold, moverIndex, moverExcess);
 
-        for (int m = 0; m < movers; ++m)
-        {
-            const int i = moverIndex[m];
-            float x = grainX[i], y = grainY[i];
-            const float e = grainMotion[i] - threshold;
-            // Draws: 1 whether it jumps, 2 how far, 3 which way.
-            const auto chance = saltDraws.ahead (1);
-            if (RandomDraws::floatOf (chance) > 6.0f * e / ratio)
-            {
-                saltDraws.moveTo (chance);
-                continue;
-            }
-            const float d = (0.4f + 0.6f * RandomDraws::floatOf (saltDraws.ahead (2))) * std::min (std::sqrt (8.0f * e / ratio), 2.0f) * jumpScale;
-            const auto dir = dirs[(size_t) RandomDraws::intOf (saltDraws.ahead (3), 64)];
-            saltDraws.moveTo (saltDraws.ahead (3));
-            x += dir.x * d / aspect;
-            y += dir.y * d + drift * d;
+        // Draws: 1 whether it jumps, then for a jumper 2 how far, 3 which way.
+        const bool odd = wideLanes ? jumpOddsWide (moverExcess, movers, ratio, jumpBound, jumpReach)
+                                   : jumpOddsNarrow (moverExcess, movers, ratio, jumpBound, jumpReach);
+        juce::uint64 raised = RandomDraws::raise (saltDraws.state);
+        const int jumpers = pickMovingJumpers (raised, movers, jumpBound, odd, jumperMover, jumperState);
+        saltDraws.moveTo (RandomDraws::lower (raised));
 
-            if (round)
-            {
-                const float r = std::sqrt ((2.0f * x - 1.0f) * (2.0f * x - 1.0f) + (2.0f * y - 1.0f) * (2.0f * y - 1.0f));
-                if (r > 1.0f)
-                {
-                    if (! rim)
-                    {
-                        grainAlive[i] = false;
-                        --liveCount;
-                        continue;
-                    }
-                    // Mirrored in the rim and pulled in a little.
-                    x = 0.5f + (x - 0.5f) * std::max (2.0f - r, 0.0f) / r * 0.999f;
-                    y = 0.5f + (y - 0.5f) * std::max (2.0f - r, 0.0f) / r * 0.999f;
-                }
-            }
-            else if (! (x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f))
-            {
-                if (! rim)
-                {
-                    grainAlive[i] = false;
-                    --liveCount;
-                    continue;
-                }
-                if (x < 0.0f) x = -x;
-                if (x > 1.0f) x = 2.0f - x;
-                if (y < 0.0f) y = -y;
-                if (y > 1.0f) y = 2.0f - y;
-                x = juce::jlimit (0.0f, 1.0f, x);
-                y = juce::jlimit (0.0f, 1.0f, y);
-            }
-
-            grainX[i] = x;
-            grainY[i] = y;
-            landing (d, x, 1.0f);
-        }
+        const JumpSettings settings { jumpScale, aspect, drift, clickThreshold, aspect == 1.0f, round, rim, dirs.data() };
+        const JumpArrays arrays { grainX, grainY, grainAlive, moverIndex, jumpReach, jumperMover, jumperState,
+                                  clickerA, clickerPan, clickerGain };
+        JumpTally tally;
+        if (wideLanes)
+            moveJumpersWide (arrays, jumpers, settings, tally);
+        else
+            moveJumpersNarrow (arrays, jumpers, settings, tally);
+        landings += tally.landings;
+        liveCount -= tally.fallen;
+        clickers = tally.clickers;
     }
 
     // 6. KICK: a strike throws the grains round its point outwards.
@@ -879,27 +1436,24 @@ void Engine::saltTick (const Values& values)
         const float farSquared = radius * radius * 1.001f;
         const float cx = lastHit.x, cy = lastHit.y;
 
-        for (int i = 0; i < grainCount; ++i)
+        // The grains within reach first; then the generator decides which of them are thrown
+        // (draws: 1 whether it is thrown, then for a thrown one 2 how far, 3 which way).
+        const KickReach reach { cx, cy, aspect, farSquared, radius };
+        const int near = wideLanes ? listNearWide (grainX, grainY, grainAlive, reach, kickDistance, moverIndex, grainCount)
+                                   : listNearNarrow (grainX, grainY, grainAlive, reach, kickDistance, moverIndex, grainCount);
+        juce::uint64 raised = RandomDraws::raise (saltDraws.state);
+        const int thrown = pickKickedJumpers (raised, near, RandomDraws::chanceBound (0.6f * K), jumperMover, jumperState);
+        saltDraws.moveTo (RandomDraws::lower (raised));
+
+        for (int n = 0; n < thrown; ++n)
         {
-            if (! grainAlive[i])
-                continue;
+            const int i = moverIndex[jumperMover[n]];
+            const juce::uint64 after = jumperState[n];
             float x = grainX[i], y = grainY[i];
             const float ax = (x - cx) * aspect, ay = y - cy;
-            const float distSquared = ax * ax + ay * ay;
-            if (distSquared > farSquared) // clearly out of reach: no root needed
-                continue;
-            const float dist = std::sqrt (distSquared);
-            if (dist > radius)
-                continue;
-            const auto chance = saltDraws.ahead (1);
-            if (RandomDraws::floatOf (chance) > 0.6f * K)
-            {
-                saltDraws.moveTo (chance);
-                continue;
-            }
-            const float m = (RandomDraws::floatOf (saltDraws.ahead (2)) + 0.5f) * (1.0f - dist / radius) * (0.01f + 0.06f * K);
-            const auto dir = dirs[(size_t) RandomDraws::intOf (saltDraws.ahead (3), 64)];
-            saltDraws.moveTo (saltDraws.ahead (3));
+            const float dist = kickDistance[i];
+            const float m = (RandomDraws::floatOf (RandomDraws::lower (RandomDraws::behindRaised (after))) + 0.5f) * (1.0f - dist / radius) * (0.01f + 0.06f * K);
+            const auto dir = dirs[(size_t) RandomDraws::intOf (RandomDraws::lower (after), 64)];
             const float inv = dist > 0.0001f ? 1.0f / dist : 0.0f;
             x = juce::jlimit (0.0f, 1.0f, x + m * (0.5f * dir.x + 0.5f * ax * inv) / aspect);
             y = juce::jlimit (0.0f, 1.0f, y + m * (0.5f * dir.y + 0.5f * ay * inv));
@@ -917,8 +1471,30 @@ void Engine::saltTick (const Values& values)
 
             grainX[i] = x;
             grainY[i] = y;
-            landing (m, x, 0.5f);
+            ++landings;
+            if (! (m < clickThreshold))
+            {
+                clickerA[clickers] = m;
+                clickerPan[clickers] = x;
+                clickerGain[clickers] = 0.5f;
+                ++clickers;
+            }
         }
+    }
+
+    // The clicks of the landings, in landing order.
+    for (int c = 0; c < clickers; ++c)
+    {
+        if (clickCount == numPendingClicks)
+        {
+            juce::uint64 raised = RandomDraws::raise (clickDraws.state);
+            c = places > 0 ? dropClicks<true> (raised, clicking, c, clickers, tunedRaised)
+                           : dropClicks<false> (raised, clicking, c, clickers, tunedRaised);
+            clickDraws.moveTo (RandomDraws::lower (raised));
+            if (c == clickers)
+                break;
+        }
+        click (clickerA[c], clickerPan[c], clickerGain[c]);
     }
 
     saltDraws.handBack (saltRandom);

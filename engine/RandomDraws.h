@@ -1,7 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <limits>
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+ #include <immintrin.h>
+#endif
 
 #include <juce_core/juce_core.h>
 
@@ -85,6 +90,113 @@ struct RandomDraws
         state = ahead (1);
         return floatOf (state);
     }
+
+    //==============================================================================================
+    // A raised state is the state shifted up by 16 bits. A step then needs no mask (the bits
+    // above 48 fall off the top), and the 32-bit draw is its upper half, so a draw can be
+    // compared with a bound without taking it out first.
+    static juce::uint64 raise (juce::uint64 s) noexcept { return s << 16; }
+    static juce::uint64 lower (juce::uint64 r) noexcept { return r >> 16; }
+
+    /** The raised state k draws after the raised state r. */
+    template <int k>
+    static juce::uint64 aheadRaised (juce::uint64 r) noexcept
+    {
+        static_assert (k > 0 && k < maxAhead);
+        return r * leaps[(size_t) k].a + (leaps[(size_t) k].c << 16);
+    }
+
+    /** The raised state one draw before the raised state r: the multiplier is odd, so a step
+        can be undone by multiplying with its inverse (mod 2^64). */
+    static juce::uint64 behindRaised (juce::uint64 r) noexcept { return (r - (leaps[1].c << 16)) * inverseMultiplier; }
+
+    static constexpr juce::uint64 inverseMultiplier = []
+    {
+        juce::uint64 x = multiplier; // right in the lowest 3 bits; each step doubles that
+        for (int i = 0; i < 5; ++i)
+            x *= 2 - multiplier * x;
+        return x;
+    }();
+    static_assert (inverseMultiplier * multiplier == 1);
+
+    /** The raised form of a bound on the 32-bit draws (2^32 when every draw passes): a raised
+        state lies below it exactly when its draw lies below the bound. */
+    static constexpr juce::uint64 raisedBound (juce::uint64 bound) noexcept
+    {
+        return bound >= 0x100000000ULL ? ~juce::uint64 (0) : bound << 32;
+    }
+
+    /** The one chance without such a bound: nextFloat() turns the largest draws (whose float
+        rounds to 1) into this value, 1 - 2^-23, which lies below the float (1 - 2^-24) of the
+        draws just under them. For this chance the draws that pass are not all below one bound. */
+    static constexpr float oddChance = 1.0f - std::numeric_limits<float>::epsilon();
+    /** What chanceBound gives for the odd chance: no raised state is 1 (its low bits are 0). */
+    static constexpr juce::uint64 oddBound = 1;
+
+    /** For a chance p, the bound b such that a raised state r is below b exactly when
+        ! (floatOf (lower (r)) > p), i.e. the draw's float does not exceed p; oddBound for p =
+        oddChance. The floats of the draws rise with the draws up to the largest ones, so below
+        that value the draws that pass are the ones below the smallest draw whose float exceeds
+        p: with P = p x 2^32 (exact), the smallest integer whose float is above P. */
+    static juce::uint64 chanceBound (float p) noexcept
+    {
+        constexpr float topChance = 1.0f - std::numeric_limits<float>::epsilon() / 2; // the largest float of a draw
+        if (! (p < topChance))
+            return ~juce::uint64 (0); // every draw passes (a chance that is not a number too)
+        if (p < 0.0f)
+            return 0;
+        if (p == oddChance)
+            return oddBound;
+        const float P = p * 4294967296.0f; // at most 2^32 - 768
+        juce::uint32 first;
+        if (P < 16777216.0f)
+        {
+            first = (juce::uint32) P + 1u; // integers up to 2^24 are floats themselves
+        }
+        else
+        {
+            // P = M x 2^k with k >= 1. The draws up to P + 2^(k-1) round to P, that last one (a
+            // tie) only when M is even.
+            juce::uint32 bits;
+            std::memcpy (&bits, &P, sizeof (bits));
+            const juce::uint32 k = (bits >> 23) - 150u;
+            const juce::uint32 M = (bits & 0x7fffffu) | 0x800000u;
+            first = (M << k) + (1u << (k - 1u)) + (~M & 1u);
+        }
+        return (juce::uint64) first << 32;
+    }
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+    /** chanceBound of eight chances at once, written to out[0..7]; the same numbers. */
+    __attribute__ ((target ("avx2"))) static inline void chanceBounds (__m256 p, juce::uint64* out) noexcept
+    {
+        const __m256 P = _mm256_mul_ps (p, _mm256_set1_ps (4294967296.0f));
+        const __m256i small = _mm256_castps_si256 (_mm256_cmp_ps (P, _mm256_set1_ps (16777216.0f), _CMP_LT_OQ));
+        const __m256i firstSmall = _mm256_add_epi32 (_mm256_cvttps_epi32 (P), _mm256_set1_epi32 (1));
+        const __m256i bits = _mm256_castps_si256 (P);
+        // k held at 1 or more in the lanes that use the small form instead
+        const __m256i k = _mm256_max_epi32 (_mm256_sub_epi32 (_mm256_srli_epi32 (bits, 23), _mm256_set1_epi32 (150)),
+                                            _mm256_set1_epi32 (1));
+        const __m256i M = _mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi32 (0x7fffff)), _mm256_set1_epi32 (0x800000));
+        const __m256i half = _mm256_sllv_epi32 (_mm256_set1_epi32 (1), _mm256_sub_epi32 (k, _mm256_set1_epi32 (1)));
+        const __m256i even = _mm256_andnot_si256 (M, _mm256_set1_epi32 (1));
+        const __m256i firstLarge = _mm256_add_epi32 (_mm256_add_epi32 (_mm256_sllv_epi32 (M, k), half), even);
+        __m256i high = _mm256_blendv_epi8 (firstLarge, firstSmall, small);
+
+        // every draw passes: all ones; none: zero; the odd chance: oddBound
+        const __m256i every = _mm256_castps_si256 (_mm256_cmp_ps (p, _mm256_set1_ps (1.0f - std::numeric_limits<float>::epsilon() / 2), _CMP_NLT_UQ));
+        const __m256i none = _mm256_castps_si256 (_mm256_cmp_ps (p, _mm256_setzero_ps(), _CMP_LT_OQ));
+        const __m256i odd = _mm256_castps_si256 (_mm256_cmp_ps (p, _mm256_set1_ps (oddChance), _CMP_EQ_OQ));
+        high = _mm256_andnot_si256 (_mm256_or_si256 (none, odd), _mm256_or_si256 (high, every));
+        const __m256i low = _mm256_or_si256 (every, _mm256_and_si256 (odd, _mm256_set1_epi32 (1)));
+
+        // (low, high) pairs into 64-bit lanes, in order
+        const __m256i a = _mm256_unpacklo_epi32 (low, high); // lanes 0 1 | 4 5
+        const __m256i b = _mm256_unpackhi_epi32 (low, high); // lanes 2 3 | 6 7
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out), _mm256_permute2x128_si256 (a, b, 0x20));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + 4), _mm256_permute2x128_si256 (a, b, 0x31));
+    }
+#endif
 
     juce::uint64 state;
 };
