@@ -2,8 +2,15 @@
 #include "engine/fx/Saturate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+ // The sweep's values four samples at a time in four-lane double registers, chosen at run time
+ // where the processor has them.
+ #define VORN_INSERT_WIDE_LANES 1
+#endif
 
 namespace vorn
 {
@@ -25,16 +32,139 @@ constexpr Offset offset07 { 0.699999988079071f, 0.7648421949641616, 0.6442176781
 constexpr Offset offset05 { 0.5f, 0.8775825618903728, 0.479425538604203 };
 
 // sin (2 pi phase + offset) with the angle formed in single precision, as the sweeps define
-// it, from the phasor of 2 pi phase: the exact sine of the exact angle,
+// it, from the cosine and sine of 2 pi phase: the exact sine of the exact angle,
 // moved to first order by the angle's rounding (a few 1e-7 rad, so the second-order rest is
 // far below float rounding).
-inline float sineOfFloatAngle (const Phasor& turn, double phase, const Offset& offset) noexcept
+inline float sineOfFloatAngle (double turnC, double turnS, double phase, const Offset& offset) noexcept
 {
     const float theta = twoPiF * (float) phase + offset.angle;
-    const double s = turn.s * offset.cos + turn.c * offset.sin;
-    const double c = turn.c * offset.cos - turn.s * offset.sin;
+    const double s = turnS * offset.cos + turnC * offset.sin;
+    const double c = turnC * offset.cos - turnS * offset.sin;
     const double rounding = (double) theta - (twoPi * phase + (double) offset.angle);
     return (float) (s + c * rounding);
+}
+
+// Left and right side by side; each lane does the same operations as the channel alone.
+using Floats2 = float __attribute__ ((vector_size (8)));
+using Floats4 = float __attribute__ ((vector_size (16)));
+
+inline Floats2 load2 (const float* p) noexcept
+{
+    Floats2 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store2 (float* p, Floats2 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+inline Floats4 load4 (const float* p) noexcept
+{
+    Floats4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store4 (float* p, Floats4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+using Doubles4 = double __attribute__ ((vector_size (32)));
+
+// sineOfFloatAngle() for four samples, lane by lane the same steps. (The helpers on four-lane
+// vectors are always inlined and take them by reference: no such vector crosses a call between
+// code built for different instruction sets.)
+[[gnu::always_inline]] inline Floats4 sinesOfFloatAngles (const Doubles4& turnC, const Doubles4& turnS, const Doubles4& phase, const Offset& offset) noexcept
+{
+    const Floats4 theta = twoPiF * __builtin_convertvector (phase, Floats4) + offset.angle;
+    const Doubles4 s = turnS * offset.cos + turnC * offset.sin;
+    const Doubles4 c = turnC * offset.cos - turnS * offset.sin;
+    const Doubles4 rounding = __builtin_convertvector (theta, Doubles4) - (twoPi * phase + (double) offset.angle);
+    return __builtin_convertvector (s + c * rounding, Floats4);
+}
+
+// phaserCoefficients()'s series, lane by lane the same steps (no lambda: one left out of line
+// would be built for the plain instruction set).
+[[gnu::always_inline]] inline Floats4 phaserSeriesOf (const Doubles4* c, const Floats4& sweep) noexcept
+{
+    const Doubles4 s = __builtin_convertvector (sweep, Doubles4);
+    const Doubles4 s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+    const Doubles4 q0 = c[0] + c[1] * s, q1 = c[2] + c[3] * s, q2 = c[4] + c[5] * s;
+    const Doubles4 q3 = c[6] + c[7] * s, q4 = c[8] + c[9] * s, q5 = c[10] + c[11] * s;
+    const Doubles4 r0 = q0 + q1 * s2, r1 = q2 + q3 * s2, r2 = q4 + q5 * s2;
+    const Doubles4 sum = (r0 + r1 * s4) + (r2 + c[12] * s4) * s8;
+    return __builtin_convertvector (sum, Floats4);
+}
+
+// The sweep's values of one code for n samples (a multiple of four; the inputs are readable
+// that far): the two sines, then what the code makes of them. `series` holds the PHASER's
+// power coefficients, each in all four lanes.
+enum class SweepUse
+{
+    phaserSeries,
+    flangerDelay,
+    chorusSines
+};
+
+template <SweepUse use>
+[[gnu::always_inline]] inline void sweepValuesOf (int n, const double* phase, const double* turnC, const double* turnS,
+                                                  float (*value)[2], const Doubles4* series, float sr) noexcept
+{
+    for (int j = 0; j < n; j += 4)
+    {
+        Doubles4 ph, tc, ts;
+        std::memcpy (&ph, phase + j, sizeof (ph));
+        std::memcpy (&tc, turnC + j, sizeof (tc));
+        std::memcpy (&ts, turnS + j, sizeof (ts));
+        Floats4 left, right;
+        if constexpr (use == SweepUse::phaserSeries)
+        {
+            left = phaserSeriesOf (series, sinesOfFloatAngles (tc, ts, ph, offset07));
+            right = phaserSeriesOf (series, sinesOfFloatAngles (tc, ts, ph, noOffset));
+        }
+        else if constexpr (use == SweepUse::flangerDelay)
+        {
+            const Floats4 msL = 0.6f + 3.5f * (1.0f + sinesOfFloatAngles (tc, ts, ph, noOffset));
+            const Floats4 msR = 0.6f + 3.5f * (1.0f + sinesOfFloatAngles (tc, ts, ph, offset05));
+            left = sr * msL / 1000.0f;
+            right = sr * msR / 1000.0f;
+        }
+        else
+        {
+            left = sinesOfFloatAngles (tc, ts, ph, noOffset);
+            right = sinesOfFloatAngles (tc, ts, ph, quarterCycle);
+        }
+        store4 (value[j], __builtin_shufflevector (left, right, 0, 4, 1, 5));
+        store4 (value[j + 2], __builtin_shufflevector (left, right, 2, 6, 3, 7));
+    }
+}
+
+template <SweepUse use>
+void sweepValuesNarrow (int n, const double* phase, const double* turnC, const double* turnS, float (*value)[2],
+                        const Doubles4* series, float sr) noexcept
+{
+    sweepValuesOf<use> (n, phase, turnC, turnS, value, series, sr);
+}
+
+#if VORN_INSERT_WIDE_LANES
+template <SweepUse use>
+__attribute__ ((target ("avx2"))) void sweepValuesWide (int n, const double* phase, const double* turnC, const double* turnS,
+                                                        float (*value)[2], const Doubles4* series, float sr) noexcept
+{
+    sweepValuesOf<use> (n, phase, turnC, turnS, value, series, sr);
+}
+#endif
+
+template <SweepUse use>
+void sweepValues (bool wide, int n, const double* phase, const double* turnC, const double* turnS, float (*value)[2],
+                  const Doubles4* series, float sr) noexcept
+{
+#if VORN_INSERT_WIDE_LANES
+    if (wide)
+    {
+        sweepValuesWide<use> (n, phase, turnC, turnS, value, series, sr);
+        return;
+    }
+#endif
+    (void) wide;
+    sweepValuesNarrow<use> (n, phase, turnC, turnS, value, series, sr);
 }
 
 enum Code
@@ -78,9 +208,13 @@ inline double advance (double phase, double increment) noexcept
 }
 
 // Hilbert pair: two chains of four second-order allpasses, out = c (in + out[-2]) - in[-2].
-constexpr float hilbertCoeff[2][4] = {
-    { 0.4794009f, 0.8762185f, 0.9765975f, 0.9974992f }, // in phase
-    { 0.1617585f, 0.7330289f, 0.9453496f, 0.9905992f }  // quadrature
+// Per section, in the lanes of hilbertState: left in phase, left quadrature, right in phase,
+// right quadrature.
+alignas (16) constexpr float hilbertCoeff[4][4] = {
+    { 0.4794009f, 0.1617585f, 0.4794009f, 0.1617585f },
+    { 0.8762185f, 0.7330289f, 0.8762185f, 0.7330289f },
+    { 0.9765975f, 0.9453496f, 0.9765975f, 0.9453496f },
+    { 0.9974992f, 0.9905992f, 0.9974992f, 0.9905992f },
 };
 } // namespace
 
@@ -100,6 +234,7 @@ void InsertFx::prepare (double newRate)
     loopL.assign (longLength, 0.0f);
     loopR.assign (longLength, 0.0f);
     set = Settings {};
+    last = Arguments {};
     fitPhaser();
     reset();
 }
@@ -212,11 +347,118 @@ void InsertFx::stepped (Carrier& carrier, double newPhase) noexcept
     ++carrier.age;
 }
 
-void InsertFx::stepLfo (double increment) noexcept
+// Brings the carrier to where the samples taken have left it and drops the rest.
+void InsertFx::settle (Ahead& ahead, Carrier& carrier) noexcept
 {
-    if (increment > 0.0)
-        lfoPhase = advance (lfoPhase, increment);
-    stepped (lfoCarrier, lfoPhase);
+    if (ahead.next > 0 && ahead.next == ahead.count)
+    {
+        carrier = ahead.last;
+    }
+    else
+    {
+        for (int j = 0; j < ahead.next; ++j)
+        {
+            follow (carrier, ahead.phase[j], ahead.increment);
+            stepped (carrier, ahead.phase[j + 1]);
+        }
+    }
+    ahead.count = ahead.next = 0;
+}
+
+void InsertFx::fillAhead (int code) noexcept
+{
+    const bool shifting = code == freqShiftCode;
+    Ahead& ahead = shifting ? shiftAhead : sweepAhead;
+    Carrier& start = shifting ? shiftCarrier : lfoCarrier;
+    // Grow the run only when the last one was taken to its end and the phase went on as foreseen.
+    const bool usedUp = ahead.count > 0 && ahead.next >= ahead.count && ahead.phase[ahead.next] == (shifting ? shiftPhase : lfoPhase);
+    settle (ahead, start);
+    const int n = ahead.size = usedUp ? std::min (2 * ahead.size, aheadMax) : 1;
+
+    // The samples one by one as they would run, on a copy of the carrier.
+    const double increment = shifting ? set.shiftInc : set.lfoInc;
+    Carrier carrier = start;
+    double phase = shifting ? shiftPhase : lfoPhase;
+    double turnC[aheadMax + 4], turnS[aheadMax + 4];
+    for (int j = 0; j < n; ++j)
+    {
+        ahead.phase[j] = phase;
+        const Phasor& turn = follow (carrier, phase, increment);
+        turnC[j] = turn.c;
+        turnS[j] = turn.s;
+        if (shifting || increment > 0.0) // the sweep stands still at no increment
+            phase = advance (phase, increment);
+        stepped (carrier, phase);
+    }
+    ahead.last = carrier;
+    ahead.phase[n] = phase;
+    ahead.code = code;
+    ahead.count = n;
+    ahead.next = 0;
+    ahead.increment = increment;
+    ahead.rate = sampleRate;
+
+    float (*value)[2] = ahead.value;
+    if (shifting)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            value[j][0] = (float) turnC[j];
+            value[j][1] = (float) turnS[j];
+        }
+        return;
+    }
+
+    const double* phases = ahead.phase;
+    if (code == phaser && ! (phaserFitted && phaserRate == sampleRate))
+    {
+        for (int j = 0; j < n; ++j)
+            phaserCoefficients (sineOfFloatAngle (turnC[j], turnS[j], phases[j], offset07),
+                                sineOfFloatAngle (turnC[j], turnS[j], phases[j], noOffset), value[j]);
+        return;
+    }
+
+    // Whole groups of four; the lanes past n work on harmless numbers and are not taken.
+    const int whole = (n + 3) & ~3;
+    for (int j = n; j < whole; ++j)
+        turnC[j] = turnS[j] = 0.0;
+    const float sr = (float) sampleRate;
+    if (code == phaser)
+    {
+        static_assert (phaserTerms == 13);
+        Doubles4 series[phaserTerms];
+        for (int p = 0; p < phaserTerms; ++p)
+            series[p] = Doubles4 {} + phaserPairs[p][0];
+        sweepValues<SweepUse::phaserSeries> (wideLanes, whole, phases, turnC, turnS, value, series, sr);
+    }
+    else if (code == flanger)
+    {
+        sweepValues<SweepUse::flangerDelay> (wideLanes, whole, phases, turnC, turnS, value, nullptr, sr);
+    }
+    else
+    {
+        sweepValues<SweepUse::chorusSines> (wideLanes, whole, phases, turnC, turnS, value, nullptr, sr);
+    }
+}
+
+inline bool InsertFx::ready (const Ahead& ahead, double phase) noexcept
+{
+    return ahead.next < ahead.count && ahead.phase[ahead.next] == phase;
+}
+
+inline const float* InsertFx::take (Ahead& ahead, double& phase) noexcept
+{
+    const int j = ahead.next++;
+    phase = ahead.phase[j + 1];
+    return ahead.value[j];
+}
+
+// Out of the way of the sample functions, which then need no frame of their own.
+template <void (InsertFx::*sample) (float&, float&, float) noexcept>
+[[gnu::noinline]] void InsertFx::refilled (int code, float& l, float& r, float mix) noexcept
+{
+    fillAhead (code);
+    (this->*sample) (l, r, mix); // no second look: a phase that is not a number never matches
 }
 
 void InsertFx::reset()
@@ -247,11 +489,14 @@ void InsertFx::reset()
     logCutoff = -1.0f;
     svfForLog = 0.0f;
     std::fill (std::begin (resonatorState), std::end (resonatorState), 0.0f);
-    std::fill (&hilbertState[0][0][0][0], &hilbertState[0][0][0][0] + 2 * 2 * 4 * 4, 0.0f);
+    std::fill (&hilbertState[0][0][0][0], &hilbertState[0][0][0][0] + 4 * 2 * 2 * 4, 0.0f);
+    hilbertSlot = 0;
     std::fill (std::begin (quadraturePrev), std::end (quadraturePrev), 0.0f);
     std::fill (std::begin (shiftOut), std::end (shiftOut), 0.0f);
     shiftPhase = 0.0;
     lfoCarrier = ringCarrier = shiftCarrier = Carrier {};
+    sweepAhead.count = sweepAhead.next = 0;
+    shiftAhead.count = shiftAhead.next = 0;
 }
 
 void InsertFx::update (int code, float a, float b, double samplesPerBeat)
@@ -354,11 +599,21 @@ void InsertFx::update (int code, float a, float b, double samplesPerBeat)
         default:
             break;
     }
+
+    // A sweep worked out for other settings is of no use any more.
+    if (sweepAhead.count > 0 && (code != sweepAhead.code || set.lfoInc != sweepAhead.increment || sr != sweepAhead.rate))
+        settle (sweepAhead, lfoCarrier);
+    if (shiftAhead.count > 0 && (code != shiftAhead.code || set.shiftInc != shiftAhead.increment || sr != shiftAhead.rate))
+        settle (shiftAhead, shiftCarrier);
 }
 
 float InsertFx::readShort (const std::vector<float>& line, float position) const noexcept
 {
-    const int n = (int) line.size();
+    return readLine (line.data(), (int) line.size(), position);
+}
+
+inline float InsertFx::readLine (const float* line, int n, float position) noexcept
+{
     while (position < 0.0f)
         position += (float) n;
     const int whole = (int) position; // the floor, as position >= 0
@@ -372,17 +627,83 @@ float InsertFx::readShort (const std::vector<float>& line, float position) const
 
 void InsertFx::process (float& l, float& r, int code, float a, float b, float mix, double samplesPerBeat)
 {
-    if (delayL.empty() || passesThrough (code))
+    if (code != last.code || std::bit_cast<std::uint32_t> (a) != last.a || std::bit_cast<std::uint32_t> (b) != last.b
+        || std::bit_cast<std::uint32_t> (mix) != last.mix || std::bit_cast<std::uint64_t> (samplesPerBeat) != last.samplesPerBeat
+        || sampleRate != set.rate) [[unlikely]]
+    {
+        processChanged (l, r, code, a, b, mix, samplesPerBeat);
         return;
+    }
+    run (l, r, code);
+}
 
-    a = std::clamp (a, 0.0f, 1.0f);
-    b = std::clamp (b, 0.0f, 1.0f);
-    mix = std::clamp (mix, 0.0f, 1.0f);
-    samplesPerBeat = std::max (samplesPerBeat, 1.0);
+[[gnu::noinline]] void InsertFx::processChanged (float& l, float& r, int code, float a, float b, float mix, double samplesPerBeat) noexcept
+{
+    if (takeArguments (code, a, b, mix, samplesPerBeat))
+        run (l, r, code);
+}
 
-    if (code != set.code || a != set.a || b != set.b || samplesPerBeat != set.samplesPerBeat || sampleRate != set.rate)
-        update (code, a, b, samplesPerBeat);
+inline void InsertFx::run (float& l, float& r, int code) noexcept
+{
+    // Each code in a function of its own, so that the way in stays short.
+    switch (code)
+    {
+        case chorus:
+            chorusSample<false> (l, r, last.takenMix);
+            return;
+        case phaser:
+            phaserSample<false> (l, r, last.takenMix);
+            return;
+        case flanger:
+            flangerSample<false> (l, r, last.takenMix);
+            return;
+        case freqShiftCode:
+            freqShiftSample<false> (l, r, last.takenMix);
+            return;
+        default:
+            otherSample (l, r, code, last.takenA, last.takenB, last.takenMix, last.takenSamplesPerBeat);
+            return;
+    }
+}
 
+bool InsertFx::wideLanesAvailable() noexcept
+{
+#if VORN_INSERT_WIDE_LANES
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+bool InsertFx::takeArguments (int code, float a, float b, float mix, double samplesPerBeat) noexcept
+{
+    last = Arguments {};
+    if (delayL.empty() || passesThrough (code))
+        return false;
+
+    const float takenA = std::clamp (a, 0.0f, 1.0f);
+    const float takenB = std::clamp (b, 0.0f, 1.0f);
+    const double takenSamplesPerBeat = std::max (samplesPerBeat, 1.0);
+    if (code != set.code || takenA != set.a || takenB != set.b || takenSamplesPerBeat != set.samplesPerBeat || sampleRate != set.rate)
+        update (code, takenA, takenB, takenSamplesPerBeat);
+
+    last.code = code;
+    last.a = std::bit_cast<std::uint32_t> (a);
+    last.b = std::bit_cast<std::uint32_t> (b);
+    last.mix = std::bit_cast<std::uint32_t> (mix);
+    last.samplesPerBeat = std::bit_cast<std::uint64_t> (samplesPerBeat);
+    last.takenA = takenA;
+    last.takenB = takenB;
+    last.takenMix = std::clamp (mix, 0.0f, 1.0f);
+    last.takenSamplesPerBeat = takenSamplesPerBeat;
+    return true;
+}
+
+[[gnu::noinline]] void InsertFx::otherSample (float& l, float& r, int code, float a, float b, float mix, double samplesPerBeat) noexcept
+{
+    if (passesThrough (code)) // the mark of no arguments taken yet
+        return;
     const float x[2] = { l, r };
     float y[2] = { l, r };
     const int shortLength = (int) delayL.size();
@@ -447,60 +768,6 @@ void InsertFx::process (float& l, float& r, int code, float a, float b, float mi
             break;
         }
 
-        case chorus:
-        {
-            delayL[(size_t) writeIndex] = x[0];
-            delayR[(size_t) writeIndex] = x[1];
-            const Phasor& turn = follow (lfoCarrier, lfoPhase, set.lfoInc);
-            const float msL = 14.0f + set.depthMs * sineOfFloatAngle (turn, lfoPhase, noOffset);
-            const float msR = 14.0f + set.depthMs * sineOfFloatAngle (turn, lfoPhase, quarterCycle);
-            const float sr = (float) sampleRate;
-            y[0] = readShort (delayL, (float) writeIndex - sr * msL / 1000.0f);
-            y[1] = readShort (delayR, (float) writeIndex - sr * msR / 1000.0f);
-            stepLfo (set.lfoInc);
-            break;
-        }
-
-        case phaser:
-        {
-            const Phasor& turn = follow (lfoCarrier, lfoPhase, set.lfoInc);
-            float coefficient[2];
-            phaserCoefficients (sineOfFloatAngle (turn, lfoPhase, offset07), sineOfFloatAngle (turn, lfoPhase, noOffset), coefficient);
-            for (int c = 0; c < 2; ++c)
-            {
-                const float k = coefficient[c];
-                float v = x[c] + phaserFeedback[c] * set.feedback;
-                float* s = phaserState + 6 * c;
-                for (int stage = 0; stage < 6; ++stage)
-                {
-                    const float out = k * v + s[stage];
-                    s[stage] = v - k * out;
-                    v = out;
-                }
-                phaserFeedback[c] = v;
-                y[c] = 0.7f * (x[c] + v);
-            }
-            stepLfo (set.lfoInc);
-            break;
-        }
-
-        case flanger:
-        {
-            const Phasor& turn = follow (lfoCarrier, lfoPhase, set.lfoInc);
-            const float sr = (float) sampleRate;
-            const float ms[2] = { 0.6f + 3.5f * (1.0f + sineOfFloatAngle (turn, lfoPhase, noOffset)),
-                                  0.6f + 3.5f * (1.0f + sineOfFloatAngle (turn, lfoPhase, offset05)) };
-            for (int c = 0; c < 2; ++c)
-            {
-                line[c][writeIndex] = x[c] + flangeFeedback[c] * set.feedback;
-                const float d = readShort (c == 0 ? delayL : delayR, (float) writeIndex - sr * ms[c] / 1000.0f);
-                flangeFeedback[c] = d;
-                y[c] = 0.7f * (d + x[c]);
-            }
-            stepLfo (set.lfoInc);
-            break;
-        }
-
         case ring:
         {
             // The gain jumps where the sine changes sign, and a carrier whose period is a whole
@@ -543,10 +810,6 @@ void InsertFx::process (float& l, float& r, int code, float a, float b, float mi
             tapeStop (x, y);
             break;
 
-        case freqShiftCode:
-            freqShift (x, y);
-            break;
-
         case filterCode:
         case djFilter:
             if (set.filterRuns)
@@ -560,22 +823,106 @@ void InsertFx::process (float& l, float& r, int code, float a, float b, float mi
     if (++writeIndex >= shortLength)
         writeIndex = 0;
 
-    if (loudnessMatched (code))
+    finish (l, r, x, y, mix, loudnessMatched (code));
+}
+
+inline void InsertFx::finish (float& l, float& r, const float* x, const float* y, float mix, bool matched) noexcept
+{
+    float y0 = y[0], y1 = y[1];
+    if (matched)
     {
         dryPower += matchCoeff * ((x[0] * x[0] + x[1] * x[1]) * 0.5f - dryPower);
-        wetPower += matchCoeff * ((y[0] * y[0] + y[1] * y[1]) * 0.5f - wetPower);
+        wetPower += matchCoeff * ((y0 * y0 + y1 * y1) * 0.5f - wetPower);
         if (dryPower > 1e-7f && wetPower > 1e-9f)
             matchGain += matchCoeff * (std::clamp (std::sqrt (dryPower / wetPower), 0.125f, 4.0f) - matchGain);
-        y[0] *= matchGain;
-        y[1] *= matchGain;
+        y0 *= matchGain;
+        y1 *= matchGain;
     }
     else
     {
         matchGain = 1.0f;
     }
 
-    l = x[0] + (y[0] - x[0]) * mix;
-    r = x[1] + (y[1] - x[1]) * mix;
+    l = x[0] + (y0 - x[0]) * mix;
+    r = x[1] + (y1 - x[1]) * mix;
+}
+
+// finish() for the codes that match loudness, with dry and wet side by side.
+static inline void matchedMix (float& l, float& r, Floats2 x, Floats2 y, float mix, float& dryPower, float& wetPower,
+                               float& matchGain, float matchCoeff) noexcept
+{
+    const Floats2 first = { x[0], y[0] }, second = { x[1], y[1] };
+    Floats2 power = { dryPower, wetPower };
+    power += matchCoeff * ((first * first + second * second) * 0.5f - power);
+    dryPower = power[0];
+    wetPower = power[1];
+    if (power[0] > 1e-7f && power[1] > 1e-9f)
+        matchGain += matchCoeff * (std::clamp (std::sqrt (power[0] / power[1]), 0.125f, 4.0f) - matchGain);
+    const Floats2 out = x + (y * matchGain - x) * mix;
+    l = out[0];
+    r = out[1];
+}
+
+template <bool filled>
+void InsertFx::chorusSample (float& l, float& r, float mix) noexcept
+{
+    if (! filled && ! ready (sweepAhead, lfoPhase)) [[unlikely]]
+        return refilled<&InsertFx::chorusSample<true>> (chorus, l, r, mix);
+    const Floats2 x = { l, r };
+    const int n = (int) delayL.size(), w = writeIndex;
+    float* lineL = delayL.data();
+    float* lineR = delayR.data();
+    lineL[w] = x[0];
+    lineR[w] = x[1];
+    const Floats2 ms = 14.0f + set.depthMs * load2 (take (sweepAhead, lfoPhase));
+    const Floats2 position = (float) w - (float) sampleRate * ms / 1000.0f;
+    const Floats2 y = { readLine (lineL, n, position[0]), readLine (lineR, n, position[1]) };
+    writeIndex = w + 1 >= n ? 0 : w + 1;
+    matchGain = 1.0f;
+    const Floats2 out = x + (y - x) * mix;
+    l = out[0];
+    r = out[1];
+}
+
+template <bool filled>
+void InsertFx::phaserSample (float& l, float& r, float mix) noexcept
+{
+    if (! filled && ! ready (sweepAhead, lfoPhase)) [[unlikely]]
+        return refilled<&InsertFx::phaserSample<true>> (phaser, l, r, mix);
+    const float* coefficient = take (sweepAhead, lfoPhase);
+    const Floats2 x = { l, r };
+    const Floats2 k = load2 (coefficient);
+    Floats2 v = x + load2 (phaserFeedback) * set.feedback;
+    for (int stage = 0; stage < 6; ++stage)
+    {
+        float* s = phaserState + 2 * stage;
+        const Floats2 out = k * v + load2 (s);
+        store2 (s, v - k * out);
+        v = out;
+    }
+    store2 (phaserFeedback, v);
+    if (++writeIndex >= (int) delayL.size())
+        writeIndex = 0;
+    matchedMix (l, r, x, 0.7f * (x + v), mix, dryPower, wetPower, matchGain, matchCoeff);
+}
+
+template <bool filled>
+void InsertFx::flangerSample (float& l, float& r, float mix) noexcept
+{
+    if (! filled && ! ready (sweepAhead, lfoPhase)) [[unlikely]]
+        return refilled<&InsertFx::flangerSample<true>> (flanger, l, r, mix);
+    const Floats2 position = (float) writeIndex - load2 (take (sweepAhead, lfoPhase));
+    const Floats2 x = { l, r };
+    const Floats2 in = x + load2 (flangeFeedback) * set.feedback;
+    const int n = (int) delayL.size(), w = writeIndex;
+    float* lineL = delayL.data();
+    float* lineR = delayR.data();
+    lineL[w] = in[0];
+    lineR[w] = in[1];
+    const Floats2 d = { readLine (lineL, n, position[0]), readLine (lineR, n, position[1]) };
+    store2 (flangeFeedback, d);
+    writeIndex = w + 1 >= n ? 0 : w + 1;
+    matchedMix (l, r, x, 0.7f * (d + x), mix, dryPower, wetPower, matchGain, matchCoeff);
 }
 
 void InsertFx::stutter (const float* x, float* y, const double* divisions, double samplesPerBeat, float a, float b) noexcept
@@ -678,36 +1025,36 @@ void InsertFx::tapeStop (const float* x, float* y) noexcept
         stopWrite = 0;
 }
 
-void InsertFx::freqShift (const float* x, float* y) noexcept
+template <bool filled>
+void InsertFx::freqShiftSample (float& l, float& r, float mix) noexcept
 {
-    const Phasor& carrier = follow (shiftCarrier, shiftPhase, set.shiftInc);
-    const float carrierCos = (float) carrier.c;
-    const float carrierSin = (float) carrier.s;
-    for (int c = 0; c < 2; ++c)
+    if (! filled && ! ready (shiftAhead, shiftPhase)) [[unlikely]]
+        return refilled<&InsertFx::freqShiftSample<true>> (freqShiftCode, l, r, mix);
+    const float* carrier = take (shiftAhead, shiftPhase);
+    const float carrierCos = carrier[0];
+    const float carrierSin = carrier[1];
+    const Floats2 x = { l, r };
+    const Floats2 u = x + load2 (shiftOut) * set.feedback;
+    // Both chains of both channels at once.
+    Floats4 v = { u[0], u[0], u[1], u[1] };
+    const int slot = hilbertSlot;
+    for (int section = 0; section < 4; ++section)
     {
-        const float u = x[c] + shiftOut[c] * set.feedback;
-        float chainOut[2];
-        for (int chain = 0; chain < 2; ++chain)
-        {
-            float v = u;
-            for (int section = 0; section < 4; ++section)
-            {
-                float* h = hilbertState[c][chain][section]; // x[n-1], x[n-2], y[n-1], y[n-2]
-                const float out = hilbertCoeff[chain][section] * (v + h[3]) - h[1];
-                h[1] = h[0];
-                h[0] = v;
-                h[3] = h[2];
-                h[2] = out;
-                v = out;
-            }
-            chainOut[chain] = v;
-        }
-        y[c] = carrierCos * chainOut[0] - carrierSin * quadraturePrev[c];
-        quadraturePrev[c] = chainOut[1];
-        shiftOut[c] = y[c];
+        float* older = hilbertState[section][slot][0]; // in[-2], then out[-2]
+        const Floats4 out = load4 (hilbertCoeff[section]) * (v + load4 (older + 4)) - load4 (older);
+        store4 (older, v);
+        store4 (older + 4, out);
+        v = out;
     }
-    shiftPhase = advance (shiftPhase, set.shiftInc);
-    stepped (shiftCarrier, shiftPhase);
+    hilbertSlot = slot ^ 1;
+    const Floats2 inPhase = { v[0], v[2] };
+    const Floats2 wet = carrierCos * inPhase - carrierSin * load2 (quadraturePrev);
+    const Floats2 quadrature = { v[1], v[3] };
+    store2 (quadraturePrev, quadrature);
+    store2 (shiftOut, wet);
+    if (++writeIndex >= (int) delayL.size())
+        writeIndex = 0;
+    matchedMix (l, r, x, wet, mix, dryPower, wetPower, matchGain, matchCoeff);
 }
 
 void InsertFx::filter (const float* x, float* y, bool saturating) noexcept

@@ -2,6 +2,7 @@
 
 #include "engine/fx/Phasor.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace vorn
@@ -46,7 +47,7 @@ public:
     std::vector<float> delayL, delayR;
     int writeIndex = 0;
     float flangeFeedback[2] {};
-    float phaserState[12] {};
+    float phaserState[12] {}; // stage by stage, left and right side by side
     float phaserFeedback[2] {};
     std::vector<float> loopL, loopR;
     int stutterPos = 0, stutterLength = 0, stutterTotal = 0;
@@ -57,10 +58,19 @@ public:
     float logCutoff = -1.0f;
     float damping = 0.5f;
     float resonatorState[2] {};
-    float hilbertState[2][2][4][4] {}; // channel, chain (I, Q), section, {x1, x2, y1, y2}
+    // Hilbert pair: section, the slot of an even or odd sample, {input, output}, lane (left in
+    // phase, left quadrature, right in phase, right quadrature). A sample reads the slot two
+    // samples old and writes its own values over it.
+    alignas (16) float hilbertState[4][2][2][4] {};
+    int hilbertSlot = 0;
     float quadraturePrev[2] {};
     float shiftOut[2] {};
     double shiftPhase = 0.0;
+
+    /** The sweeps are worked out four samples at a time where the processor offers four-lane
+        double vectors; either way the numbers are the same, bit for bit. */
+    bool wideLanes = wideLanesAvailable();
+    static bool wideLanesAvailable() noexcept;
 
 private:
     // Values that depend only on the arguments and the rate, worked out again only when an
@@ -86,10 +96,26 @@ private:
     };
 
     void update (int code, float a, float b, double samplesPerBeat);
+
+    // The arguments of the last call bit for bit and as taken (held to their ranges): a call
+    // with the same ones goes straight to its code. A code that passes through marks none.
+    struct Arguments
+    {
+        int code = 12;
+        std::uint32_t a = 0, b = 0, mix = 0;
+        std::uint64_t samplesPerBeat = 0;
+        float takenA = 0.0f, takenB = 0.0f, takenMix = 0.0f;
+        double takenSamplesPerBeat = 1.0;
+    };
+    /** Checks and holds the arguments, updates the settings; false when the call does nothing. */
+    bool takeArguments (int code, float a, float b, float mix, double samplesPerBeat) noexcept;
+    void processChanged (float& l, float& r, int code, float a, float b, float mix, double samplesPerBeat) noexcept;
+    /** One sample of the code, with the arguments taken. */
+    void run (float& l, float& r, int code) noexcept;
     float readShort (const std::vector<float>& line, float position) const noexcept;
+    static float readLine (const float* line, int n, float position) noexcept;
     void stutter (const float* x, float* y, const double* divisions, double samplesPerBeat, float a, float b) noexcept;
     void tapeStop (const float* x, float* y) noexcept;
-    void freqShift (const float* x, float* y) noexcept;
     void filter (const float* x, float* y, bool saturating) noexcept;
 
     // A sine oscillator of one of the phases above, followed by a rotating phasor instead of
@@ -103,8 +129,40 @@ private:
     };
     static const Phasor& follow (Carrier& carrier, double phase, double step) noexcept;
     static void stepped (Carrier& carrier, double newPhase) noexcept;
-    /** Moves the sweep of CHORUS, PHASER and FLANGER on by one sample. */
-    void stepLfo (double increment) noexcept;
+    // A carrier worked out some samples ahead for the code in use: its phase before each
+    // sample and what the code takes from it (PHASER: the all-pass coefficients, FLANGER: the
+    // delays in samples, CHORUS: the two sines of the sweep, FREQ SHIFT: the carrier's cosine
+    // and sine). Taken while the code, the rate, the increment and the phase stay as foreseen;
+    // the Carrier stays at the first of these samples until settle() steps it over the ones
+    // taken. The run doubles each time one is used up, so settings that change every sample
+    // waste no more than they use.
+    static constexpr int aheadMax = 64;
+    struct Ahead
+    {
+        int code = 0, count = 0, next = 0, size = 1;
+        double increment = 0.0, rate = 0.0;
+        Carrier last; // after all of them
+        double phase[aheadMax + 4] {};
+        float value[aheadMax + 4][2] {}; // room for a whole last group of four
+    };
+    static bool ready (const Ahead& ahead, double phase) noexcept;
+    static const float* take (Ahead& ahead, double& phase) noexcept;
+    static void settle (Ahead& ahead, Carrier& carrier) noexcept;
+    void fillAhead (int code) noexcept;
+    template <void (InsertFx::*sample) (float&, float&, float) noexcept>
+    void refilled (int code, float& l, float& r, float mix) noexcept;
+
+    /** Loudness match (for the codes that have it), then the dry/wet mix, into l and r. */
+    void finish (float& l, float& r, const float* x, const float* y, float mix, bool matched) noexcept;
+    void otherSample (float& l, float& r, int code, float a, float b, float mix, double samplesPerBeat) noexcept;
+    template <bool filled>
+    void phaserSample (float& l, float& r, float mix) noexcept;
+    template <bool filled>
+    void flangerSample (float& l, float& r, float mix) noexcept;
+    template <bool filled>
+    void chorusSample (float& l, float& r, float mix) noexcept;
+    template <bool filled>
+    void freqShiftSample (float& l, float& r, float mix) noexcept;
 
     // PHASER's all-pass coefficient as a function of the sweep (-1..1): a polynomial fitted
     // for the rate in prepare() to within float rounding; at rates where the fit is not that
@@ -115,8 +173,10 @@ private:
     double exactPhaserCoefficient (double sweep) const noexcept;
 
     Settings set;
+    Arguments last;
     float svfForLog = 0.0f, svfG = 0.0f; // tan() of the last smoothed cutoff
     Carrier lfoCarrier, ringCarrier, shiftCarrier;
+    Ahead sweepAhead, shiftAhead;
     alignas (16) double phaserPairs[phaserTerms][2] {}; // power coefficients, one per lane
     bool phaserFitted = false;
     double phaserRate = 0.0; // the rate the polynomial was fitted for

@@ -313,3 +313,30 @@ TEST_F (AudioBlockTest, BlocksAllocateNothingAfterPrepare)
         EXPECT_EQ (allocations, 0) << "listen " << listen << ", programs " << programs;
     }
 }
+
+TEST_F (AudioBlockTest, AHostValueThatIsNotANumberNeverReachesTheSound)
+{
+    // A host may hand any parameter a NaN; the insert's delay reads and every other section
+    // must go on with the value it had.
+    const int types[] = { 3 /* CHORUS */, 5 /* FLANGER */, 8 /* RESONATOR */, 9 /* TAPE STOP */, 10 /* FREQ SHIFT */ };
+    for (int type : types)
+    {
+        SCOPED_TRACE (type);
+        processor->setParameterPlain (pid::fxOn, 1.0f);
+        processor->setParameterPlain (pid::fxType, (float) type);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        block (midi, 256);
+
+        auto& params = processor->getParameters();
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        for (int id : { pid::fxA, pid::fxB, pid::fxMix, pid::plateSize, pid::outOutput, pid::ecoTime })
+            params[id]->setValue (nan);
+        juce::MidiBuffer none;
+        for (int k = 0; k < 8; ++k)
+            EXPECT_GT (peakOf (block (none, 512)), 0.0f);
+        for (auto* p : params)
+            p->setValue (p->getDefaultValue());
+        block (none, 64);
+    }
+}
