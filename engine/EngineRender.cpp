@@ -1,7 +1,9 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -536,10 +538,14 @@ namespace
         return c * p / q;
     }
 
-    // The output stage's clipper and stereo width over a stretch, eight samples at a time.
+    // The output stage's clipper and stereo width over a stretch, eight samples at a time. The
+    // filtered samples come in pairs, L then R of each sample; the gain and the width are either
+    // one value for the stretch (their ramps have settled) or one per sample.
     struct OutputLanes
     {
-        const float *y0, *y1, *gain, *width;
+        const float *y, *gain, *width;
+        float steadyGain, steadyWidth;
+        bool steady;
         float driveGain, makeUp;
         float *outL, *outR, *mono;
     };
@@ -547,12 +553,14 @@ namespace
     // The clipper, widener and limits for one sample; false when it is not a number.
     TARNELO_ALWAYS_INLINE bool finishSample (const OutputLanes& o, int i, float& largest) noexcept
     {
-        const float l = softClip (o.driveGain * o.y0[i]) * o.makeUp;
-        const float r = softClip (o.driveGain * o.y1[i]) * o.makeUp;
+        const float g = o.steady ? o.steadyGain : o.gain[i];
+        const float w = o.steady ? o.steadyWidth : o.width[i];
+        const float l = softClip (o.driveGain * o.y[2 * i]) * o.makeUp;
+        const float r = softClip (o.driveGain * o.y[2 * i + 1]) * o.makeUp;
         const float mid = 0.5f * (l + r);
-        const float side = 0.5f * (l - r) * o.width[i];
-        const float outLeft = juce::jlimit (-2.0f, 2.0f, (mid + side) * o.gain[i]);
-        const float outRight = juce::jlimit (-2.0f, 2.0f, (mid - side) * o.gain[i]);
+        const float side = 0.5f * (l - r) * w;
+        const float outLeft = juce::jlimit (-2.0f, 2.0f, (mid + side) * g);
+        const float outRight = juce::jlimit (-2.0f, 2.0f, (mid - side) * g);
         if (std::isnan (outLeft) || std::isnan (outRight))
             return false;
         if (o.mono != nullptr)
@@ -568,6 +576,26 @@ namespace
         return true;
     }
 
+    // The mix of a sub-block, each side: direct x tones + plate x pickup + salt x clicks. The
+    // three gains are one value each for the sub-block (their ramps have settled) or one per sample.
+    struct MixLanes
+    {
+        const float *tones, *plateL, *plateR, *clickL, *clickR;
+        const float *direct, *plate, *salt;
+        float directGain, plateGain, saltGain;
+        float *dryL, *dryR;
+    };
+
+    template <bool steady>
+    TARNELO_ALWAYS_INLINE void mixSample (const MixLanes& m, int i) noexcept
+    {
+        const float d = steady ? m.directGain : m.direct[i];
+        const float p = steady ? m.plateGain : m.plate[i];
+        const float s = steady ? m.saltGain : m.salt[i];
+        m.dryL[i] = d * m.tones[i] + p * m.plateL[i] + s * m.clickL[i];
+        m.dryR[i] = d * m.tones[i] + p * m.plateR[i] + s * m.clickR[i];
+    }
+
 #if defined(__GNUC__) || defined(__clang__)
     typedef int IntLanes8 __attribute__ ((vector_size (32)));
 
@@ -575,6 +603,266 @@ namespace
     TARNELO_ALWAYS_INLINE V loadAny (const float* p) noexcept { V v; std::memcpy (&v, p, sizeof (v)); return v; }
     template <typename V>
     TARNELO_ALWAYS_INLINE void storeAny (float* p, const V& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+    // Samples do not depend on each other here: four or eight side by side, the same operations.
+    template <typename V, bool steady>
+    TARNELO_ALWAYS_INLINE void mixOf (const MixLanes& m, int length) noexcept
+    {
+        constexpr int width = (int) (sizeof (V) / sizeof (float));
+        const V zero {};
+        int i = 0;
+        for (; i + width <= length; i += width)
+        {
+            V d, p, s;
+            if constexpr (steady)
+            {
+                d = m.directGain - zero;
+                p = m.plateGain - zero;
+                s = m.saltGain - zero;
+            }
+            else
+            {
+                d = loadAny<V> (m.direct + i);
+                p = loadAny<V> (m.plate + i);
+                s = loadAny<V> (m.salt + i);
+            }
+            const V t = loadAny<V> (m.tones + i);
+            storeAny (m.dryL + i, d * t + p * loadAny<V> (m.plateL + i) + s * loadAny<V> (m.clickL + i));
+            storeAny (m.dryR + i, d * t + p * loadAny<V> (m.plateR + i) + s * loadAny<V> (m.clickR + i));
+        }
+        for (; i < length; ++i)
+            mixSample<steady> (m, i);
+    }
+
+    template <bool steady>
+    void mixNarrow (const MixLanes& m, int length) noexcept { mixOf<Lanes4, steady> (m, length); }
+
+ #if TARNELO_WIDE_LANES
+    template <bool steady>
+    __attribute__ ((target ("avx2"))) void mixWide (const MixLanes& m, int length) noexcept { mixOf<Lanes8, steady> (m, length); }
+ #endif
+
+    // a + b and c + d, side by side (the reverb's input: dry + echo).
+    template <typename V>
+    TARNELO_ALWAYS_INLINE void sumsOf (const float* a, const float* b, const float* c, const float* d,
+                                       float* ab, float* cd, int length) noexcept
+    {
+        constexpr int width = (int) (sizeof (V) / sizeof (float));
+        int i = 0;
+        for (; i + width <= length; i += width)
+        {
+            storeAny (ab + i, loadAny<V> (a + i) + loadAny<V> (b + i));
+            storeAny (cd + i, loadAny<V> (c + i) + loadAny<V> (d + i));
+        }
+        for (; i < length; ++i)
+        {
+            ab[i] = a[i] + b[i];
+            cd[i] = c[i] + d[i];
+        }
+    }
+
+    void sumsNarrow (const float* a, const float* b, const float* c, const float* d, float* ab, float* cd, int length) noexcept
+    {
+        sumsOf<Lanes4> (a, b, c, d, ab, cd, length);
+    }
+
+ #if TARNELO_WIDE_LANES
+    __attribute__ ((target ("avx2")))
+    void sumsWide (const float* a, const float* b, const float* c, const float* d, float* ab, float* cd, int length) noexcept
+    {
+        sumsOf<Lanes8> (a, b, c, d, ab, cd, length);
+    }
+ #endif
+
+    /** The output stage's input, L + effects and R + effects, as pairs (L then R of each
+        sample), and per sample the value the follower takes it by: it takes the larger of
+        |L| and |R| one after the other, and std::max keeps its first value against a NaN, so
+        a NaN on the left leaves the right, and one on the right leaves the left. */
+    template <typename V, typename IV>
+    TARNELO_ALWAYS_INLINE void inputPairsOf (const float* dryL, const float* fxL, const float* dryR, const float* fxR,
+                                             int length, float* pairs, float* follow) noexcept
+    {
+        constexpr int width = (int) (sizeof (V) / sizeof (float));
+        int i = 0;
+        for (; i + width <= length; i += width)
+        {
+            const V a = loadAny<V> (dryL + i) + loadAny<V> (fxL + i);
+            const V b = loadAny<V> (dryR + i) + loadAny<V> (fxR + i);
+            if constexpr (width == 8)
+            {
+                storeAny (pairs + 2 * i, (V) __builtin_shufflevector (a, b, 0, 8, 1, 9, 2, 10, 3, 11));
+                storeAny (pairs + 2 * i + 8, (V) __builtin_shufflevector (a, b, 4, 12, 5, 13, 6, 14, 7, 15));
+            }
+            else
+            {
+                storeAny (pairs + 2 * i, (V) __builtin_shufflevector (a, b, 0, 4, 1, 5));
+                storeAny (pairs + 2 * i + 4, (V) __builtin_shufflevector (a, b, 2, 6, 3, 7));
+            }
+            const V p = (V) ((IV) a & 0x7fffffff);
+            const V q = (V) ((IV) b & 0x7fffffff);
+            storeAny (follow + i, p >= q ? p : q);
+        }
+        for (; i < length; ++i)
+        {
+            const float a = dryL[i] + fxL[i], b = dryR[i] + fxR[i];
+            pairs[2 * i] = a;
+            pairs[2 * i + 1] = b;
+            const float p = std::abs (a), q = std::abs (b);
+            follow[i] = p >= q ? p : q;
+        }
+        pairs[2 * length] = pairs[2 * length + 1] = 0.0f; // read beside the last pair
+    }
+
+    void inputPairsNarrow (const float* dryL, const float* fxL, const float* dryR, const float* fxR,
+                           int length, float* pairs, float* follow) noexcept
+    {
+        inputPairsOf<Lanes4, IntLanes4> (dryL, fxL, dryR, fxR, length, pairs, follow);
+    }
+
+ #if TARNELO_WIDE_LANES
+    __attribute__ ((target ("avx2")))
+    void inputPairsWide (const float* dryL, const float* fxL, const float* dryR, const float* fxR,
+                         int length, float* pairs, float* follow) noexcept
+    {
+        inputPairsOf<Lanes8, IntLanes8> (dryL, fxL, dryR, fxR, length, pairs, follow);
+    }
+ #endif
+
+    // The output stage's running values through a stretch, both sides at once: lanes 0 and 1
+    // are L and R; lanes 2 and 3 carry the next sample along and are never read.
+    struct FilterRun
+    {
+        Lanes4 in, mid, out, held, low;
+        float follow, hold;
+        juce::uint64 noise;     ///< the hiss generator's raised state
+        Lanes4 dcR, lossCoeff;
+        float decay, holdLength, quant, loss;
+    };
+
+    /** The follower, LOSS (when on) and the two DC high-passes over `length` samples: `pairs`
+        holds the input, L then R of each sample, with one pair more to read beside the last;
+        `followIn` what the follower takes of each sample; the filtered pairs go to y. */
+    template <bool lossOn>
+    TARNELO_ALWAYS_INLINE void filterRunOf (FilterRun& f, const float* pairs, const float* followIn, int length, float* y) noexcept
+    {
+        const Lanes4 zero {};
+        const Lanes4 dcR = f.dcR;
+        const float decay = f.decay;
+        Lanes4 in = f.in, mid = f.mid, out = f.out;
+        float follow = f.follow;
+
+        if constexpr (lossOn)
+        {
+            // LOSS: sample and hold, coarse steps, a closing low-pass and a hiss that follows
+            // the signal. The hiss takes two draws a sample, L then R: drawn ahead, in pairs.
+            alignas (32) float hiss[2 * Engine::subBlockSize + 4];
+            juce::uint64 raised = f.noise;
+            for (int k = 0; k < 2 * length; k += 2)
+            {
+                const juce::uint64 first = RandomDraws::aheadRaised<1> (raised);
+                raised = RandomDraws::aheadRaised<2> (raised);
+                hiss[k] = (float) (juce::uint32) (first >> 32);
+                hiss[k + 1] = (float) (juce::uint32) (raised >> 32);
+            }
+            f.noise = raised;
+            hiss[2 * length] = hiss[2 * length + 1] = hiss[2 * length + 2] = hiss[2 * length + 3] = 0.0f;
+            const Lanes4 scale = 4294967296.0f - zero, top = 1.0f - zero;
+            const Lanes4 below = 1.0f - std::numeric_limits<float>::epsilon() - zero, loss = f.loss - zero;
+            for (int k = 0; k < 2 * length; k += 4)
+            {
+                Lanes4 u = loadAny<Lanes4> (hiss + k) / scale; // nextFloat()
+                u = u == top ? below : u;
+                storeAny (hiss + k, (2.0f * u - 1.0f) * loss * 0.0025f);
+            }
+
+            const float holdLength = f.holdLength, quant = f.quant;
+            const Lanes4 lossCoeff = f.lossCoeff;
+            float hold = f.hold;
+            Lanes4 held = f.held, low = f.low;
+            for (int i = 0; i < length; ++i)
+            {
+                follow = std::max (follow * decay, followIn[i]);
+                Lanes4 s = loadAny<Lanes4> (pairs + 2 * i);
+
+                const float t = hold + 1.0f;
+                if (t >= holdLength)
+                {
+                    hold = t - holdLength;
+                    Lanes4 steps = s * quant;
+                    steps[0] = std::round (steps[0]);
+                    steps[1] = std::round (steps[1]);
+                    held = steps / quant;
+                }
+                else
+                {
+                    hold = t;
+                }
+                const float gate = std::min (40.0f * follow, 1.0f);
+                low += lossCoeff * (held - low);
+                s = low + loadAny<Lanes4> (hiss + 2 * i) * gate;
+
+                // Two first-order high-passes near 18 Hz take out any DC
+                const Lanes4 first = dcR * (mid + s - in);
+                out = dcR * (out + first - mid);
+                in = s;
+                mid = first;
+                storeAny (y + 2 * i, out);
+            }
+            f.hold = hold;
+            f.held = held;
+            f.low = low;
+        }
+        else
+        {
+            // Two samples a step, so that the values pass from one sample to the next without copies.
+            int i = 0;
+            for (; i + 2 <= length; i += 2)
+            {
+                follow = std::max (follow * decay, followIn[i]);
+                const Lanes4 s = loadAny<Lanes4> (pairs + 2 * i);
+                const Lanes4 first = dcR * (mid + s - in);
+                out = dcR * (out + first - mid);
+                storeAny (y + 2 * i, out);
+
+                follow = std::max (follow * decay, followIn[i + 1]);
+                in = loadAny<Lanes4> (pairs + 2 * i + 2);
+                mid = dcR * (first + in - s);
+                out = dcR * (out + mid - first);
+                storeAny (y + 2 * i + 2, out);
+            }
+            for (; i < length; ++i)
+            {
+                follow = std::max (follow * decay, followIn[i]);
+                const Lanes4 s = loadAny<Lanes4> (pairs + 2 * i);
+                const Lanes4 first = dcR * (mid + s - in);
+                out = dcR * (out + first - mid);
+                in = s;
+                mid = first;
+                storeAny (y + 2 * i, out);
+            }
+        }
+
+        f.in = in;
+        f.mid = mid;
+        f.out = out;
+        f.follow = follow;
+    }
+
+    template <bool lossOn>
+    void filterRunNarrow (FilterRun& f, const float* pairs, const float* followIn, int length, float* y) noexcept
+    {
+        filterRunOf<lossOn> (f, pairs, followIn, length, y);
+    }
+
+ #if TARNELO_WIDE_LANES
+    // The same four-lane operations in the three-operand encoding, which saves the copies.
+    template <bool lossOn>
+    __attribute__ ((target ("avx2")))
+    void filterRunWide (FilterRun& f, const float* pairs, const float* followIn, int length, float* y) noexcept
+    {
+        filterRunOf<lossOn> (f, pairs, followIn, length, y);
+    }
+ #endif
 
     // softClip lane by lane: the same operations, so the same numbers.
     template <typename V, typename IV>
@@ -601,33 +889,60 @@ namespace
     }
 
     // Four or eight lanes, as the instruction set has them.
-    template <typename V, typename IV>
+    template <typename V, typename IV, bool steady>
     TARNELO_ALWAYS_INLINE bool clipAndWidenOf (const OutputLanes& o, int length, float& largest) noexcept
     {
         constexpr int width = (int) (sizeof (V) / sizeof (float));
         const V zero {};
         V top = zero;
         IV bad {};
+        // Held apart from `o`, which the stores below could otherwise overwrite as far as the
+        // compiler knows.
+        const float* const y = o.y;
+        const float* const gains = o.gain;
+        const float* const widths = o.width;
+        float* const outL = o.outL;
+        float* const outR = o.outR;
+        float* const mono = o.mono;
+        const float driveGain = o.driveGain, makeUp = o.makeUp;
+        const V steadyGain = o.steadyGain - zero, steadyWidth = o.steadyWidth - zero;
         int i = 0;
         for (; i + width <= length; i += width)
         {
-            const V l = softClipLanes<V, IV> (o.driveGain * loadAny<V> (o.y0 + i)) * o.makeUp;
-            const V r = softClipLanes<V, IV> (o.driveGain * loadAny<V> (o.y1 + i)) * o.makeUp;
+            // The pairs apart: L from the even places, R from the odd ones.
+            const V a = loadAny<V> (y + 2 * i), b = loadAny<V> (y + 2 * i + width);
+            V y0, y1;
+            if constexpr (width == 8)
+            {
+                // within each half first, then the halves' quarters in order
+                typedef double Quarters __attribute__ ((vector_size (32)));
+                const V even = __builtin_shufflevector (a, b, 0, 2, 8, 10, 4, 6, 12, 14);
+                const V odd = __builtin_shufflevector (a, b, 1, 3, 9, 11, 5, 7, 13, 15);
+                y0 = (V) __builtin_shufflevector ((Quarters) even, (Quarters) even, 0, 2, 1, 3);
+                y1 = (V) __builtin_shufflevector ((Quarters) odd, (Quarters) odd, 0, 2, 1, 3);
+            }
+            else
+            {
+                y0 = __builtin_shufflevector (a, b, 0, 2, 4, 6);
+                y1 = __builtin_shufflevector (a, b, 1, 3, 5, 7);
+            }
+            const V l = softClipLanes<V, IV> (driveGain * y0) * makeUp;
+            const V r = softClipLanes<V, IV> (driveGain * y1) * makeUp;
             const V mid = 0.5f * (l + r);
-            const V side = 0.5f * (l - r) * loadAny<V> (o.width + i);
-            const V gain = loadAny<V> (o.gain + i);
+            const V side = 0.5f * (l - r) * (steady ? steadyWidth : loadAny<V> (widths + i));
+            const V gain = steady ? steadyGain : loadAny<V> (gains + i);
             V outLeft = (mid + side) * gain, outRight = (mid - side) * gain;
             outLeft = outLeft < -2.0f ? -2.0f - zero : (2.0f < outLeft ? 2.0f - zero : outLeft);
             outRight = outRight < -2.0f ? -2.0f - zero : (2.0f < outRight ? 2.0f - zero : outRight);
             bad |= (outLeft != outLeft) | (outRight != outRight);
-            if (o.mono != nullptr)
+            if (mono != nullptr)
             {
-                storeAny (o.mono + i, 0.5f * (outLeft + outRight));
+                storeAny (mono + i, 0.5f * (outLeft + outRight));
             }
             else
             {
-                storeAny (o.outL + i, outLeft);
-                storeAny (o.outR + i, outRight);
+                storeAny (outL + i, outLeft);
+                storeAny (outR + i, outRight);
             }
             const V absL = (V) ((IV) outLeft & 0x7fffffff);
             const V absR = (V) ((IV) outRight & 0x7fffffff);
@@ -647,33 +962,21 @@ namespace
         largest = most;
         return true;
     }
-#else
-    inline bool clipAndWidenOf (const OutputLanes& o, int length, float& largest) noexcept
-    {
-        float most = 0.0f;
-        for (int i = 0; i < length; ++i)
-            if (! finishSample (o, i, most))
-                return false;
-        largest = most;
-        return true;
-    }
-#endif
 
     bool clipAndWidenNarrow (const OutputLanes& o, int length, float& largest) noexcept
     {
-#if defined(__GNUC__) || defined(__clang__)
-        return clipAndWidenOf<Lanes4, IntLanes4> (o, length, largest);
-#else
-        return clipAndWidenOf (o, length, largest);
-#endif
+        return o.steady ? clipAndWidenOf<Lanes4, IntLanes4, true> (o, length, largest)
+                        : clipAndWidenOf<Lanes4, IntLanes4, false> (o, length, largest);
     }
 
-#if TARNELO_WIDE_LANES
+ #if TARNELO_WIDE_LANES
     __attribute__ ((target ("avx2")))
     bool clipAndWidenWide (const OutputLanes& o, int length, float& largest) noexcept
     {
-        return clipAndWidenOf<Lanes8, IntLanes8> (o, length, largest);
+        return o.steady ? clipAndWidenOf<Lanes8, IntLanes8, true> (o, length, largest)
+                        : clipAndWidenOf<Lanes8, IntLanes8, false> (o, length, largest);
     }
+ #endif
 #endif
 } // namespace
 
@@ -1020,12 +1323,9 @@ void Engine::modeRun (int count, const float* drive, float* plateL, float* plate
 void Engine::renderSubBlock (const Values& values, int start, int length,
                              juce::MidiBufferIterator& midiNext, juce::MidiBufferIterator midiEnd)
 {
-    float* dryL = work[0];
-    float* dryR = work[1];
     int nextEvent = midiNext != midiEnd ? (*midiNext).samplePosition : INT_MAX;
-    const float smoothing = block.gainSmoothing;
 
-    float toneSums[subBlockSize], drives[subBlockSize], plates[2][subBlockSize], clickOut[2][subBlockSize];
+    alignas (32) float toneSums[subBlockSize], drives[subBlockSize], plates[2][subBlockSize], clickOut[2][subBlockSize];
 
     for (int i = 0; i < length;)
     {
@@ -1057,33 +1357,83 @@ void Engine::renderSubBlock (const Values& values, int start, int length,
         // 5. Clicks over the same stretch: the tick that sets the next ones comes at its end.
         clickRun (runEnd - i, clickOut[0] + i, clickOut[1] + i);
 
-        for (; i < runEnd; ++i)
+        // 6. Control tick. The stretch ends at the latest on the sample where the counters
+        // reach a tick, so none falls before its last sample: the counters run on over the
+        // others at once. The tick touches nothing the mix or CAMBIO read, so both follow
+        // over the whole sub-block.
+        const int before = runEnd - i - 1;
+        tickCounter += before;
+        tickCountdown -= before;
+        ++tickCounter;
+        bool tick = tickCounter >= tickInterval;
+        if (! tick)
+            tick = tickCountdown-- <= 1;
+        if (tick)
         {
-            const float plateL = plates[0][i], plateR = plates[1][i];
-            const float clickL = clickOut[0][i], clickR = clickOut[1][i];
+            tickCounter = 0;
+            tickCountdown = tickInterval;
+            saltTick (values);
+            servePicture();
+        }
+        i = runEnd;
+    }
 
-            // 6. Control tick
-            ++tickCounter;
-            bool tick = tickCounter >= tickInterval;
-            if (! tick)
-                tick = tickCountdown-- <= 1;
-            if (tick)
-            {
-                tickCounter = 0;
-                tickCountdown = tickInterval;
-                saltTick (values);
-                servePicture();
-            }
+    // 7. Mix into the dry buffers. A gain whose next step leaves it as it is stays there.
+    float* dryL = work[0];
+    float* dryR = work[1];
+    const float smoothing = block.gainSmoothing;
+    const float plateTarget = block.plateTarget, saltTarget = block.saltTarget, directTarget = block.directTarget;
+    const auto settled = [smoothing] (float gain, float target)
+    {
+        return std::bit_cast<std::uint32_t> (gain + (target - gain) * smoothing) == std::bit_cast<std::uint32_t> (gain);
+    };
+    const bool steady = settled (plateGain, plateTarget) && settled (saltGain, saltTarget) && settled (directGain, directTarget);
 
-            // 7. Mix
-            plateGain += (block.plateTarget - plateGain) * smoothing;
-            saltGain += (block.saltTarget - saltGain) * smoothing;
-            directGain += (block.directTarget - directGain) * smoothing;
-            float l = directGain * toneSums[i] + plateGain * plateL + saltGain * clickL;
-            float r = directGain * toneSums[i] + plateGain * plateR + saltGain * clickR;
+    alignas (32) float plateGains[subBlockSize], saltGains[subBlockSize], directGains[subBlockSize];
+    if (! steady)
+    {
+        float p = plateGain, s = saltGain, d = directGain;
+        for (int i = 0; i < length; ++i)
+        {
+            p += (plateTarget - p) * smoothing;
+            s += (saltTarget - s) * smoothing;
+            d += (directTarget - d) * smoothing;
+            plateGains[i] = p;
+            saltGains[i] = s;
+            directGains[i] = d;
+        }
+        plateGain = p;
+        saltGain = s;
+        directGain = d;
+    }
 
-            // 8. CAMBIO rests after two seconds of silence
-            if (std::abs (l) < 1e-6f && std::abs (r) < 1e-6f)
+    const MixLanes mix { toneSums, plates[0], plates[1], clickOut[0], clickOut[1],
+                         directGains, plateGains, saltGains, directGain, plateGain, saltGain, dryL, dryR };
+#if defined(__GNUC__) || defined(__clang__)
+ #if TARNELO_WIDE_LANES
+    if (wideLanes)
+        steady ? mixWide<true> (mix, length) : mixWide<false> (mix, length);
+    else
+ #endif
+        steady ? mixNarrow<true> (mix, length) : mixNarrow<false> (mix, length);
+#else
+    for (int i = 0; i < length; ++i)
+        steady ? mixSample<true> (mix, i) : mixSample<false> (mix, i);
+#endif
+
+    // 8. CAMBIO rests after two seconds of silence: the count looks at the mix before the insert.
+    const auto quiet = [] (float l, float r) { return std::abs (l) < 1e-6f && std::abs (r) < 1e-6f; };
+    const int limit = block.silenceLimit;
+    const bool inserting = block.fxMixRaw > 0.0f;
+    if (block.fxOn && ! (inserting && silentSamples < limit - length))
+    {
+        // The count may reach the limit in this sub-block: sample by sample.
+        const int code = block.fxCode;
+        const float a = block.fxA, b = block.fxB, fxMix = block.fxMix;
+        const double samplesPerBeat = block.samplesPerBeat;
+        for (int i = 0; i < length; ++i)
+        {
+            if (quiet (dryL[i], dryR[i]))
             {
                 if (silentSamples < INT_MAX)
                     ++silentSamples;
@@ -1093,18 +1443,32 @@ void Engine::renderSubBlock (const Values& values, int start, int length,
                 silentSamples = 0;
             }
 
-            if (block.fxOn)
-            {
-                if (silentSamples < block.silenceLimit && block.fxMixRaw > 0.0f)
-                    insert.process (l, r, block.fxCode, block.fxA, block.fxB, block.fxMix, block.samplesPerBeat);
-                else if (silentSamples == block.silenceLimit)
-                    insert.reset();
-            }
-
-            // 9. Dry buffers
-            dryL[i] = l;
-            dryR[i] = r;
+            if (silentSamples < limit && inserting)
+                insert.process (dryL[i], dryR[i], code, a, b, fxMix, samplesPerBeat);
+            else if (silentSamples == limit)
+                insert.reset();
         }
+        return;
+    }
+
+    // The count stays below the limit (or CAMBIO is off): it ends as the quiet samples at the
+    // sub-block's end say.
+    int loud = length;
+    while (loud > 0 && quiet (dryL[loud - 1], dryR[loud - 1]))
+        --loud;
+    if (loud > 0)
+        silentSamples = length - loud;
+    else
+        silentSamples = silentSamples > INT_MAX - length ? INT_MAX : silentSamples + length;
+
+    // 9. The insert on the dry buffers, sample by sample.
+    if (block.fxOn)
+    {
+        const int code = block.fxCode;
+        const float a = block.fxA, b = block.fxB, fxMix = block.fxMix;
+        const double samplesPerBeat = block.samplesPerBeat;
+        for (int i = 0; i < length; ++i)
+            insert.process (dryL[i], dryR[i], code, a, b, fxMix, samplesPerBeat);
     }
 }
 
@@ -1120,11 +1484,20 @@ void Engine::runEffects (int length)
 
     if (block.spaceOn)
     {
+#if defined(__GNUC__) || defined(__clang__)
+ #if TARNELO_WIDE_LANES
+        if (wideLanes)
+            sumsWide (work[0], effectsL, work[1], effectsR, work[4], work[5], length);
+        else
+ #endif
+            sumsNarrow (work[0], effectsL, work[1], effectsR, work[4], work[5], length);
+#else
         for (int i = 0; i < length; ++i)
         {
             work[4][i] = work[0][i] + effectsL[i];
             work[5][i] = work[1][i] + effectsR[i];
         }
+#endif
         reverb.process (work[4], work[5], effectsL, effectsR, length, block.space);
     }
 }
@@ -1156,55 +1529,63 @@ inline void Engine::lossSample (float (&s)[2], float follow) noexcept
 
 float Engine::outputStage (int length, float* outL, float* outR, float* mono)
 {
-    // The filters and the gain ramps run sample by sample; the clipper and the stereo width,
-    // which look at one sample at a time, then run over the whole stretch in lanes. A sample
-    // that comes out as not a number restarts the filters from that sample on: then the
-    // stretch is done again one sample at a time from the state it started with.
+#if defined(__GNUC__) || defined(__clang__)
+    // The filters and the gain ramps run sample by sample, both sides at once; the clipper and
+    // the stereo width, which look at one sample at a time, then run over the whole stretch in
+    // lanes. A sample that comes out as not a number restarts the filters from that sample on:
+    // then the stretch is done again one sample at a time from the state it started with.
     const Block& b = block;
-    const float followerBefore = follower, holdPhaseBefore = holdPhase;
-    const float outGainBefore = outGain, widthBefore = width;
-    float heldBefore[2], lossBefore[2], dcInBefore[2], dcMidBefore[2], dcOutBefore[2];
-    for (int c = 0; c < 2; ++c)
+
+    // The input as pairs, L then R, and what the follower takes of each sample.
+    alignas (32) float pairs[2 * subBlockSize + 2], followIn[subBlockSize], y[2 * subBlockSize + 2];
+ #if TARNELO_WIDE_LANES
+    if (wideLanes)
+        inputPairsWide (work[0], work[2], work[1], work[3], length, pairs, followIn);
+    else
+ #endif
+        inputPairsNarrow (work[0], work[2], work[1], work[3], length, pairs, followIn);
+
+    const Lanes4 zero {};
+    FilterRun f;
+    f.in = Lanes4 { dcIn[0], dcIn[1], 0.0f, 0.0f };
+    f.mid = Lanes4 { dcMid[0], dcMid[1], 0.0f, 0.0f };
+    f.out = Lanes4 { dcOut[0], dcOut[1], 0.0f, 0.0f };
+    f.held = Lanes4 { heldOut[0], heldOut[1], 0.0f, 0.0f };
+    f.low = Lanes4 { lossLow[0], lossLow[1], 0.0f, 0.0f };
+    f.follow = follower;
+    f.hold = holdPhase;
+    f.noise = RandomDraws::raise ((juce::uint64) noiseRandom.getSeed());
+    f.dcR = b.dcR - zero;
+    f.lossCoeff = b.lossCoeff - zero;
+    f.decay = b.followerDecay;
+    f.holdLength = b.holdLength;
+    f.quant = b.quant;
+    f.loss = b.loss;
+ #if TARNELO_WIDE_LANES
+    if (wideLanes)
+        b.lossOn ? filterRunWide<true> (f, pairs, followIn, length, y) : filterRunWide<false> (f, pairs, followIn, length, y);
+    else
+ #endif
+        b.lossOn ? filterRunNarrow<true> (f, pairs, followIn, length, y) : filterRunNarrow<false> (f, pairs, followIn, length, y);
+
+    // The output gain and the width: a ramp whose next step leaves it as it is stays there.
+    const float gainTarget = b.outTarget, widthTarget = b.widthTarget;
+    float gain = outGain, wide = width;
+    const bool steady = std::bit_cast<std::uint32_t> (gain + 0.002f * (gainTarget - gain)) == std::bit_cast<std::uint32_t> (gain)
+                        && std::bit_cast<std::uint32_t> (wide + 0.002f * (widthTarget - wide)) == std::bit_cast<std::uint32_t> (wide);
+    alignas (32) float gains[subBlockSize], widths[subBlockSize];
+    if (! steady)
     {
-        heldBefore[c] = heldOut[c];
-        lossBefore[c] = lossLow[c];
-        dcInBefore[c] = dcIn[c];
-        dcMidBefore[c] = dcMid[c];
-        dcOutBefore[c] = dcOut[c];
-    }
-    const RandomDraws noiseBefore (noiseRandom);
-
-    alignas (32) float y[2][subBlockSize], gains[subBlockSize], widths[subBlockSize];
-    float in0 = dcIn[0], in1 = dcIn[1], mid0 = dcMid[0], mid1 = dcMid[1], out0 = dcOut[0], out1 = dcOut[1];
-    float follow = follower, gain = outGain, wide = width;
-    const float dcR = b.dcR, decay = b.followerDecay, gainTarget = b.outTarget, widthTarget = b.widthTarget;
-    for (int i = 0; i < length; ++i)
-    {
-        float s[2] = { work[0][i] + work[2][i], work[1][i] + work[3][i] };
-        follow = std::max (std::max (follow * decay, std::abs (s[0])), std::abs (s[1]));
-
-        if (b.lossOn)
-            lossSample (s, follow);
-
-        // Two first-order high-passes near 18 Hz take out any DC
-        const float first0 = dcR * (mid0 + s[0] - in0);
-        const float first1 = dcR * (mid1 + s[1] - in1);
-        out0 = dcR * (out0 + first0 - mid0);
-        out1 = dcR * (out1 + first1 - mid1);
-        in0 = s[0];
-        in1 = s[1];
-        mid0 = first0;
-        mid1 = first1;
-        y[0][i] = out0;
-        y[1][i] = out1;
-
-        gain += 0.002f * (gainTarget - gain);
-        wide += 0.002f * (widthTarget - wide);
-        gains[i] = gain;
-        widths[i] = wide;
+        for (int i = 0; i < length; ++i)
+        {
+            gain += 0.002f * (gainTarget - gain);
+            wide += 0.002f * (widthTarget - wide);
+            gains[i] = gain;
+            widths[i] = wide;
+        }
     }
 
-    const OutputLanes lanes { y[0], y[1], gains, widths, b.driveGain, b.makeUp, outL, outR, mono };
+    const OutputLanes lanes { y, gains, widths, gain, wide, steady, b.driveGain, b.makeUp, outL, outR, mono };
     float largest;
     bool broken;
  #if TARNELO_WIDE_LANES
@@ -1216,31 +1597,28 @@ float Engine::outputStage (int length, float* outL, float* outR, float* mono)
 
     if (! broken)
     {
-        dcIn[0] = in0;
-        dcIn[1] = in1;
-        dcMid[0] = mid0;
-        dcMid[1] = mid1;
-        dcOut[0] = out0;
-        dcOut[1] = out1;
-        follower = follow;
+        dcIn[0] = f.in[0];
+        dcIn[1] = f.in[1];
+        dcMid[0] = f.mid[0];
+        dcMid[1] = f.mid[1];
+        dcOut[0] = f.out[0];
+        dcOut[1] = f.out[1];
+        follower = f.follow;
+        if (b.lossOn)
+        {
+            holdPhase = f.hold;
+            heldOut[0] = f.held[0];
+            heldOut[1] = f.held[1];
+            lossLow[0] = f.low[0];
+            lossLow[1] = f.low[1];
+            noiseRandom.setSeed ((juce::int64) RandomDraws::lower (f.noise));
+        }
         outGain = gain;
         width = wide;
         return largest;
     }
-
-    follower = followerBefore;
-    holdPhase = holdPhaseBefore;
-    outGain = outGainBefore;
-    width = widthBefore;
-    for (int c = 0; c < 2; ++c)
-    {
-        heldOut[c] = heldBefore[c];
-        lossLow[c] = lossBefore[c];
-        dcIn[c] = dcInBefore[c];
-        dcMid[c] = dcMidBefore[c];
-        dcOut[c] = dcOutBefore[c];
-    }
-    noiseBefore.handBack (noiseRandom);
+    // Nothing of the state was kept.
+#endif
     return outputStageOneByOne (length, outL, outR, mono);
 }
 
