@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -78,10 +80,124 @@ double measure (const std::function<void()>& setUp, const std::function<void (in
 }
 
 volatile float sink = 0.0f; // keeps the work from being optimised away
+
+// --hash: a fingerprint of every CAMBIO type's output, bit for bit, at several rates, with the
+// knobs and the mix moved between samples, a stretch of a neighbouring code, a reset and a moved
+// phase on the way. Code changes that must not change the sound must not change these.
+int printInsertHashes()
+{
+    const int codes[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15 };
+    const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+    std::uint64_t all = 1469598103934665603ull;
+    for (int code : codes)
+    {
+        std::uint64_t h = 1469598103934665603ull;
+        for (double sr : rates)
+        {
+            vorn::InsertFx fx;
+            fx.prepare (sr);
+            juce::ScopedNoDenormals noDenormals;
+            const int n = (int) (1.5 * sr);
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = i / sr;
+                float l = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t) + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 1375.0 * t));
+                float r = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 331.0 * t + 0.5) + (i % 9000 < 40 ? 0.5 : 0.0));
+                const int stretch = i / 997;
+                float a = (float) ((stretch * 37) % 101) / 100.0f, b = (float) ((stretch * 53) % 97) / 96.0f;
+                if (stretch % 5 == 3)
+                    a += (float) (i % 997) * 1.0e-4f; // moved every sample
+                const float mix = stretch % 4 == 1 ? 0.5f + 0.5f * (float) (i % 13) / 12.0f : 1.0f;
+                const int use = stretch % 11 == 7 ? (code == 5 ? 6 : code == 4 ? 5 : code == 11 ? 7 : code + 1) : code;
+                if (i == n / 2)
+                    fx.reset();
+                if (i == n * 3 / 4)
+                    fx.lfoPhase = fx.ringPhase = fx.shiftPhase = 0.8;
+                fx.process (l, r, use, a, b, mix, 0.25 * sr * (1.0 + stretch % 3));
+                std::uint32_t bits[2];
+                std::memcpy (bits, &l, 4);
+                std::memcpy (bits + 1, &r, 4);
+                for (std::uint32_t v : bits)
+                    for (int k = 0; k < 4; ++k)
+                        h = (h ^ ((v >> (8 * k)) & 0xffu)) * 1099511628211ull;
+            }
+        }
+        std::printf ("  CAMBIO %2d %016llx\n", code, (unsigned long long) h);
+        all = (all ^ h) * 1099511628211ull;
+    }
+    std::printf ("  CAMBIO all %016llx\n", (unsigned long long) all);
+    return 0;
+}
+
+// --reverb-hash [plain]: a fingerprint of every ESPACIO room's output with and without FREEZE,
+// bit for bit, at several rates and block lengths, with size, predelay, decay, damping and the
+// room moved between calls. "plain" runs the reverb's plain path instead of the eight-lane one;
+// both must print the same, and code changes that must not change the sound must not change it.
+int printReverbHashes (bool plain)
+{
+    const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+    const int blocks[] = { 1, 7, 64, 256, 1000 };
+    std::uint64_t all = 1469598103934665603ull;
+    for (int room = 0; room < 7; ++room) // 6: the room changes between calls
+        for (int frozen = 0; frozen < 3; ++frozen) // 1: FREEZE after a quarter of the run; 2: it comes and goes
+        {
+            std::uint64_t h = 1469598103934665603ull;
+            for (double sr : rates)
+                for (int block : blocks)
+                {
+                    vorn::SpaceReverb reverb;
+                    reverb.prepare (sr, block);
+                    reverb.wideLanes = reverb.wideLanes && ! plain;
+                    juce::ScopedNoDenormals noDenormals;
+                    const int n = (int) ((block == 1 ? 0.25 : 1.0) * sr);
+                    std::vector<float> inL ((size_t) n), inR ((size_t) n), outL ((size_t) n, 0.0f), outR ((size_t) n, 0.0f);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const double t = i / sr;
+                        inL[(size_t) i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t) + (i % 7919 == 0 ? 0.8 : 0.0));
+                        inR[(size_t) i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 331.0 * t + 0.5) * (i % 20000 < 12000 ? 1.0 : 0.0));
+                    }
+                    vorn::SpaceReverb::Params p;
+                    p.mix = 0.7f;
+                    for (int start = 0, call = 0; start < n; start += block, ++call)
+                    {
+                        const int stretch = (int) ((double) start / sr * 8.0); // eight settings a second
+                        p.type = room < 6 ? room : stretch % 6;
+                        p.freeze = (frozen == 1 && start >= n / 4) || (frozen == 2 && stretch % 3 == 2);
+                        p.size = (float) ((stretch * 37) % 101) / 100.0f;
+                        p.predelayMs = stretch % 4 == 1 ? 0.0f : (float) ((stretch * 53) % 97) * 2.5f;
+                        p.decay = 0.3f + (float) ((stretch * 17) % 23);
+                        p.damp = (float) ((stretch * 29) % 11) / 10.0f;
+                        const int len = std::min (block, n - start);
+                        reverb.process (inL.data() + start, call % 50 == 49 ? nullptr : inR.data() + start,
+                                        outL.data() + start, outR.data() + start, len, p);
+                    }
+                    for (int i = 0; i < n; ++i)
+                    {
+                        std::uint32_t bits[2];
+                        std::memcpy (bits, &outL[(size_t) i], 4);
+                        std::memcpy (bits + 1, &outR[(size_t) i], 4);
+                        for (std::uint32_t v : bits)
+                            for (int k = 0; k < 4; ++k)
+                                h = (h ^ ((v >> (8 * k)) & 0xffu)) * 1099511628211ull;
+                    }
+                }
+            std::printf ("  ESPACIO room %d%s %016llx\n", room, frozen == 1 ? " FREEZE " : frozen == 2 ? " FREEZE~" : "        ",
+                         (unsigned long long) h);
+            all = (all ^ h) * 1099511628211ull;
+        }
+    std::printf ("  ESPACIO all %016llx%s\n", (unsigned long long) all, plain ? " (plain path)" : "");
+    return 0;
+}
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    if (argc > 1 && std::string (argv[1]) == "--hash")
+        return printInsertHashes();
+    if (argc > 1 && std::string (argv[1]) == "--reverb-hash")
+        return printReverbHashes (argc > 2 && std::string (argv[2]) == "plain");
+
     const Signal chord = makeChord();
     std::vector<float> dryL (blockSize), dryR (blockSize), wetL (blockSize), wetR (blockSize);
     const double samplesPerBeat = 60.0 / 120.0 * rate;

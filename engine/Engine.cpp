@@ -126,6 +126,10 @@ void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
     if (n <= 0)
         return;
 
+    // The effects take the engine's choice of lanes, so one switch covers the whole sound.
+    insert.wideLanes = wideLanes;
+    reverb.wideLanes = wideLanes;
+
     // 1. Song and tempo
     block = Block {};
     block.n = n;

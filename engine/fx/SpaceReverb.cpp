@@ -5,6 +5,30 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__) || defined(__i386__)
+ #include <immintrin.h>
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+ // The network is one always-inlined template built twice: once for the plain instruction set
+ // and once for eight-lane registers, chosen at run time. No vector crosses a call, so the
+ // calling convention's note about eight-lane arguments does not apply.
+ #pragma GCC diagnostic ignored "-Wpsabi"
+ #define SPACE_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+ #define SPACE_LAMBDA_INLINE __attribute__ ((always_inline))
+ // An empty statement the compiler may not move or merge: it keeps a rare case a branch
+ // rather than a select in a running sum.
+ #define SPACE_KEEP_BRANCH() __asm__ volatile ("")
+ #if defined(__x86_64__) || defined(__i386__)
+  #define SPACE_WIDE_LANES 1
+ #endif
+#else
+ #define SPACE_ALWAYS_INLINE inline
+ #define SPACE_LAMBDA_INLINE
+ #define SPACE_KEEP_BRANCH()
+#endif
 
 namespace vorn
 {
@@ -17,25 +41,72 @@ constexpr double lineMs[8] = { 29.7, 37.1, 41.1, 43.7, 53.3, 59.1, 67.9, 73.1 };
 constexpr double diffuserMs[4] = { 4.77, 3.59, 12.73, 9.31 };
 constexpr double largestSizeFactor = 2.2;
 
-// Four floats or ints in one register (the compiler's vector extension).
+// Four or eight floats or ints in one register (the compiler's vector extension). Eight-lane
+// values are split into halves on the plain path, where the compiler's own eight-lane vectors
+// make slow code for anything but plain arithmetic.
 using Floats4 = float __attribute__ ((vector_size (16)));
 using Ints4 = int __attribute__ ((vector_size (16)));
+using Floats8 = float __attribute__ ((vector_size (32)));
+using Ints8 = int __attribute__ ((vector_size (32)));
+using Doubles4 = double __attribute__ ((vector_size (32)));
+using Longs4 = long long __attribute__ ((vector_size (32)));
+using Doubles2 = double __attribute__ ((vector_size (16)));
+using Floats2 = float __attribute__ ((vector_size (8)));
 
-inline Floats4 broadcast (float v) noexcept { return Floats4 { v, v, v, v }; }
+SPACE_ALWAYS_INLINE Floats4 broadcast (float v) noexcept { return Floats4 { v, v, v, v }; }
+SPACE_ALWAYS_INLINE Floats8 broadcast8 (float v) noexcept { return Floats8 { v, v, v, v, v, v, v, v }; }
 
-inline Floats4 load4 (const float* from) noexcept
+SPACE_ALWAYS_INLINE Floats4 load4 (const float* from) noexcept
 {
     Floats4 v;
     std::memcpy (&v, from, sizeof (v));
     return v;
 }
 
-inline void store4 (float* to, Floats4 v) noexcept { std::memcpy (to, &v, sizeof (v)); }
+SPACE_ALWAYS_INLINE void store4 (float* to, Floats4 v) noexcept { std::memcpy (to, &v, sizeof (v)); }
+
+SPACE_ALWAYS_INLINE Floats8 load8 (const float* from) noexcept
+{
+    Floats8 v;
+    std::memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+SPACE_ALWAYS_INLINE void store8 (float* to, const Floats8& v) noexcept { std::memcpy (to, &v, sizeof (v)); }
+
+SPACE_ALWAYS_INLINE Doubles4 load4d (const double* from) noexcept
+{
+    Doubles4 v;
+    std::memcpy (&v, from, sizeof (v));
+    return v;
+}
 
 constexpr Ints4 lanes = { 0, 1, 2, 3 };
+constexpr Ints8 lanes8 = { 0, 1, 2, 3, 4, 5, 6, 7 };
+
+// The same for either width.
+template <typename V>
+SPACE_ALWAYS_INLINE V loadV (const float* from) noexcept
+{
+    V v;
+    std::memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+template <typename V>
+SPACE_ALWAYS_INLINE void storeV (float* to, const V& v) noexcept { std::memcpy (to, &v, sizeof (v)); }
+
+template <typename V>
+SPACE_ALWAYS_INLINE V splat (float x) noexcept
+{
+    if constexpr (sizeof (V) == 16)
+        return V { x, x, x, x };
+    else
+        return V { x, x, x, x, x, x, x, x };
+}
 
 // Rows a..d of a 4 x 4 block become its columns.
-inline void transpose (Floats4 a, Floats4 b, Floats4 c, Floats4 d, Floats4* columns) noexcept
+SPACE_ALWAYS_INLINE void transpose (Floats4 a, Floats4 b, Floats4 c, Floats4 d, Floats4* columns) noexcept
 {
     const Floats4 ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
     const Floats4 cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
@@ -45,19 +116,1209 @@ inline void transpose (Floats4 a, Floats4 b, Floats4 c, Floats4 d, Floats4* colu
     columns[3] = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
 }
 
-// The network runs in stretches of at most this many samples (see process()).
+// The same for an 8 x 8 block (pairs, then quads within each half, then the halves).
+SPACE_ALWAYS_INLINE void transpose8 (const Floats8* r, Floats8* c) noexcept
+{
+    const Floats8 t0 = __builtin_shufflevector (r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Floats8 t1 = __builtin_shufflevector (r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Floats8 t2 = __builtin_shufflevector (r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Floats8 t3 = __builtin_shufflevector (r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Floats8 t4 = __builtin_shufflevector (r[4], r[5], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Floats8 t5 = __builtin_shufflevector (r[4], r[5], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Floats8 t6 = __builtin_shufflevector (r[6], r[7], 0, 8, 1, 9, 4, 12, 5, 13);
+    const Floats8 t7 = __builtin_shufflevector (r[6], r[7], 2, 10, 3, 11, 6, 14, 7, 15);
+    const Floats8 u0 = __builtin_shufflevector (t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Floats8 u1 = __builtin_shufflevector (t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Floats8 u2 = __builtin_shufflevector (t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Floats8 u3 = __builtin_shufflevector (t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Floats8 u4 = __builtin_shufflevector (t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Floats8 u5 = __builtin_shufflevector (t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Floats8 u6 = __builtin_shufflevector (t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Floats8 u7 = __builtin_shufflevector (t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+    c[0] = __builtin_shufflevector (u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+    c[1] = __builtin_shufflevector (u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+    c[2] = __builtin_shufflevector (u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+    c[3] = __builtin_shufflevector (u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+    c[4] = __builtin_shufflevector (u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+    c[5] = __builtin_shufflevector (u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+    c[6] = __builtin_shufflevector (u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+    c[7] = __builtin_shufflevector (u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
+}
+
+// The network runs in stretches of at most this many samples (see runNetwork()).
 constexpr int longestStretch = 128;
 
 // exp (e) to fifth order; the error is below 1e-8 for |e| <= 0.125.
-inline float expSeries (float e) noexcept
+template <typename V>
+SPACE_ALWAYS_INLINE V expSeries (const V& e) noexcept
 {
     return 1.0f + e * (1.0f + e * (0.5f + e * (1.0f / 6.0f + e * (1.0f / 24.0f + e * (1.0f / 120.0f)))));
 }
+
+// Eight samples of one line: the interpolated reads len samples behind the write position
+// (the integer part of len gives the index, its fraction the weight of the sample after it).
+// While the lengths move by less than a sample the eight reads are neighbours and come as two
+// plain loads; otherwise one by one.
+template <bool wide>
+SPACE_ALWAYS_INLINE void readEight (const float* buf, int bufSize, int writeAt, const float* lengthAt, float* tapAt) noexcept
+{
+    // Sample j reads at writeAt + j - key, key = whole + (fraction > 0), the rounded-up
+    // length; the reads are neighbours when the key is the same in every lane and the eight
+    // (and the one after the last) do not cross the end of the buffer.
+    if constexpr (wide)
+    {
+        const Floats8 len = load8 (lengthAt);
+        const Ints8 whole = __builtin_convertvector (len, Ints8);
+        const Floats8 fraction = len - __builtin_convertvector (whole, Floats8);
+        const Ints8 between = fraction > broadcast8 (0.0f); // -1 where true
+        const Floats8 w = (Floats8) ((Ints8) (broadcast8 (1.0f) - fraction) & between);
+        const Ints8 key = whole - between;
+        const int key0 = key[0];
+        int at0 = writeAt - key0;
+        if (at0 < 0)
+            at0 += bufSize;
+        else if (at0 >= bufSize)
+            at0 -= bufSize;
+        const Ints8 spread = key - key0;
+        Ints4 fold = __builtin_shufflevector (spread, spread, 0, 1, 2, 3) | __builtin_shufflevector (spread, spread, 4, 5, 6, 7);
+        fold |= __builtin_shufflevector (fold, fold, 2, 3, 0, 1);
+        fold |= __builtin_shufflevector (fold, fold, 1, 0, 3, 2);
+        Floats8 first, second;
+        if (fold[0] == 0 && at0 + 8 < bufSize)
+        {
+            first = load8 (buf + at0);
+            second = load8 (buf + at0 + 1);
+        }
+        else
+        {
+            const Ints8 sizeK = { bufSize, bufSize, bufSize, bufSize, bufSize, bufSize, bufSize, bufSize };
+            Ints8 at = writeAt + lanes8 - whole + between;
+            at += (at < 0) & sizeK;
+            at -= (at >= sizeK) & sizeK;
+            Ints8 after = at + 1;
+            after &= after < sizeK;
+            first = Floats8 { buf[at[0]], buf[at[1]], buf[at[2]], buf[at[3]], buf[at[4]], buf[at[5]], buf[at[6]], buf[at[7]] };
+            second = Floats8 { buf[after[0]], buf[after[1]], buf[after[2]], buf[after[3]],
+                               buf[after[4]], buf[after[5]], buf[after[6]], buf[after[7]] };
+        }
+        store8 (tapAt, first + (second - first) * w);
+    }
+    else
+    {
+        const Ints4 sizeK = { bufSize, bufSize, bufSize, bufSize };
+        for (int h = 0; h < 8; h += 4)
+        {
+            const Floats4 len = load4 (lengthAt + h);
+            const Ints4 whole = __builtin_convertvector (len, Ints4);
+            const Floats4 fraction = len - __builtin_convertvector (whole, Floats4);
+            const Ints4 between = fraction > broadcast (0.0f); // -1 where true
+            const Floats4 w = (Floats4) ((Ints4) (broadcast (1.0f) - fraction) & between);
+            const Ints4 key = whole - between;
+            const int key0 = key[0];
+            int at0 = writeAt + h - key0;
+            if (at0 < 0)
+                at0 += bufSize;
+            else if (at0 >= bufSize)
+                at0 -= bufSize;
+            Floats4 first, second;
+            if (key[1] == key0 && key[2] == key0 && key[3] == key0 && at0 + 4 < bufSize)
+            {
+                first = load4 (buf + at0);
+                second = load4 (buf + at0 + 1);
+            }
+            else
+            {
+                Ints4 at = writeAt + h + lanes - whole + between;
+                at += (at < 0) & sizeK;
+                at -= (at >= sizeK) & sizeK;
+                Ints4 after = at + 1;
+                after &= after < sizeK;
+                first = Floats4 { buf[at[0]], buf[at[1]], buf[at[2]], buf[at[3]] };
+                second = Floats4 { buf[after[0]], buf[after[1]], buf[after[2]], buf[after[3]] };
+            }
+            store4 (tapAt + h, first + (second - first) * w);
+        }
+    }
+}
+
+// The two modulation sines side by side in the two lanes of a register.
+struct SineLanes
+{
+    Doubles2 c, s, dc, ds;
+
+    // One step, the same operations lane by lane as Phasor::next().
+    SPACE_ALWAYS_INLINE void next() noexcept
+    {
+        const Doubles2 nc = c * dc - s * ds;
+        s = s * dc + c * ds;
+        c = nc;
+    }
+};
+
+// Eight samples of every line's damping, state += (x - state) c, the lines side by side in
+// the lanes of a register (the block is turned between line-by-line and sample-by-sample).
+// With `steps` > 0 the sines take that many steps in between, storing each value first into
+// mod1[at + j] and mod2[at + j]: the two running sums are independent, and interleaved the
+// processor works on both at once.
+template <bool wide, bool withSines>
+SPACE_ALWAYS_INLINE void dampEight (float (*taps)[longestStretch], int i, float* state, float coeff,
+                                    SineLanes& sines, float* mod1, float* mod2, int at, int steps) noexcept
+{
+    auto sineStep = [&] (int j) SPACE_LAMBDA_INLINE {
+        if (withSines && j < steps)
+        {
+            const Floats2 m = __builtin_convertvector (sines.s, Floats2);
+            mod1[at + j] = m[0];
+            mod2[at + j] = m[1];
+            sines.next();
+        }
+    };
+    if constexpr (wide)
+    {
+        Floats8 rows[8], columns[8];
+        for (int k = 0; k < 8; ++k)
+            rows[k] = load8 (taps[k] + i);
+        transpose8 (rows, columns);
+        Floats8 s = load8 (state);
+        for (int j = 0; j < 8; ++j)
+        {
+            s += (columns[j] - s) * coeff;
+            columns[j] = s;
+            sineStep (j);
+        }
+        store8 (state, s);
+        transpose8 (columns, rows);
+        for (int k = 0; k < 8; ++k)
+            store8 (taps[k] + i, rows[k]);
+    }
+    else
+    {
+        // Lines 0-3 and 4-7 as two independent chains, interleaved.
+        Floats4 s0 = load4 (state), s1 = load4 (state + 4);
+        for (int j = i; j < i + 8; j += 4)
+        {
+            Floats4 c0[4], c1[4];
+            transpose (load4 (taps[0] + j), load4 (taps[1] + j), load4 (taps[2] + j), load4 (taps[3] + j), c0);
+            transpose (load4 (taps[4] + j), load4 (taps[5] + j), load4 (taps[6] + j), load4 (taps[7] + j), c1);
+            for (int m = 0; m < 4; ++m)
+            {
+                s0 += (c0[m] - s0) * coeff;
+                c0[m] = s0;
+                s1 += (c1[m] - s1) * coeff;
+                c1[m] = s1;
+                sineStep (j - i + m);
+            }
+            Floats4 r0[4], r1[4];
+            transpose (c0[0], c0[1], c0[2], c0[3], r0);
+            transpose (c1[0], c1[1], c1[2], c1[3], r1);
+            for (int k = 0; k < 4; ++k)
+            {
+                store4 (taps[k] + j, r0[k]);
+                store4 (taps[4 + k] + j, r1[k]);
+            }
+        }
+        store4 (state, s0);
+        store4 (state + 4, s1);
+    }
+}
+
+#if SPACE_WIDE_LANES
+// Four samples of the two heads, from buffer place first + i on; the phase steps along.
+__attribute__ ((target ("avx2"), always_inline)) inline
+Floats4 shimmerFour (const float* data, int length, double span, double headStep, int first, int i, double& phase) noexcept
+{
+    const Ints4 lengthV = { length, length, length, length };
+    auto advance = [&] {
+        const double now = phase;
+        phase += headStep;
+        if (phase >= 1.0)
+        {
+            // Rare: as a branch, the running sum stays one addition long instead of add,
+            // compare and select.
+            SPACE_KEEP_BRANCH();
+            phase -= 1.0;
+        }
+        return now;
+    };
+    const double p0 = advance(), p1 = advance(), p2 = advance(), p3 = advance();
+    Ints4 now = first + i + lanes;
+    now -= (now >= lengthV) & lengthV;
+    const Doubles4 nowD = (Doubles4) _mm256_cvtepi32_pd ((__m128i) now); // one instruction, exact
+    const Doubles4 ph = { p0, p1, p2, p3 };
+    Floats4 v = { 0.0f, 0.0f, 0.0f, 0.0f };
+    for (int head = 0; head < 2; ++head)
+    {
+        Doubles4 q = ph + head * 0.5;
+        q = q >= 1.0 ? q - 1.0 : q;
+        const Doubles4 behind = (1.0 - q) * span + 2.0;
+        Doubles4 position = nowD - behind;
+        position = position < 0.0 ? position + (double) length : position;
+        Ints4 from = __builtin_convertvector (position, Ints4);
+        const Floats4 frac = __builtin_convertvector (position - (Doubles4) _mm256_cvtepi32_pd ((__m128i) from), Floats4);
+        from -= (from >= lengthV) & lengthV;
+        Ints4 after = from + 1;
+        after &= after < lengthV;
+        const Floats4 x0 = (Floats4) _mm_i32gather_ps (data, (__m128i) from, 4);
+        const Floats4 x1 = (Floats4) _mm_i32gather_ps (data, (__m128i) after, 4);
+        const Floats4 read = x0 + (x1 - x0) * frac;
+        const Doubles4 tilt = 2.0 * q - 1.0;
+        const Doubles4 magnitude = (Doubles4) ((Longs4) tilt & 0x7fffffffffffffffLL);
+        v += __builtin_convertvector (1.0 - magnitude, Floats4) * read;
+    }
+    return v;
+}
+
+// SHIMMER's two heads and its low cut for `count` samples (a multiple of four) from the
+// buffer place `first` on, four samples at a time in double lanes with the operations of
+// the one-by-one path lane by lane. The heads of the next four are worked out before the low
+// cut (a running sum) takes the last four, so the two overlap. A function of its own so that
+// it can use the eight-lane gathers.
+__attribute__ ((target ("avx2"), noinline))
+void shimmerHeadsWide (const float* data, int length, double span, double headStep, float c3, int first, int count,
+                       double& phaseRef, float& lowCutRef, float* out) noexcept
+{
+    double phase = phaseRef;
+    float lowCut = lowCutRef;
+    Floats4 pending = count > 0 ? shimmerFour (data, length, span, headStep, first, 0, phase) : Floats4 {};
+    for (int i = 0; i < count; i += 4)
+    {
+        const Floats4 v = pending;
+        if (i + 4 < count)
+            pending = shimmerFour (data, length, span, headStep, first, i + 4, phase);
+        for (int j = 0; j < 4; ++j)
+        {
+            lowCut += (v[j] - lowCut) * c3;
+            out[i + j] = v[j] - lowCut;
+        }
+    }
+    phaseRef = phase;
+    lowCutRef = lowCut;
+}
+#endif
+
+#if SPACE_WIDE_LANES
+// SPRING's twelve allpass stages over `count` samples in place, y = -0.62 x + X + 0.62 Y per
+// stage and sample as one by one, but pipelined: stage s works in lane s on sample t - 2s at
+// step t, so every step advances all twelve stages at once. A stage takes its input from the
+// stage before as it was two steps earlier (the same sample); lanes outside 0 <= t - 2s <
+// count keep their state. Lanes 12-15 run idle.
+__attribute__ ((target ("avx2"), noinline))
+void springWide (float* x, int count, float* springIn, float* springOut) noexcept
+{
+    Floats8 inA = load8 (springIn), inB = Floats8 { springIn[8], springIn[9], springIn[10], springIn[11], 0.0f, 0.0f, 0.0f, 0.0f };
+    Floats8 outA = load8 (springOut), outB = Floats8 { springOut[8], springOut[9], springOut[10], springOut[11], 0.0f, 0.0f, 0.0f, 0.0f };
+    Floats8 pastA = outA, pastB = outB; // the outputs as they were one step before
+    const Ints8 twiceA = lanes8 * 2, twiceB = (lanes8 + 8) * 2;
+    const Floats8 minus = broadcast8 (-0.62f), plus = broadcast8 (0.62f);
+    // One step; outside the first and last 22 every lane is live and the masks drop out.
+    auto step = [&] (int t, bool masked) SPACE_LAMBDA_INLINE {
+        // Stage s's input: stage s - 1's output two steps back; stage 0 takes the sample.
+        Floats8 xA = __builtin_shufflevector (pastA, pastA, 7, 0, 1, 2, 3, 4, 5, 6);
+        xA[0] = t < count ? x[t] : 0.0f;
+        const Floats8 xB = __builtin_shufflevector (pastA, pastB, 7, 8, 9, 10, 11, 12, 13, 14);
+        const Floats8 yA = minus * xA + inA + plus * outA;
+        const Floats8 yB = minus * xB + inB + plus * outB;
+        pastA = outA;
+        pastB = outB;
+        if (masked)
+        {
+            const Ints8 sampleA = t - twiceA, sampleB = t - twiceB;
+            const Ints8 liveA = (sampleA >= 0) & (sampleA < count), liveB = (sampleB >= 0) & (sampleB < count);
+            inA = liveA ? xA : inA;
+            inB = liveB ? xB : inB;
+            outA = liveA ? yA : outA;
+            outB = liveB ? yB : outB;
+        }
+        else
+        {
+            inA = xA;
+            inB = xB;
+            outA = yA;
+            outB = yB;
+        }
+        if (t >= 22)
+            x[t - 22] = outB[3];
+    };
+    const int steps = count + 22;
+    int t = 0;
+    for (; t < std::min (22, count); ++t)
+        step (t, true);
+    for (; t < count; ++t)
+        step (t, false);
+    for (; t < steps; ++t)
+        step (t, true);
+    store8 (springIn, inA);
+    store8 (springOut, outA);
+    for (int s = 0; s < 4; ++s)
+    {
+        springIn[8 + s] = inB[s];
+        springOut[8 + s] = outB[s];
+    }
+}
+#endif
+
+struct Shape
+{
+    double sizeBase, sizeScale;
+    float diffusion, modulation, dampScale, longestDecay;
+};
+constexpr Shape shapes[6] = {
+    { 0.4, 1.8, 0.65f, 6.0f, 1.0f, 30.0f },   // HALL
+    { 0.22, 0.55, 0.6f, 2.0f, 1.15f, 2.5f },  // ROOM
+    { 0.35, 0.75, 0.78f, 3.0f, 0.35f, 30.0f }, // PLATE
+    { 0.18, 0.3, 0.55f, 1.0f, 0.6f, 6.0f },   // SPRING
+    { 0.6, 1.55, 0.7f, 8.0f, 0.7f, 30.0f },   // SHIMMER
+    { 0.8, 1.4, 0.8f, 28.0f, 0.9f, 30.0f },   // CLOUD
+};
+
+// The whole of process() for one width of registers. Per stretch: (1) block by block, the
+// sines, every line's reads and the damping; (2, 3) the gains, the feedback matrix and the two
+// wet sums; (4) the input side: SPRING's allpasses, SHIMMER's heads, predelay and diffusers;
+// (5) the outputs; (6) the writes into the lines. Every sample gets the operations of the
+// one-by-one network in the same order; only independent samples and lines share registers.
+template <bool wide>
+SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const float* inR, float* outL, float* outR, int n,
+                                     const SpaceReverb::Params& p) noexcept
+{
+    using V = std::conditional_t<wide, Floats8, Floats4>;
+    constexpr int lanesPer = wide ? 8 : 4;
+
+    const int t = std::clamp (p.type, 0, 5);
+    if (t != r.lastType)
+    {
+        r.lastType = t;
+        r.reset();
+    }
+    const Shape& row = shapes[t];
+    const bool spring = t == 3, shimmer = t == 4, cloud = t == 5;
+    const bool frozen = p.freeze;
+
+    const double sr = r.sampleRate;
+    const float sizeCoeff = (float) (1.0 - std::exp (-2.0 * twoPi / sr));
+    const float decayTime = std::max (std::min (p.decay, row.longestDecay), 0.2f);
+    const float dampCoeff = frozen ? 1.0f
+                                   : 1.0f - 0.85f * std::clamp (std::clamp (p.damp, 0.0f, 1.0f) * row.dampScale, 0.0f, 1.0f);
+    const float diffusion = row.diffusion;
+    const float c1 = (float) (1.0 - std::exp (-twoPi * 4200.0 / sr));
+    const float c2 = (float) (1.0 - std::exp (-twoPi * 180.0 / sr));
+    const float c3 = (float) (1.0 - std::exp (-twoPi * 300.0 / sr));
+    const int predelayLength = (int) r.predelayBuffer.size();
+    const int predelay = std::clamp ((int) (std::clamp (p.predelayMs, 0.0f, 250.0f) * sr / 1000.0), 0, std::max (0, predelayLength - 2));
+    const double lfoInc = (cloud ? 0.17 : 0.31) / sr;
+    const double span = 0.045 * sr;
+    const double headStep = 1.0 / span;
+    const int shimmerLength = (int) r.shimmerBuffer.size();
+    const float targetSize = std::clamp (p.size, 0.0f, 1.0f);
+    const float mix = p.mix;
+    // 10^(-3 L / (sr T)) as exp(L x gainScale): a line of L samples falls 60 dB in T seconds.
+    const double gainScale = -3.0 * std::log (10.0) / (sr * decayTime);
+    constexpr float hadamardScale = 0.35355338f;
+
+    // The network's state in locals.
+    float* line[8];
+    int lineSize[8], index[8];
+    // A modulated line's length is base + (a m) b, m being the first (source 1) or the second
+    // (source 2) modulation sine; the products are formed in that order.
+    float longest[8], modA[8] {}, modB[8] {};
+    int source[8] {};
+    alignas (32) float damp[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        line[k] = r.lines[(size_t) k].data();
+        lineSize[k] = (int) r.lines[(size_t) k].size();
+        index[k] = r.lineIndex[k];
+        damp[k] = r.lineDamp[k];
+        longest[k] = (float) lineSize[k] - 4.0f;
+        if (cloud)
+        {
+            source[k] = (k & 1) != 0 ? 1 : 2;
+            modA[k] = 0.6f + 0.08f * (float) k;
+            modB[k] = row.modulation;
+        }
+    }
+    if (! cloud)
+    {
+        source[0] = 1;
+        modA[0] = row.modulation;
+        modB[0] = 1.0f;
+        source[5] = 2;
+        modA[5] = row.modulation;
+        modB[5] = 1.0f;
+    }
+    V longestV[8], modAV[8], modBV[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        longestV[k] = splat<V> (longest[k]);
+        modAV[k] = splat<V> (modA[k]);
+        modBV[k] = splat<V> (modB[k]);
+    }
+    const V twoV = splat<V> (2.0f);
+    const float* modOf[8];
+    // A line's length at size factor f, as the formula forms it.
+    auto baseLength = [&] (int k, double f) { return (float) (lineMs[k] * f * sr / 1000.0); };
+    auto factorOf = [&] (float smoothedSize) {
+        return std::min (row.sizeBase + row.sizeScale * smoothedSize, largestSizeFactor);
+    };
+
+    float* diffuserData[4];
+    int diffuserPos[4];
+    for (int d = 0; d < 4; ++d)
+    {
+        diffuserData[d] = r.diffusers[(size_t) d].data();
+        diffuserPos[d] = r.diffuserIndex[d];
+    }
+    float* const predelayData = r.predelayBuffer.data();
+    int predelayPos = r.predelayIndex;
+    float* const shimmerData = r.shimmerBuffer.data();
+    // SHIMMER's buffer takes a stretch's writes before its reads, in pieces short enough that
+    // no read reaches a place written later in the same piece (reads are 2 to span + 3 behind).
+    const int shimmerPiece = std::max (1, shimmerLength - (int) span - 5);
+
+    // The two modulation sines as rotating phasors, set from the exact phase at the start of
+    // every stretch; m2 runs at 1.53 times the phase and so jumps when the phase wraps, which
+    // sets both again too.
+    Phasor lfo1, lfo2;
+    double lfoPhase = r.lfoPhase;
+    float size = r.size;
+    // The steps' cosines and sines are the same every time: worked out once.
+    Phasor steps;
+    steps.set (0.0, twoPi * lfoInc);
+    const double step1c = steps.dc, step1s = steps.ds;
+    steps.set (0.0, twoPi * 1.53 * lfoInc);
+    const double step2c = steps.dc, step2s = steps.ds;
+    auto syncLfo = [&] {
+        lfo1.setAngle (twoPi * lfoPhase);
+        lfo1.dc = step1c;
+        lfo1.ds = step1s;
+        lfo2.setAngle (twoPi * 1.53 * lfoPhase + 1.1);
+        lfo2.dc = step2c;
+        lfo2.ds = step2s;
+    };
+
+    // Per line, what follows from a held size (kept while the size stays where it is).
+    bool shapeKnown = false, heldKnown = false;
+    float shapeSize = 0.0f, shortest = 0.0f;
+    V heldV[8];
+    float stillLength[8], stillW[8], stillGain[8];
+    int stillWhole[8];
+    bool stillBetween[8];
+
+    constexpr int room = longestStretch + 8;
+    alignas (32) float input[room];
+    alignas (32) float mod1[room], mod2[room];
+    alignas (32) double factor[room];
+    alignas (32) float wetL[room], wetR[room], shimmerOut[room], feedBefore[room + 1];
+    // Per line and sample: the lengths, the taps (which become the line outputs y) and the
+    // gains (which become the feedback matrix's sums).
+    alignas (32) float lengths[8][longestStretch];
+    alignas (32) float taps[8][longestStretch], gains[8][longestStretch];
+    for (int k = 0; k < 8; ++k)
+        modOf[k] = source[k] == 1 ? mod1 : (source[k] == 2 ? mod2 : nullptr);
+
+    // The network runs a stretch at a time: first every line's reads for the whole stretch,
+    // then the writes. That gives the same result as sample by sample as long as no read
+    // reaches a sample written in the same stretch, so a stretch is kept two samples shorter
+    // than the shortest length any line can take in it (the size glides monotonically from
+    // where it is towards its target, and the modulation adds at most its weights).
+    for (int start = 0; start < n;)
+    {
+        // What follows from the size alone is worked out again only when the size moved.
+        if (! shapeKnown || size != shapeSize)
+        {
+            shapeKnown = true;
+            shapeSize = size;
+            heldKnown = false;
+            shortest = 1.0e30f;
+            for (int k = 0; k < 8; ++k)
+            {
+                const float from = baseLength (k, factorOf (size));
+                const float to = baseLength (k, factorOf (targetSize));
+                const float a1 = source[k] == 1 ? modA[k] : 0.0f, b1 = source[k] == 1 ? modB[k] : 0.0f;
+                const float a2 = source[k] == 2 ? modA[k] : 0.0f, b2 = source[k] == 2 ? modB[k] : 0.0f;
+                float reach = std::min (from, to) - std::abs (a1 * b1) - std::abs (a2 * b2);
+                reach = std::max (std::min (reach, longest[k]), 2.0f);
+                shortest = std::min (shortest, reach);
+            }
+        }
+        const int stretch = std::min ({ longestStretch, n - start, std::max (1, (int) shortest - 2) });
+        const int blocks = (stretch + 7) / 8;
+        const int padded = blocks * 8;
+
+        // The size holds once a step leaves it where it was; then every step does.
+        const bool sizeHeld = size + (targetSize - size) * sizeCoeff == size;
+        // Still lines (held size, no modulation) read one length for the whole stretch; the
+        // others ("moving") read a length per sample.
+        int stillList[8], movingList[8], stillCount = 0, movingCount = 0;
+        int stillAt[8], stillPlain[8];
+        V lowV[8], highV[8];
+        // With the size held, a line's length is a rising (or falling) function of its sine,
+        // so its extremes come from the sine's.
+        V modLow[2] = { splat<V> (1.0e30f), splat<V> (1.0e30f) }, modHigh[2] = { splat<V> (-1.0e30f), splat<V> (-1.0e30f) };
+        if (sizeHeld && ! heldKnown)
+        {
+            heldKnown = true;
+            for (int k = 0; k < 8; ++k)
+            {
+                const float held = baseLength (k, factorOf (size));
+                heldV[k] = splat<V> (held);
+                if (source[k] == 0)
+                {
+                    // One length for the whole stretch: consecutive reads, one gain.
+                    const float len = std::max (std::min (held, longest[k]), 2.0f);
+                    stillLength[k] = len;
+                    stillWhole[k] = (int) len;
+                    const float fraction = len - (float) stillWhole[k];
+                    stillBetween[k] = fraction > 0.0f;
+                    stillW[k] = stillBetween[k] ? 1.0f - fraction : 0.0f;
+                    stillGain[k] = frozen ? 1.0f : (float) std::exp (len * gainScale);
+                }
+            }
+        }
+        for (int k = 0; k < 8; ++k)
+        {
+            const bool still = sizeHeld && source[k] == 0;
+            (still ? stillList[stillCount++] : movingList[movingCount++]) = k;
+            lowV[k] = splat<V> (1.0e30f);
+            highV[k] = splat<V> (-1.0e30f);
+            if (still)
+            {
+                int at = index[k] - stillWhole[k];
+                if (stillBetween[k])
+                    at -= 1;
+                if (at < 0)
+                    at += lineSize[k];
+                stillAt[k] = at;
+                // Up to the end of the buffer without wrapping, then the rest one by one.
+                stillPlain[k] = std::max (0, std::min (stretch, lineSize[k] - 1 - at));
+            }
+        }
+
+        // 1. Block by block: the size and the modulation of each sample, every line's reads
+        // and the damping. The two running sums (the sines and the damping) are independent,
+        // so the processor overlaps them.
+        // The size and the modulation of block b's samples (and the stretch's last values
+        // for the samples beyond its end). Each block's are worked out two blocks ahead, so
+        // that the stores are done before the lanes load them.
+        auto stepBlock = [&] (int b) SPACE_LAMBDA_INLINE {
+            const int i0 = 8 * b;
+            const int end = std::min (i0 + 8, stretch);
+            // Both sines side by side in the two lanes of a register, the same operations
+            // lane by lane as Phasor::next(). The setting again at a wrap of the phase (a call
+            // to cos and sin) stays out of the loop, so the loop keeps its values in registers.
+            Doubles2 c = { lfo1.c, lfo2.c }, sn = { lfo1.s, lfo2.s };
+            const Doubles2 dc = { lfo1.dc, lfo2.dc }, ds = { lfo1.ds, lfo2.ds };
+            double phaseNow = lfoPhase;
+            const double inc = lfoInc;
+            for (int i = i0; i < end;)
+            {
+                bool wrapped = false;
+                for (; i < end; ++i)
+                {
+                    if (! sizeHeld)
+                    {
+                        size += (targetSize - size) * sizeCoeff;
+                        factor[i] = factorOf (size);
+                    }
+                    const Floats2 m = __builtin_convertvector (sn, Floats2);
+                    mod1[i] = m[0];
+                    mod2[i] = m[1];
+                    phaseNow += inc;
+                    if (phaseNow >= 1.0)
+                    {
+                        phaseNow -= 1.0;
+                        wrapped = true;
+                        ++i;
+                        break;
+                    }
+                    const Doubles2 nc = c * dc - sn * ds;
+                    sn = sn * dc + c * ds;
+                    c = nc;
+                }
+                if (wrapped)
+                {
+                    lfoPhase = phaseNow;
+                    syncLfo();
+                    c = Doubles2 { lfo1.c, lfo2.c };
+                    sn = Doubles2 { lfo1.s, lfo2.s };
+                }
+            }
+            lfoPhase = phaseNow;
+            lfo1.c = c[0];
+            lfo1.s = sn[0];
+            lfo2.c = c[1];
+            lfo2.s = sn[1];
+            for (int i = end; i < i0 + 8; ++i)
+            {
+                if (! sizeHeld)
+                    factor[i] = factor[stretch - 1];
+                mod1[i] = mod1[stretch - 1];
+                mod2[i] = mod2[stretch - 1];
+            }
+        };
+        // The still lines' reads for the whole stretch: neighbours up to the end of the
+        // buffer, then the rest one by one.
+        for (int m = 0; m < stillCount; ++m)
+        {
+            const int k = stillList[m];
+            const float* const buf = line[k];
+            const int bufSize = lineSize[k];
+            float* const tap = taps[k];
+            const float w = stillW[k];
+            const float* const from = buf + stillAt[k];
+            const int plain = stillPlain[k];
+            int i = 0;
+            const V wv = splat<V> (w);
+            for (; i + lanesPer <= plain; i += lanesPer)
+            {
+                const V a = loadV<V> (from + i), c = loadV<V> (from + i + 1);
+                storeV (tap + i, a + (c - a) * wv);
+            }
+            for (; i < plain; ++i)
+                tap[i] = from[i] + (from[i + 1] - from[i]) * w;
+            for (; i < stretch; ++i)
+            {
+                const float len = stillLength[k];
+                const int whole = (int) len;
+                const float fraction = len - (float) whole;
+                int at = index[k] + i - whole;
+                float wi = 0.0f;
+                if (fraction > 0.0f)
+                {
+                    at -= 1;
+                    wi = 1.0f - fraction;
+                }
+                if (at >= bufSize)
+                    at -= bufSize;
+                if (at < 0)
+                    at += bufSize;
+                const int next = at + 1 >= bufSize ? 0 : at + 1;
+                tap[i] = buf[at] + (buf[next] - buf[at]) * wi;
+            }
+        }
+
+        syncLfo();
+        stepBlock (0);
+        if (blocks > 1)
+            stepBlock (1);
+        for (int b = 0; b < blocks; ++b)
+        {
+            const int i0 = 8 * b;
+            const int end = std::min (i0 + 8, stretch);
+
+            if (sizeHeld)
+                for (int h = i0; h < i0 + 8; h += lanesPer)
+                {
+                    const V m1 = loadV<V> (mod1 + h), m2 = loadV<V> (mod2 + h);
+                    modLow[0] = m1 < modLow[0] ? m1 : modLow[0];
+                    modHigh[0] = modHigh[0] < m1 ? m1 : modHigh[0];
+                    modLow[1] = m2 < modLow[1] ? m2 : modLow[1];
+                    modHigh[1] = modHigh[1] < m2 ? m2 : modHigh[1];
+                }
+            if (sizeHeld)
+            {
+                // Every moving line is modulated: base + (a m) b, held to 2..longest.
+                for (int m = 0; m < movingCount; ++m)
+                {
+                    const int k = movingList[m];
+                    const float* const modAt = modOf[k];
+                    for (int h = i0; h < i0 + 8; h += lanesPer)
+                    {
+                        V len = heldV[k] + modAV[k] * loadV<V> (modAt + h) * modBV[k];
+                        len = longestV[k] < len ? longestV[k] : len;
+                        len = len < twoV ? twoV : len;
+                        storeV (lengths[k] + h, len);
+                    }
+                    readEight<wide> (line[k], lineSize[k], index[k] + i0, lengths[k] + i0, taps[k] + i0);
+                }
+            }
+            else
+            {
+                for (int m = 0; m < movingCount; ++m)
+                {
+                    const int k = movingList[m];
+                    const float* const modAt = modOf[k];
+                    for (int h = i0; h < i0 + 8; h += lanesPer)
+                    {
+                        V len;
+                        if constexpr (wide)
+                        {
+                            const double scale = lineMs[k];
+                            const Doubles4 f0 = load4d (factor + h), f1 = load4d (factor + h + 4);
+                            const Floats4 b0 = __builtin_convertvector (scale * f0 * sr / 1000.0, Floats4);
+                            const Floats4 b1 = __builtin_convertvector (scale * f1 * sr / 1000.0, Floats4);
+                            len = __builtin_shufflevector (b0, b1, 0, 1, 2, 3, 4, 5, 6, 7);
+                        }
+                        else
+                        {
+                            len = V { baseLength (k, factor[h]), baseLength (k, factor[h + 1]), baseLength (k, factor[h + 2]), baseLength (k, factor[h + 3]) };
+                        }
+                        if (modAt != nullptr)
+                            len = len + modAV[k] * loadV<V> (modAt + h) * modBV[k];
+                        len = longestV[k] < len ? longestV[k] : len;
+                        len = len < twoV ? twoV : len;
+                        storeV (lengths[k] + h, len);
+                        lowV[k] = len < lowV[k] ? len : lowV[k];
+                        highV[k] = highV[k] < len ? len : highV[k];
+                    }
+                    readEight<wide> (line[k], lineSize[k], index[k] + i0, lengths[k] + i0, taps[k] + i0);
+                }
+            }
+
+            if (end == i0 + 8)
+            {
+                // The sines of the block after next ride along with the damping while the size
+                // holds and the phase does not wrap in it; otherwise they step on their own. Two
+                // blocks ahead, their stores are long done when the lanes load them.
+                const int ahead = end + 8;
+                const int next = ahead < stretch ? std::min (8, stretch - ahead) : 0;
+                bool ride = sizeHeld && next > 0;
+                double phaseAfter = lfoPhase;
+                for (int j = 0; j < next; ++j)
+                {
+                    phaseAfter += lfoInc;
+                    ride = ride && phaseAfter < 1.0;
+                }
+                if (ride)
+                {
+                    SineLanes sines { Doubles2 { lfo1.c, lfo2.c }, Doubles2 { lfo1.s, lfo2.s },
+                                      Doubles2 { lfo1.dc, lfo2.dc }, Doubles2 { lfo1.ds, lfo2.ds } };
+                    dampEight<wide, true> (taps, i0, damp, dampCoeff, sines, mod1, mod2, ahead, next);
+                    lfo1.c = sines.c[0];
+                    lfo1.s = sines.s[0];
+                    lfo2.c = sines.c[1];
+                    lfo2.s = sines.s[1];
+                    lfoPhase = phaseAfter;
+                    for (int i = ahead + next; i < ahead + 8; ++i)
+                    {
+                        mod1[i] = mod1[stretch - 1];
+                        mod2[i] = mod2[stretch - 1];
+                    }
+                }
+                else
+                {
+                    SineLanes none {};
+                    dampEight<wide, false> (taps, i0, damp, dampCoeff, none, mod1, mod2, 0, 0);
+                    if (next > 0)
+                        stepBlock (b + 2);
+                }
+            }
+            else
+            {
+                for (int i = i0; i < end; ++i)
+                    for (int k = 0; k < 8; ++k)
+                    {
+                        damp[k] += (taps[k][i] - damp[k]) * dampCoeff;
+                        taps[k][i] = damp[k];
+                    }
+            }
+        }
+
+        // 2. The gains: one for the stretch, or per sample the exact gain at the middle length
+        // times a short series for the rest, or (rarely) the exact gain of every sample.
+        int gainKind[8];
+        float gainOne[8], gainMiddle[8], gainScaleOf[8];
+        V gainOneV[8], gainMiddleV[8], gainScaleV[8];
+        for (int m = 0; m < stillCount; ++m)
+        {
+            const int k = stillList[m];
+            gainKind[k] = 0;
+            gainOne[k] = stillGain[k];
+        }
+        for (int m = 0; m < movingCount; ++m)
+        {
+            const int k = movingList[m];
+            const float* const len = lengths[k];
+            float lowest, highest;
+            if (sizeHeld)
+            {
+                const int which = source[k] - 1;
+                float low = modLow[which][0], high = modHigh[which][0];
+                for (int j = 1; j < lanesPer; ++j)
+                {
+                    low = std::min (low, modLow[which][j]);
+                    high = std::max (high, modHigh[which][j]);
+                }
+                auto lengthAt = [&] (float m) {
+                    float at = heldV[k][0] + modA[k] * m * modB[k];
+                    at = longest[k] < at ? longest[k] : at;
+                    return at < 2.0f ? 2.0f : at;
+                };
+                const float atLow = lengthAt (low), atHigh = lengthAt (high);
+                lowest = std::min (atLow, atHigh);
+                highest = std::max (atLow, atHigh);
+            }
+            else
+            {
+                lowest = lowV[k][0];
+                highest = highV[k][0];
+                for (int j = 1; j < lanesPer; ++j)
+                {
+                    lowest = std::min (lowest, lowV[k][j]);
+                    highest = std::max (highest, highV[k][j]);
+                }
+            }
+            if (frozen)
+            {
+                gainKind[k] = 0;
+                gainOne[k] = 1.0f;
+            }
+            else if ((highest - lowest) * std::abs (gainScale) <= 0.25)
+            {
+                const float middle = lowest + (highest - lowest) * 0.5f;
+                gainKind[k] = 1;
+                gainOne[k] = (float) std::exp (middle * gainScale);
+                gainMiddle[k] = middle;
+                gainScaleOf[k] = (float) gainScale;
+            }
+            else
+            {
+                gainKind[k] = 2;
+                gainOne[k] = 1.0f;
+                for (int i = 0; i < stretch; ++i)
+                    gains[k][i] = (float) std::exp (len[i] * gainScale);
+                for (int i = stretch; i < padded; ++i)
+                    gains[k][i] = 1.0f;
+            }
+        }
+
+        // 3. The taps times the gains become the line outputs y; then the Hadamard butterfly in
+        // natural order, H[k][j] = (-1)^popcount(k & j), for every sample of the stretch (the
+        // sums replace the gains), and the two wet sums.
+        feedBefore[0] = r.shimmerFeed;
+        for (int k = 0; k < 8; ++k)
+        {
+            gainOneV[k] = splat<V> (gainOne[k]);
+            if (gainKind[k] == 1)
+            {
+                gainMiddleV[k] = splat<V> (gainMiddle[k]);
+                gainScaleV[k] = splat<V> (gainScaleOf[k]);
+            }
+        }
+        for (int i = 0; i < padded; i += lanesPer)
+        {
+            V v[8];
+            for (int k = 0; k < 8; ++k)
+            {
+                const V tap = loadV<V> (taps[k] + i);
+                if (gainKind[k] == 0)
+                    v[k] = tap * gainOneV[k];
+                else if (gainKind[k] == 1)
+                    v[k] = tap * (gainOneV[k] * expSeries ((loadV<V> (lengths[k] + i) - gainMiddleV[k]) * gainScaleV[k]));
+                else
+                    v[k] = tap * loadV<V> (gains[k] + i);
+            }
+            const V s0 = v[0] + v[1], s1 = v[0] - v[1], s2 = v[2] + v[3], s3 = v[2] - v[3];
+            const V s4 = v[4] + v[5], s5 = v[4] - v[5], s6 = v[6] + v[7], s7 = v[6] - v[7];
+            const V t0 = s0 + s2, t1 = s1 + s3, t2 = s0 - s2, t3 = s1 - s3;
+            const V t4 = s4 + s6, t5 = s5 + s7, t6 = s4 - s6, t7 = s5 - s7;
+            storeV (gains[0] + i, t0 + t4);
+            storeV (gains[1] + i, t1 + t5);
+            storeV (gains[2] + i, t2 + t6);
+            storeV (gains[3] + i, t3 + t7);
+            storeV (gains[4] + i, t0 - t4);
+            storeV (gains[5] + i, t1 - t5);
+            storeV (gains[6] + i, t2 - t6);
+            storeV (gains[7] + i, t3 - t7);
+            const V wl = 0.3f * (v[0] + v[2] + v[4] + v[6]);
+            const V wr = 0.3f * (v[1] + v[3] + v[5] + v[7]);
+            storeV (wetL + i, wl);
+            storeV (wetR + i, wr);
+            // SHIMMER's buffer takes the output of the sample before.
+            if (shimmer)
+                storeV (feedBefore + i + 1, (wl + wr) * 0.5f);
+        }
+        float (&hsum)[8][longestStretch] = gains;
+
+        // 4. The input side. It depends on the network's output only through SHIMMER's
+        // buffer, which takes the outputs known by now, so it runs for the whole stretch.
+        for (int i = 0; i < stretch; ++i)
+            input[i] = frozen ? 0.0f
+                              : ((inL != nullptr ? inL[start + i] : 0.0f) + (inR != nullptr ? inR[start + i] : 0.0f)) * 0.5f;
+        if constexpr (wide)
+        {
+            // The twelve stages pipelined across the lanes; short stretches do not fill the
+            // pipe and go one by one.
+            if (spring && ! frozen && stretch >= 16)
+                springWide (input, stretch, r.springIn, r.springOut);
+        }
+        if (spring && ! frozen && (! wide || stretch < 16))
+        {
+            // Sample by sample, so that the twelve stages of neighbouring samples overlap.
+            float springX[12], springY[12];
+            std::copy (std::begin (r.springIn), std::end (r.springIn), springX);
+            std::copy (std::begin (r.springOut), std::end (r.springOut), springY);
+            for (int i = 0; i < stretch; ++i)
+            {
+                float x = input[i];
+                for (int s = 0; s < 12; ++s)
+                {
+                    const float yy = -0.62f * x + springX[s] + 0.62f * springY[s];
+                    springX[s] = x;
+                    springY[s] = yy;
+                    x = yy;
+                }
+                input[i] = x;
+            }
+            std::copy (springX, springX + 12, r.springIn);
+            std::copy (springY, springY + 12, r.springOut);
+        }
+        if (shimmer)
+        {
+            if (frozen)
+            {
+                std::fill (shimmerOut, shimmerOut + stretch, 0.0f);
+            }
+            else
+            {
+                // Sample i writes the output of sample i - 1 (the one before the stretch for
+                // i = 0) and reads two heads an octave up, at least two samples behind.
+                float lowCut = r.shimmerLowCut;
+                double phase = r.shimmerPhase;
+                for (int c0 = 0; c0 < stretch; c0 += shimmerPiece)
+                {
+                    const int c1end = std::min (stretch, c0 + shimmerPiece);
+                    const int first = r.shimmerIndex;
+                    int at = first;
+                    for (int i = c0; i < c1end;)
+                    {
+                        const int run = std::min (c1end - i, shimmerLength - at);
+                        std::memcpy (shimmerData + at, feedBefore + i, sizeof (float) * (size_t) run);
+                        i += run;
+                        at += run;
+                        if (at >= shimmerLength)
+                            at = 0;
+                    }
+                    int i = c0;
+                    if constexpr (wide)
+                    {
+                        const int four = (c1end - i) & ~3;
+                        shimmerHeadsWide (shimmerData, shimmerLength, span, headStep, c3, first, four, phase, lowCut, shimmerOut + i);
+                        i += four;
+                    }
+                    for (; i < c1end; ++i)
+                    {
+                        int now = first + (i - c0);
+                        if (now >= shimmerLength)
+                            now -= shimmerLength;
+                        float v = 0.0f;
+                        for (int head = 0; head < 2; ++head)
+                        {
+                            double q = phase + head * 0.5;
+                            if (q >= 1.0)
+                                q -= 1.0;
+                            const double behind = (1.0 - q) * span + 2.0; // below the buffer's length
+                            double position = now - behind;
+                            if (position < 0.0)
+                                position += shimmerLength;
+                            int from = (int) position;
+                            const float frac = (float) (position - from);
+                            if (from >= shimmerLength)
+                                from -= shimmerLength;
+                            const int after = from + 1 >= shimmerLength ? 0 : from + 1;
+                            const float read = shimmerData[from] + (shimmerData[after] - shimmerData[from]) * frac;
+                            v += (float) (1.0 - std::abs (2.0 * q - 1.0)) * read;
+                        }
+                        phase += headStep;
+                        if (phase >= 1.0)
+                        {
+                            SPACE_KEEP_BRANCH(); // as in shimmerFour()
+                            phase -= 1.0;
+                        }
+                        lowCut += (v - lowCut) * c3;
+                        shimmerOut[i] = v - lowCut;
+                    }
+                    r.shimmerIndex = at;
+                }
+                r.shimmerLowCut = lowCut;
+                r.shimmerPhase = phase;
+                for (int i = 0; i < stretch; ++i)
+                    input[i] += saturate (2.0f * shimmerOut[i]);
+            }
+        }
+
+        // Predelay and diffusers over the stretch, in place: each stage runs through the
+        // whole stretch before the next, which gives what running them sample by sample gives.
+        {
+            float* const x = input;
+            const int count = stretch;
+            if (predelay + count <= predelayLength)
+            {
+                // Every write, then every read: no read reaches a place written later in the
+                // stretch, so the reads find what they would find sample by sample.
+                int pos = predelayPos;
+                for (int i = 0; i < count;)
+                {
+                    const int run = std::min (count - i, predelayLength - pos);
+                    std::memcpy (predelayData + pos, x + i, sizeof (float) * (size_t) run);
+                    i += run;
+                    pos += run;
+                    if (pos >= predelayLength)
+                        pos = 0;
+                }
+                int readAt = predelayPos - predelay;
+                if (readAt < 0)
+                    readAt += predelayLength;
+                for (int i = 0; i < count;)
+                {
+                    const int run = std::min (count - i, predelayLength - readAt);
+                    std::memcpy (x + i, predelayData + readAt, sizeof (float) * (size_t) run);
+                    i += run;
+                    readAt += run;
+                    if (readAt >= predelayLength)
+                        readAt = 0;
+                }
+                predelayPos = pos;
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    // P = 0 reads the sample just written.
+                    predelayData[predelayPos] = x[i];
+                    int readAt = predelayPos - predelay;
+                    if (readAt < 0)
+                        readAt += predelayLength;
+                    x[i] = predelayData[readAt];
+                    if (++predelayPos >= predelayLength)
+                        predelayPos = 0;
+                }
+            }
+            for (int d = 0; d < 4; ++d)
+            {
+                const int length = r.diffuserLength[d];
+                int pos = diffuserPos[d];
+                for (int i = 0; i < count;)
+                {
+                    // Up to the end of the buffer, then round again.
+                    const int run = std::min (count - i, length - pos);
+                    float* const buf = diffuserData[d] + pos;
+                    float* const v = x + i;
+                    for (int j = 0; j < run; ++j)
+                    {
+                        const float yy = buf[j] - diffusion * v[j];
+                        buf[j] = v[j] + diffusion * yy;
+                        v[j] = yy;
+                    }
+                    i += run;
+                    pos += run;
+                    if (pos >= length)
+                        pos = 0;
+                }
+                diffuserPos[d] = pos;
+            }
+        }
+
+        // 5. The outputs.
+        {
+            float* const toL = outL + start;
+            float* const toR = outR + start;
+            const int last = stretch - 1;
+            if (spring)
+            {
+                float low1 = r.springLow, band1 = r.springBand;
+                float left = 0.0f, right = 0.0f;
+                for (int i = 0; i < stretch; ++i)
+                {
+                    const float wL = wetL[i], wR = wetR[i];
+                    const float mid = (wL + wR) * 0.5f;
+                    low1 += (mid - low1) * c1;
+                    band1 += (low1 - band1) * c2;
+                    const float band = 1.4f * (low1 - band1);
+                    const float side = (wL - wR) * 0.5f;
+                    left = band + side * 0.5f;
+                    right = band - side * 0.5f;
+                    toL[i] += mix * left;
+                    toR[i] += mix * right;
+                }
+                r.springLow = low1;
+                r.springBand = band1;
+                r.shimmerFeed = (left + right) * 0.5f;
+            }
+            else if (shimmer)
+            {
+                for (int i = 0; i < stretch; ++i)
+                {
+                    toL[i] += mix * (wetL[i] + 0.7f * shimmerOut[i]);
+                    toR[i] += mix * (wetR[i] + 0.7f * shimmerOut[i]);
+                }
+                r.shimmerFeed = (wetL[last] + wetR[last]) * 0.5f;
+            }
+            else
+            {
+                for (int i = 0; i < stretch; ++i)
+                {
+                    toL[i] += mix * wetL[i];
+                    toR[i] += mix * wetR[i];
+                }
+                r.shimmerFeed = (wetL[last] + wetR[last]) * 0.5f;
+            }
+            r.shimmerOut = shimmer ? shimmerOut[last] : 0.0f;
+        }
+
+        // 6. The writes: each line gets its sum of the matrix and the diffused input.
+        for (int k = 0; k < 8; ++k)
+        {
+            float* const buf = line[k];
+            const int bufSize = lineSize[k];
+            const float sign = (k & 1) == 0 ? 1.0f : -1.0f;
+            const float* const h = hsum[k];
+            int at = index[k];
+            for (int i = 0; i < stretch;)
+            {
+                const int run = std::min (stretch - i, bufSize - at);
+                float* const to = buf + at;
+                for (int j = 0; j < run; ++j)
+                    to[j] = hadamardScale * h[i + j] + sign * (0.35f * input[i + j]);
+                i += run;
+                at += run;
+                if (at >= bufSize)
+                    at = 0;
+            }
+            index[k] = at;
+        }
+
+        start += stretch;
+    }
+
+    r.size = size;
+    r.lfoPhase = lfoPhase;
+    for (int k = 0; k < 8; ++k)
+    {
+        r.lineIndex[k] = index[k];
+        r.lineDamp[k] = damp[k];
+    }
+    for (int d = 0; d < 4; ++d)
+        r.diffuserIndex[d] = diffuserPos[d];
+    r.predelayIndex = predelayPos;
+}
+
+void runNarrow (SpaceReverb& r, const float* inL, const float* inR, float* outL, float* outR, int n, const SpaceReverb::Params& p) noexcept
+{
+    runNetwork<false> (r, inL, inR, outL, outR, n, p);
+}
+
+#if SPACE_WIDE_LANES
+__attribute__ ((target ("avx2")))
+void runWide (SpaceReverb& r, const float* inL, const float* inR, float* outL, float* outR, int n, const SpaceReverb::Params& p) noexcept
+{
+    runNetwork<true> (r, inL, inR, outL, outR, n, p);
+}
+#endif
 
 } // namespace
 
 SpaceReverb::SpaceReverb() = default;
 SpaceReverb::~SpaceReverb() = default;
+
+bool SpaceReverb::wideLanesAvailable() noexcept
+{
+#if SPACE_WIDE_LANES
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+#else
+    return false;
+#endif
+}
 
 void SpaceReverb::prepare (double newRate, int)
 {
@@ -103,569 +1364,15 @@ void SpaceReverb::reset()
 
 void SpaceReverb::process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& p)
 {
-    struct Shape
-    {
-        double sizeBase, sizeScale;
-        float diffusion, modulation, dampScale, longestDecay;
-    };
-    static constexpr Shape shapes[6] = {
-        { 0.4, 1.8, 0.65f, 6.0f, 1.0f, 30.0f },   // HALL
-        { 0.22, 0.55, 0.6f, 2.0f, 1.15f, 2.5f },  // ROOM
-        { 0.35, 0.75, 0.78f, 3.0f, 0.35f, 30.0f }, // PLATE
-        { 0.18, 0.3, 0.55f, 1.0f, 0.6f, 6.0f },   // SPRING
-        { 0.6, 1.55, 0.7f, 8.0f, 0.7f, 30.0f },   // SHIMMER
-        { 0.8, 1.4, 0.8f, 28.0f, 0.9f, 30.0f },   // CLOUD
-    };
-
     if (lines[0].empty())
         return;
-
-    const int t = std::clamp (p.type, 0, 5);
-    if (t != lastType)
+#if SPACE_WIDE_LANES
+    if (wideLanes)
     {
-        lastType = t;
-        reset();
+        runWide (*this, inL, inR, outL, outR, n, p);
+        return;
     }
-    const Shape& row = shapes[t];
-    const bool spring = t == 3, shimmer = t == 4, cloud = t == 5;
-    const bool frozen = p.freeze;
-
-    const double sr = sampleRate;
-    const float sizeCoeff = (float) (1.0 - std::exp (-2.0 * twoPi / sr));
-    const float decayTime = std::max (std::min (p.decay, row.longestDecay), 0.2f);
-    const float dampCoeff = frozen ? 1.0f
-                                   : 1.0f - 0.85f * std::clamp (std::clamp (p.damp, 0.0f, 1.0f) * row.dampScale, 0.0f, 1.0f);
-    const float diffusion = row.diffusion;
-    const float c1 = (float) (1.0 - std::exp (-twoPi * 4200.0 / sr));
-    const float c2 = (float) (1.0 - std::exp (-twoPi * 180.0 / sr));
-    const float c3 = (float) (1.0 - std::exp (-twoPi * 300.0 / sr));
-    const int predelayLength = (int) predelayBuffer.size();
-    const int predelay = std::clamp ((int) (std::clamp (p.predelayMs, 0.0f, 250.0f) * sr / 1000.0), 0, std::max (0, predelayLength - 2));
-    const double lfoInc = (cloud ? 0.17 : 0.31) / sr;
-    const double span = 0.045 * sr;
-    const double headStep = 1.0 / span;
-    const int shimmerLength = (int) shimmerBuffer.size();
-    const float targetSize = std::clamp (p.size, 0.0f, 1.0f);
-    const float mix = p.mix;
-    // 10^(-3 L / (sr T)) as exp(L x gainScale): a line of L samples falls 60 dB in T seconds.
-    const double gainScale = -3.0 * std::log (10.0) / (sr * decayTime);
-    constexpr float hadamardScale = 0.35355338f;
-
-    // The network's state in locals.
-    float* line[8];
-    int lineSize[8], index[8];
-    // Each length follows m1 and m2 as (a1 m1) b1 + (a2 m2) b2, in the order the products are
-    // formed in the line's formula; unmodulated lines have zeros.
-    float longest[8], a1[8] {}, b1[8] {}, a2[8] {}, b2[8] {};
-    alignas (16) float damp[8];
-    for (int k = 0; k < 8; ++k)
-    {
-        line[k] = lines[(size_t) k].data();
-        lineSize[k] = (int) lines[(size_t) k].size();
-        index[k] = lineIndex[k];
-        damp[k] = lineDamp[k];
-        longest[k] = (float) lineSize[k] - 4.0f;
-        if (cloud)
-        {
-            ((k & 1) != 0 ? a1 : a2)[k] = 0.6f + 0.08f * (float) k;
-            ((k & 1) != 0 ? b1 : b2)[k] = row.modulation;
-        }
-    }
-    if (! cloud)
-    {
-        a1[0] = row.modulation;
-        b1[0] = 1.0f;
-        a2[5] = row.modulation;
-        b2[5] = 1.0f;
-    }
-    // A line's length at size factor f, as the formula forms it.
-    auto baseLength = [&] (int k, double f) { return (float) (lineMs[k] * f * sr / 1000.0); };
-    auto factorOf = [&] (float smoothedSize) {
-        return std::min (row.sizeBase + row.sizeScale * smoothedSize, largestSizeFactor);
-    };
-
-    float* diffuserData[4];
-    int diffuserPos[4];
-    for (int d = 0; d < 4; ++d)
-    {
-        diffuserData[d] = diffusers[(size_t) d].data();
-        diffuserPos[d] = diffuserIndex[d];
-    }
-    float* const predelayData = predelayBuffer.data();
-    int predelayPos = predelayIndex;
-    float* const shimmerData = shimmerBuffer.data();
-
-    // Predelay and diffusers over a stretch of samples, in place: each stage runs through the
-    // whole stretch before the next, which gives what running them sample by sample gives.
-    auto predelayAndDiffuse = [&] (float* x, int count) {
-        if (predelay + count <= predelayLength)
-        {
-            // Every write, then every read: no read reaches a place written later in the
-            // stretch, so the reads find what they would find sample by sample.
-            int pos = predelayPos;
-            for (int i = 0; i < count;)
-            {
-                const int run = std::min (count - i, predelayLength - pos);
-                std::memcpy (predelayData + pos, x + i, sizeof (float) * (size_t) run);
-                i += run;
-                pos += run;
-                if (pos >= predelayLength)
-                    pos = 0;
-            }
-            int readAt = predelayPos - predelay;
-            if (readAt < 0)
-                readAt += predelayLength;
-            for (int i = 0; i < count;)
-            {
-                const int run = std::min (count - i, predelayLength - readAt);
-                std::memcpy (x + i, predelayData + readAt, sizeof (float) * (size_t) run);
-                i += run;
-                readAt += run;
-                if (readAt >= predelayLength)
-                    readAt = 0;
-            }
-            predelayPos = pos;
-        }
-        else
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                // P = 0 reads the sample just written.
-                predelayData[predelayPos] = x[i];
-                int readAt = predelayPos - predelay;
-                if (readAt < 0)
-                    readAt += predelayLength;
-                x[i] = predelayData[readAt];
-                if (++predelayPos >= predelayLength)
-                    predelayPos = 0;
-            }
-        }
-        for (int d = 0; d < 4; ++d)
-        {
-            const int length = diffuserLength[d];
-            int pos = diffuserPos[d];
-            for (int i = 0; i < count;)
-            {
-                // Up to the end of the buffer, then round again.
-                const int run = std::min (count - i, length - pos);
-                float* const buf = diffuserData[d] + pos;
-                float* const v = x + i;
-                for (int j = 0; j < run; ++j)
-                {
-                    const float y = buf[j] - diffusion * v[j];
-                    buf[j] = v[j] + diffusion * y;
-                    v[j] = y;
-                }
-                i += run;
-                pos += run;
-                if (pos >= length)
-                    pos = 0;
-            }
-            diffuserPos[d] = pos;
-        }
-    };
-
-    // The same for one sample (SHIMMER, whose input depends on the output before it).
-    auto predelayAndDiffuseOne = [&] (float x) {
-        predelayData[predelayPos] = x;
-        int readAt = predelayPos - predelay;
-        if (readAt < 0)
-            readAt += predelayLength;
-        float z = predelayData[readAt];
-        if (++predelayPos >= predelayLength)
-            predelayPos = 0;
-        for (int d = 0; d < 4; ++d)
-        {
-            float* const buf = diffuserData[d];
-            int& pos = diffuserPos[d];
-            const float y = buf[pos] - diffusion * z;
-            buf[pos] = z + diffusion * y;
-            if (++pos >= diffuserLength[d])
-                pos = 0;
-            z = y;
-        }
-        return z;
-    };
-
-    // The two modulation sines as rotating phasors, set from the exact phase at the start of
-    // every stretch; m2 runs at 1.53 times the phase and so jumps when the phase wraps, which
-    // sets both again too.
-    Phasor lfo1, lfo2;
-    auto syncLfo = [&] {
-        lfo1.set (twoPi * lfoPhase, twoPi * lfoInc);
-        lfo2.set (twoPi * 1.53 * lfoPhase + 1.1, twoPi * 1.53 * lfoInc);
-    };
-
-    alignas (16) float input[longestStretch];
-    alignas (16) float mod1[longestStretch], mod2[longestStretch];
-    alignas (16) float length[longestStretch];
-    alignas (16) double factor[longestStretch];
-    // Per line and sample: the taps, which become the line outputs y, and the gains, which
-    // become the feedback matrix's sums.
-    alignas (16) float taps[8][longestStretch], gains[8][longestStretch];
-
-    // The network runs a stretch at a time: first every line's reads for the whole stretch,
-    // then the writes. That gives the same result as sample by sample as long as no read
-    // reaches a sample written in the same stretch, so a stretch is kept two samples shorter
-    // than the shortest length any line can take in it (the size glides monotonically from
-    // where it is towards its target, and the modulation adds at most its weights).
-    for (int start = 0; start < n;)
-    {
-        float shortest = 1.0e30f;
-        for (int k = 0; k < 8; ++k)
-        {
-            const float from = baseLength (k, factorOf (size));
-            const float to = baseLength (k, factorOf (targetSize));
-            float reach = std::min (from, to) - std::abs (a1[k] * b1[k]) - std::abs (a2[k] * b2[k]);
-            reach = std::max (std::min (reach, longest[k]), 2.0f);
-            shortest = std::min (shortest, reach);
-        }
-        const int stretch = std::min ({ longestStretch, n - start, std::max (1, (int) shortest - 2) });
-
-        // 1. The size and the modulation of each sample.
-        syncLfo();
-        const float sizeBefore = size;
-        for (int i = 0; i < stretch; ++i)
-        {
-            size += (targetSize - size) * sizeCoeff;
-            factor[i] = factorOf (size);
-            mod1[i] = (float) lfo1.s;
-            mod2[i] = (float) lfo2.s;
-            lfoPhase += lfoInc;
-            if (lfoPhase >= 1.0)
-            {
-                lfoPhase -= 1.0;
-                syncLfo();
-            }
-            else
-            {
-                lfo1.next();
-                lfo2.next();
-            }
-        }
-        const bool sizeHeld = size == sizeBefore;
-        const int padded = (stretch + 3) & ~3;
-        for (int i = stretch; i < padded; ++i)
-        {
-            factor[i] = factor[stretch - 1];
-            mod1[i] = mod1[stretch - 1];
-            mod2[i] = mod2[stretch - 1];
-        }
-
-        // 2. Each line's reads and decay gains for the stretch.
-        for (int k = 0; k < 8; ++k)
-        {
-            const float* const buf = line[k];
-            const int bufSize = lineSize[k];
-            float* const tap = taps[k];
-            float* const gain = gains[k];
-            const bool still = sizeHeld && a1[k] == 0.0f && a2[k] == 0.0f;
-
-            // Reads len samples behind the write position: the integer part of len gives the
-            // index, its fraction the weight of the sample after it.
-            auto readAt = [&] (int i, float len) {
-                const int whole = (int) len;
-                const float fraction = len - (float) whole;
-                int at = index[k] + i - whole;
-                float w = 0.0f;
-                if (fraction > 0.0f)
-                {
-                    at -= 1;
-                    w = 1.0f - fraction;
-                }
-                if (at >= bufSize)
-                    at -= bufSize;
-                if (at < 0)
-                    at += bufSize;
-                const int next = at + 1 >= bufSize ? 0 : at + 1;
-                return buf[at] + (buf[next] - buf[at]) * w;
-            };
-
-            if (still)
-            {
-                // One length for the whole stretch: consecutive reads, one gain.
-                const float len = std::max (std::min (baseLength (k, factor[0]), longest[k]), 2.0f);
-                const int whole = (int) len;
-                const float fraction = len - (float) whole;
-                int at = index[k] - whole;
-                float w = 0.0f;
-                if (fraction > 0.0f)
-                {
-                    at -= 1;
-                    w = 1.0f - fraction;
-                }
-                if (at < 0)
-                    at += bufSize;
-                // Up to the end of the buffer without wrapping, then the rest one by one.
-                const int plain = std::max (0, std::min (stretch, bufSize - 1 - at));
-                const float* const from = buf + at;
-                for (int i = 0; i < plain; ++i)
-                    tap[i] = from[i] + (from[i + 1] - from[i]) * w;
-                for (int i = plain; i < stretch; ++i)
-                    tap[i] = readAt (i, len);
-                const float g = frozen ? 1.0f : (float) std::exp (len * gainScale);
-                std::fill (gain, gain + stretch, g);
-                continue;
-            }
-
-            // Four samples at a time; the stretch's last values stand in for the samples
-            // beyond its end that fill the last four.
-            const Floats4 a1k = broadcast (a1[k]), b1k = broadcast (b1[k]), a2k = broadcast (a2[k]), b2k = broadcast (b2[k]);
-            const Floats4 longestK = broadcast (longest[k]), two = broadcast (2.0f), one = broadcast (1.0f);
-            const Ints4 sizeK = { bufSize, bufSize, bufSize, bufSize };
-            const float heldBase = baseLength (k, factor[0]);
-            Floats4 low = broadcast (1.0e30f), high = broadcast (-1.0e30f);
-            for (int i = 0; i < padded; i += 4)
-            {
-                const Floats4 base = sizeHeld ? broadcast (heldBase)
-                                              : Floats4 { baseLength (k, factor[i]), baseLength (k, factor[i + 1]),
-                                                          baseLength (k, factor[i + 2]), baseLength (k, factor[i + 3]) };
-                Floats4 len = base + a1k * load4 (mod1 + i) * b1k + a2k * load4 (mod2 + i) * b2k;
-                len = longestK < len ? longestK : len;
-                len = len < two ? two : len;
-                store4 (length + i, len);
-                low = len < low ? len : low;
-                high = high < len ? len : high;
-
-                // Read len samples behind the write position: the integer part gives the
-                // index, the fraction the weight of the sample after it.
-                const Ints4 whole = __builtin_convertvector (len, Ints4);
-                const Floats4 fraction = len - __builtin_convertvector (whole, Floats4);
-                const Ints4 between = fraction > broadcast (0.0f); // -1 where true
-                Ints4 at = index[k] + i + lanes - whole + between;
-                at += (at < 0) & sizeK;
-                at -= (at >= sizeK) & sizeK;
-                Ints4 after = at + 1;
-                after &= after < sizeK;
-                const Floats4 w = (Floats4) ((Ints4) (one - fraction) & between);
-                const Floats4 first = { buf[at[0]], buf[at[1]], buf[at[2]], buf[at[3]] };
-                const Floats4 second = { buf[after[0]], buf[after[1]], buf[after[2]], buf[after[3]] };
-                store4 (tap + i, first + (second - first) * w);
-            }
-            const float lowest = std::min ({ low[0], low[1], low[2], low[3] });
-            const float highest = std::max ({ high[0], high[1], high[2], high[3] });
-            if (frozen)
-            {
-                std::fill (gain, gain + stretch, 1.0f);
-            }
-            else if ((highest - lowest) * std::abs (gainScale) <= 0.25)
-            {
-                // The exact gain at the middle length, times a short series for the rest.
-                const float middle = lowest + (highest - lowest) * 0.5f;
-                const float anchor = (float) std::exp (middle * gainScale);
-                const float scale = (float) gainScale;
-                for (int i = 0; i < stretch; ++i)
-                    gain[i] = anchor * expSeries ((length[i] - middle) * scale);
-            }
-            else
-            {
-                for (int i = 0; i < stretch; ++i)
-                    gain[i] = (float) std::exp (length[i] * gainScale);
-            }
-        }
-
-        // 3. Damping, then the gains: taps become the line outputs y. The damping runs along
-        // the samples, four lines at a time in the lanes of a vector (4 x 4 blocks turned
-        // between the line-by-line layout and the sample-by-sample one); the tail of fewer
-        // than four samples goes one by one.
-        const int whole4 = stretch & ~3;
-        for (int half = 0; half < 2; ++half)
-        {
-            float* const row0 = taps[4 * half];
-            float* const row1 = taps[4 * half + 1];
-            float* const row2 = taps[4 * half + 2];
-            float* const row3 = taps[4 * half + 3];
-            Floats4 state = load4 (damp + 4 * half);
-            for (int i = 0; i < whole4; i += 4)
-            {
-                Floats4 column[4];
-                transpose (load4 (row0 + i), load4 (row1 + i), load4 (row2 + i), load4 (row3 + i), column);
-                for (auto& v : column)
-                {
-                    state += (v - state) * dampCoeff;
-                    v = state;
-                }
-                Floats4 rows[4];
-                transpose (column[0], column[1], column[2], column[3], rows);
-                store4 (row0 + i, rows[0]);
-                store4 (row1 + i, rows[1]);
-                store4 (row2 + i, rows[2]);
-                store4 (row3 + i, rows[3]);
-            }
-            store4 (damp + 4 * half, state);
-        }
-        for (int i = whole4; i < stretch; ++i)
-            for (int k = 0; k < 8; ++k)
-            {
-                damp[k] += (taps[k][i] - damp[k]) * dampCoeff;
-                taps[k][i] = damp[k];
-            }
-        for (int k = 0; k < 8; ++k)
-            for (int i = 0; i < stretch; ++i)
-                taps[k][i] *= gains[k][i];
-        float (&y)[8][longestStretch] = taps;
-
-        // Hadamard butterfly in natural order, H[k][j] = (-1)^popcount(k & j), for every
-        // sample of the stretch; the sums replace the gains.
-        for (int i = 0; i < stretch; ++i)
-        {
-            const float s0 = y[0][i] + y[1][i], s1 = y[0][i] - y[1][i], s2 = y[2][i] + y[3][i], s3 = y[2][i] - y[3][i];
-            const float s4 = y[4][i] + y[5][i], s5 = y[4][i] - y[5][i], s6 = y[6][i] + y[7][i], s7 = y[6][i] - y[7][i];
-            const float t0 = s0 + s2, t1 = s1 + s3, t2 = s0 - s2, t3 = s1 - s3;
-            const float t4 = s4 + s6, t5 = s5 + s7, t6 = s4 - s6, t7 = s5 - s7;
-            gains[0][i] = t0 + t4;
-            gains[1][i] = t1 + t5;
-            gains[2][i] = t2 + t6;
-            gains[3][i] = t3 + t7;
-            gains[4][i] = t0 - t4;
-            gains[5][i] = t1 - t5;
-            gains[6][i] = t2 - t6;
-            gains[7][i] = t3 - t7;
-        }
-        float (&hsum)[8][longestStretch] = gains;
-
-        // 4. The input side. Without SHIMMER it does not depend on the network's output, so
-        // it runs ahead for the whole stretch; SHIMMER feeds back and goes sample by sample.
-        for (int i = 0; i < stretch; ++i)
-            input[i] = frozen ? 0.0f
-                              : ((inL != nullptr ? inL[start + i] : 0.0f) + (inR != nullptr ? inR[start + i] : 0.0f)) * 0.5f;
-        if (spring && ! frozen)
-        {
-            // Sample by sample, so that the twelve stages of neighbouring samples overlap.
-            float springX[12], springY[12];
-            std::copy (std::begin (springIn), std::end (springIn), springX);
-            std::copy (std::begin (springOut), std::end (springOut), springY);
-            for (int i = 0; i < stretch; ++i)
-            {
-                float x = input[i];
-                for (int s = 0; s < 12; ++s)
-                {
-                    const float y = -0.62f * x + springX[s] + 0.62f * springY[s];
-                    springX[s] = x;
-                    springY[s] = y;
-                    x = y;
-                }
-                input[i] = x;
-            }
-            std::copy (springX, springX + 12, springIn);
-            std::copy (springY, springY + 12, springOut);
-        }
-        if (! shimmer)
-            predelayAndDiffuse (input, stretch);
-
-        // 5. Per sample: the shimmer and the outputs. Plain rooms add the two sums straight to
-        // the outputs, in a loop the compiler can run several samples at a time.
-        if (! shimmer && ! spring)
-        {
-            float* const toL = outL + start;
-            float* const toR = outR + start;
-            for (int i = 0; i < stretch; ++i)
-            {
-                toL[i] += mix * (0.3f * (y[0][i] + y[2][i] + y[4][i] + y[6][i]));
-                toR[i] += mix * (0.3f * (y[1][i] + y[3][i] + y[5][i] + y[7][i]));
-            }
-            const int last = stretch - 1;
-            const float lastL = 0.3f * (y[0][last] + y[2][last] + y[4][last] + y[6][last]);
-            const float lastR = 0.3f * (y[1][last] + y[3][last] + y[5][last] + y[7][last]);
-            shimmerFeed = (lastL + lastR) * 0.5f;
-        }
-        for (int i = 0; (shimmer || spring) && i < stretch; ++i)
-        {
-            if (shimmer)
-            {
-                float z = input[i];
-                shimmerOut = 0.0f;
-                if (! frozen)
-                {
-                    shimmerData[shimmerIndex] = shimmerFeed;
-                    float v = 0.0f;
-                    for (int head = 0; head < 2; ++head)
-                    {
-                        double q = shimmerPhase + head * 0.5;
-                        if (q >= 1.0)
-                            q -= 1.0;
-                        const double behind = (1.0 - q) * span + 2.0; // below the buffer's length
-                        double position = shimmerIndex - behind;
-                        if (position < 0.0)
-                            position += shimmerLength;
-                        int at = (int) position;
-                        const float frac = (float) (position - at);
-                        if (at >= shimmerLength)
-                            at -= shimmerLength;
-                        const int after = at + 1 >= shimmerLength ? 0 : at + 1;
-                        const float read = shimmerData[at] + (shimmerData[after] - shimmerData[at]) * frac;
-                        v += (float) (1.0 - std::abs (2.0 * q - 1.0)) * read;
-                    }
-                    if (++shimmerIndex >= shimmerLength)
-                        shimmerIndex = 0;
-                    shimmerPhase += headStep;
-                    if (shimmerPhase >= 1.0)
-                        shimmerPhase -= 1.0;
-                    shimmerLowCut += (v - shimmerLowCut) * c3;
-                    shimmerOut = v - shimmerLowCut;
-                    z += saturate (2.0f * shimmerOut);
-                }
-                input[i] = predelayAndDiffuseOne (z);
-            }
-
-            const float wL = 0.3f * (y[0][i] + y[2][i] + y[4][i] + y[6][i]);
-            const float wR = 0.3f * (y[1][i] + y[3][i] + y[5][i] + y[7][i]);
-            float left = wL, right = wR;
-            if (spring)
-            {
-                const float mid = (wL + wR) * 0.5f;
-                springLow += (mid - springLow) * c1;
-                springBand += (springLow - springBand) * c2;
-                const float band = 1.4f * (springLow - springBand);
-                const float side = (wL - wR) * 0.5f;
-                left = band + side * 0.5f;
-                right = band - side * 0.5f;
-            }
-            shimmerFeed = (left + right) * 0.5f;
-            if (shimmer)
-            {
-                left += 0.7f * shimmerOut;
-                right += 0.7f * shimmerOut;
-            }
-
-            outL[start + i] += mix * left;
-            outR[start + i] += mix * right;
-        }
-        if (! shimmer)
-            shimmerOut = 0.0f;
-
-        // 6. The writes: each line gets its sum of the matrix and the diffused input.
-        for (int k = 0; k < 8; ++k)
-        {
-            float* const buf = line[k];
-            const int bufSize = lineSize[k];
-            const float sign = (k & 1) == 0 ? 1.0f : -1.0f;
-            const float* const h = hsum[k];
-            int at = index[k];
-            for (int i = 0; i < stretch;)
-            {
-                const int run = std::min (stretch - i, bufSize - at);
-                float* const to = buf + at;
-                for (int j = 0; j < run; ++j)
-                    to[j] = hadamardScale * h[i + j] + sign * (0.35f * input[i + j]);
-                i += run;
-                at += run;
-                if (at >= bufSize)
-                    at = 0;
-            }
-            index[k] = at;
-        }
-
-        start += stretch;
-    }
-
-    for (int k = 0; k < 8; ++k)
-    {
-        lineIndex[k] = index[k];
-        lineDamp[k] = damp[k];
-    }
-    for (int d = 0; d < 4; ++d)
-        diffuserIndex[d] = diffuserPos[d];
-    predelayIndex = predelayPos;
+#endif
+    runNarrow (*this, inL, inR, outL, outR, n, p);
 }
 } // namespace vorn

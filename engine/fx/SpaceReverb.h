@@ -38,6 +38,13 @@ public:
     /** n samples; a null input counts as silence. Adds mix x wet to outL and outR. */
     void process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& p);
 
+    /** True where the processor has eight-lane registers (AVX2). */
+    static bool wideLanesAvailable() noexcept;
+
+    /** Runs the network on eight-lane registers; false takes the plain path, which gives the
+        same output bit for bit. */
+    bool wideLanes = wideLanesAvailable();
+
     // Running state, in the order of the reverb's data model.
     double sampleRate = 44100.0;
     std::vector<float> predelayBuffer;
