@@ -118,7 +118,8 @@ public:
         int groupLeft[numGroups] {};                    ///< longest samplesLeft of each group
         std::uint32_t sounding = 0;                     ///< bit g: group g has a sounding voice
         /** Per sample of a stretch, the eight lanes' running sums of each side: the bank
-            steps group by group over the stretch and the sums are folded afterwards. */
+            steps group by group over the stretch and the sums are folded afterwards (the fold
+            leaves them zero for the next stretch). */
         alignas (32) float sumsL[subBlockSize * 8] {};
         alignas (32) float sumsR[subBlockSize * 8] {};
     };

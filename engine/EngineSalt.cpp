@@ -82,6 +82,9 @@ namespace
         for (int c0 = 0; c0 < cells; c0 += stretch)
         {
             Vector sums[vectors] {};
+ #if defined(__GNUC__) && ! defined(__clang__)
+  #pragma GCC unroll 4
+ #endif
             for (int j = 0; j < parts; ++j)
             {
                 const float q = partQ[j];
@@ -356,14 +359,22 @@ void Engine::clickSettings (const Values& values)
 //==================================================================================================
 namespace
 {
-    // The click bank over a stretch in which no click starts: each group of eight voices steps
-    // through the stretch on its own, adding its share of every sample to that sample's eight
-    // lane sums (sumsL/sumsR, eight floats per sample: lane j < 4 is what a sample's first set
-    // of four sums holds, lane j >= 4 its second). The groups add in ascending order, so every
-    // sum takes the same additions in the same order as stepping all groups sample by sample.
-    // A voice that has run out is masked to zero, so its lane adds nothing while its
-    // neighbours still sound.
+    // The click bank over a stretch: each group of eight voices steps through the stretch on
+    // its own, starting its clicks' voices at their samples and adding its share of every
+    // sample to that sample's eight lane sums (sumsL/sumsR, eight floats per sample: lane j < 4
+    // is what a sample's first set of four sums holds, lane j >= 4 its second). The groups add
+    // in ascending order, so every sum takes the same additions in the same order as stepping
+    // all groups sample by sample. A voice that has run out is set to zero, so its lane adds
+    // nothing while its neighbours still sound.
     constexpr int sumStride = 8;
+
+    // A click that starts within a stretch: at which sample, the voice it takes and that
+    // voice's state at its start.
+    struct ClickStart
+    {
+        int at, voice, left;
+        float level, rotCos, rotSin, gainL, gainR;
+    };
 
 #if TARNELO_CLICK_LANES
     // One run of voices (eight, or four of a group's halves) with its state held in registers.
@@ -392,17 +403,6 @@ namespace
             std::memcpy (v.samplesLeft + k, &left, sizeof (IV));
         }
 
-        // Whether no voice runs out within the next `steps` samples: each has either run out
-        // already or sounds for all of them.
-        TARNELO_ALWAYS_INLINE bool lastsThrough (int steps) const noexcept
-        {
-            const IV through = (left <= 0) | (left >= steps);
-            for (size_t k = 0; k < sizeof (IV) / sizeof (int); ++k)
-                if (through[k] == 0)
-                    return false;
-            return true;
-        }
-
         // Ready for unmasked steps: a voice that has run out holds zero, and zero stays zero
         // (possibly as -0, which adds nothing to any sum and is made +0 when the sums are
         // folded: 0 + -0 is +0).
@@ -415,24 +415,42 @@ namespace
 
         TARNELO_ALWAYS_INLINE void countDown (int steps) noexcept { left = left - ((left > 0) & steps); }
 
-        // `first`: the first group of the stretch starts the sums of its samples, as adding to
-        // a cleared sum would. `masked`: a voice may run out on the way (else see lastsThrough).
-        template <bool first, bool masked = true>
-        TARNELO_ALWAYS_INLINE void step (float* sumsL, float* sumsR, int j) noexcept
+        // How many samples every sounding voice of this run (and of `other`, if given) goes on
+        // sounding; the largest int when none sounds.
+        TARNELO_ALWAYS_INLINE int lasting (const ClickUnit* other = nullptr) const noexcept
         {
-            V nextRe, nextIm;
-            if constexpr (masked)
+            constexpr int never = std::numeric_limits<int>::max();
+            IV t = left > 0 ? left : never;
+            if (other != nullptr)
             {
-                const IV live = left > 0; // all bits set where the voice sounds
-                nextRe = (V) ((IV) (re * c - im * s) & live);
-                nextIm = (V) ((IV) (re * s + im * c) & live);
-                left = left + live;
+                const IV u = other->left > 0 ? other->left : never;
+                t = t < u ? t : u;
+            }
+            if constexpr (sizeof (IV) == 32)
+            {
+                IV u = __builtin_shufflevector (t, t, 4, 5, 6, 7, 0, 1, 2, 3);
+                t = t < u ? t : u;
+                u = __builtin_shufflevector (t, t, 2, 3, 0, 1, 6, 7, 4, 5);
+                t = t < u ? t : u;
+                u = __builtin_shufflevector (t, t, 1, 0, 3, 2, 5, 4, 7, 6);
+                t = t < u ? t : u;
             }
             else
             {
-                nextRe = re * c - im * s;
-                nextIm = re * s + im * c;
+                IV u = __builtin_shufflevector (t, t, 2, 3, 0, 1);
+                t = t < u ? t : u;
+                u = __builtin_shufflevector (t, t, 1, 0, 3, 2);
+                t = t < u ? t : u;
             }
+            return t[0];
+        }
+
+        // Adds the voices' next sample to the sums of sample j. No voice runs out on the way
+        // (see lasting), and one that has run out holds zero (see quieten).
+        TARNELO_ALWAYS_INLINE void step (float* sumsL, float* sumsR, int j) noexcept
+        {
+            const V nextRe = re * c - im * s;
+            const V nextIm = re * s + im * c;
             re = nextRe;
             im = nextIm;
 
@@ -441,12 +459,9 @@ namespace
             const int at = sizeof (V) == sumStride * sizeof (float) ? 0 : sumAt;
             float* l = sumsL + sumStride * j + at;
             float* r = sumsR + sumStride * j + at;
-            V a {}, b {};
-            if constexpr (! first)
-            {
-                std::memcpy (&a, l, sizeof (V));
-                std::memcpy (&b, r, sizeof (V));
-            }
+            V a, b;
+            std::memcpy (&a, l, sizeof (V));
+            std::memcpy (&b, r, sizeof (V));
             a += nextIm * gl;
             b += nextIm * gr;
             std::memcpy (l, &a, sizeof (V));
@@ -454,148 +469,254 @@ namespace
         }
     };
 
-    // The sounding groups as runs of `width` lanes, each with the samples it steps: up to the
-    // end of the stretch or of its group's longest voice, and at least one (as sample by sample,
-    // a sounding group always steps once). Returns how many samples have a sounding group.
-    template <int width>
-    TARNELO_ALWAYS_INLINE int listUnits (const Engine::ClickVoices& voices, int count, int* unitK, int* unitSteps,
-                                         int& units) noexcept
+    // A run of `width` voices to step through the stretch: its first voice, the samples it
+    // steps (from the start, or from its first click where its group is silent till then, up
+    // to the end of the stretch or of its group's longest voice, and at least one: as sample by
+    // sample, a sounding group always steps once) and the clicks that start in it on the way
+    // (places in the stretch's list, in order).
+    struct UnitPlan
     {
-        int longest = 0;
-        units = 0;
+        int k = 0, from = 0, steps = 0, events = 0;
+        int event[Engine::numPendingClicks];
+    };
+
+    // A click's voice from its start onwards.
+    TARNELO_ALWAYS_INLINE void startVoice (Engine::ClickVoices& voices, const ClickStart& s) noexcept
+    {
+        const int v = s.voice;
+        voices.re[v] = 0.0f;
+        voices.im[v] = s.level;
+        voices.rotCos[v] = s.rotCos;
+        voices.rotSin[v] = s.rotSin;
+        voices.gainL[v] = s.gainL;
+        voices.gainR[v] = s.gainR;
+        voices.samplesLeft[v] = s.left;
+    }
+
+    // The groups that sound or start a click in the stretch, as runs of `width` lanes. Returns
+    // how many samples have a sounding group.
+    template <int width>
+    TARNELO_ALWAYS_INLINE int listUnits (const Engine::ClickVoices& voices, int count, const ClickStart* starts,
+                                         int startCount, UnitPlan* plan, int& units) noexcept
+    {
+        constexpr int numGroups = Engine::ClickVoices::numGroups;
+        int fromOf[numGroups], stepsOf[numGroups];
         std::uint32_t groups = voices.sounding;
+        for (int g = 0; g < numGroups; ++g)
+        {
+            fromOf[g] = 0;
+            stepsOf[g] = ((groups >> g) & 1u) != 0 ? std::max (1, std::min (voices.groupLeft[g], count)) : 0;
+        }
+        for (int n = 0; n < startCount; ++n)
+        {
+            const int g = starts[n].voice / 8;
+            if (((groups >> g) & 1u) == 0)
+                fromOf[g] = starts[n].at; // the first of its clicks
+            groups |= 1u << g;
+            stepsOf[g] = std::max (stepsOf[g], std::min (count, starts[n].at + std::max (1, starts[n].left)));
+        }
+
+        int longest = 0;
+        int unitOf[Engine::numClickVoices / width];
+        units = 0;
         while (groups != 0)
         {
             const int g = __builtin_ctz (groups);
             groups &= groups - 1;
-            const int steps = std::max (1, std::min (voices.groupLeft[g], count));
-            longest = std::max (longest, steps);
+            longest = std::max (longest, stepsOf[g]);
             for (int k = 8 * g; k < 8 * g + 8; k += width)
             {
-                unitK[units] = k;
-                unitSteps[units] = steps;
+                plan[units].k = k;
+                plan[units].from = fromOf[g];
+                plan[units].steps = stepsOf[g];
+                plan[units].events = 0;
+                unitOf[k / width] = units;
                 ++units;
             }
+        }
+        for (int n = 0; n < startCount; ++n)
+        {
+            UnitPlan& p = plan[unitOf[starts[n].voice / width]];
+            p.event[p.events++] = n;
         }
         return longest;
     }
 
+    // One run through its samples, its clicks starting on the way. It steps without masks, in
+    // stretches that end where one of its clicks starts or one of its voices runs out.
+    template <typename V, typename IV>
+    struct ClickRun
+    {
+        ClickUnit<V, IV> unit;
+        const UnitPlan* plan;
+        int e = 0; // the next of its clicks
+
+        TARNELO_ALWAYS_INLINE void open (const Engine::ClickVoices& voices, const UnitPlan& p) noexcept
+        {
+            plan = &p;
+            unit.load (voices, p.k);
+            unit.sumAt = p.k & 7;
+        }
+
+        TARNELO_ALWAYS_INLINE int nextStart (const ClickStart* starts) const noexcept
+        {
+            return e < plan->events ? starts[plan->event[e]].at : std::numeric_limits<int>::max();
+        }
+
+        // The clicks due at sample j take their voices (in memory, so the run reloads).
+        TARNELO_ALWAYS_INLINE void begin (Engine::ClickVoices& voices, const ClickStart* starts, int j) noexcept
+        {
+            if (e < plan->events && starts[plan->event[e]].at == j)
+            {
+                unit.store (voices, plan->k);
+                do
+                    startVoice (voices, starts[plan->event[e++]]);
+                while (e < plan->events && starts[plan->event[e]].at == j);
+                unit.load (voices, plan->k);
+            }
+        }
+
+        TARNELO_ALWAYS_INLINE void stepThrough (float* sumsL, float* sumsR, int j, int end) noexcept
+        {
+            for (; j < end; ++j)
+                unit.step (sumsL, sumsR, j);
+        }
+
+        // Samples [j, to) on its own.
+        TARNELO_ALWAYS_INLINE void alone (Engine::ClickVoices& voices, const ClickStart* starts, int j, int to) noexcept
+        {
+            while (j < to)
+            {
+                begin (voices, starts, j);
+                const int quiet = unit.lasting();
+                const int end = std::min (std::min (to, j + std::min (quiet, to - j)), nextStart (starts));
+                unit.quieten();
+                stepThrough (voices.sumsL, voices.sumsR, j, end);
+                unit.countDown (end - j);
+                j = end;
+            }
+        }
+    };
+
     // Two runs side by side (their chains of samples are independent and overlap), each
-    // sample taking the first run's share before the second's.
-    template <typename V, typename IV, bool aFirst, bool bFirst>
-    TARNELO_ALWAYS_INLINE void stepPair (Engine::ClickVoices& voices, const int* unitK, const int* unitSteps, int u) noexcept
+    // sample taking the first run's share before the second's; where only one of them steps
+    // (before the later start, past the earlier end) it goes alone.
+    template <typename V, typename IV>
+    TARNELO_ALWAYS_INLINE void stepPair (Engine::ClickVoices& voices, const UnitPlan& pa, const UnitPlan& pb,
+                                         const ClickStart* starts) noexcept
     {
         float* sumsL = voices.sumsL;
         float* sumsR = voices.sumsR;
-        ClickUnit<V, IV> a, b;
-        a.load (voices, unitK[u]);
-        b.load (voices, unitK[u + 1]);
-        a.sumAt = unitK[u] & 7;
-        b.sumAt = unitK[u + 1] & 7;
-        const int stepsA = unitSteps[u], stepsB = unitSteps[u + 1];
-        auto run = [&] (auto masked)
+        ClickRun<V, IV> a, b;
+        a.open (voices, pa);
+        b.open (voices, pb);
+        const int from = std::max (pa.from, pb.from), both = std::min (pa.steps, pb.steps);
+        if (from >= both)
         {
-            constexpr bool m = decltype (masked)::value;
-            const int both = std::min (stepsA, stepsB);
-            int j = 0;
-            for (; j < both; ++j)
+            // one after the other: no sample has both
+            a.alone (voices, starts, pa.from, pa.steps);
+            b.alone (voices, starts, pb.from, pb.steps);
+            a.unit.store (voices, pa.k);
+            b.unit.store (voices, pb.k);
+            return;
+        }
+        a.alone (voices, starts, pa.from, from);
+        b.alone (voices, starts, pb.from, from);
+        int j = from;
+        for (;;)
+        {
+            a.begin (voices, starts, j);
+            b.begin (voices, starts, j);
+            if (j >= both)
+                break;
+            // Without masks up to where the next voice runs out: there its lane is set to zero
+            // and stays zero, adding nothing to any sum (or -0, which the fold makes +0).
+            const int quiet = a.unit.lasting (&b.unit);
+            const int end = std::min (std::min (both, j + std::min (quiet, both - j)), std::min (a.nextStart (starts), b.nextStart (starts)));
+            a.unit.quieten();
+            b.unit.quieten();
+            for (int i = j; i < end; ++i)
             {
-                a.template step<aFirst, m> (sumsL, sumsR, j);
-                b.template step<bFirst, m> (sumsL, sumsR, j);
+                a.unit.step (sumsL, sumsR, i);
+                b.unit.step (sumsL, sumsR, i);
             }
-            for (int ja = j; ja < stepsA; ++ja)
-                a.template step<aFirst, m> (sumsL, sumsR, ja);
-            for (int jb = j; jb < stepsB; ++jb)
-                b.template step<bFirst, m> (sumsL, sumsR, jb);
-        };
-        // Most runs see no voice run out: those need no mask at every sample.
-        if (a.lastsThrough (stepsA) && b.lastsThrough (stepsB))
-        {
-            a.quieten();
-            b.quieten();
-            run (std::false_type {});
-            a.countDown (stepsA);
-            b.countDown (stepsB);
+            a.unit.countDown (end - j);
+            b.unit.countDown (end - j);
+            j = end;
         }
-        else
-        {
-            run (std::true_type {});
-        }
-        a.store (voices, unitK[u]);
-        b.store (voices, unitK[u + 1]);
+        a.alone (voices, starts, j, pa.steps);
+        b.alone (voices, starts, j, pb.steps);
+        a.unit.store (voices, pa.k);
+        b.unit.store (voices, pb.k);
     }
 
-    // Steps the runs two at a time, in list order. The runs of the first group write their
-    // samples' sums; the rest add to them.
-    template <typename V, typename IV, int width>
-    TARNELO_ALWAYS_INLINE void stepUnits (Engine::ClickVoices& voices, const int* unitK, const int* unitSteps,
-                                          int units) noexcept
+    // Steps the runs two at a time, in list order (four lanes: a group's two halves side by
+    // side). Every run adds to the sums, which are all zero before the first (the fold clears
+    // them again): the first share of a sample is added to zero, as sample by sample.
+    template <typename V, typename IV>
+    TARNELO_ALWAYS_INLINE void stepUnits (Engine::ClickVoices& voices, const UnitPlan* plan, int units,
+                                          const ClickStart* starts) noexcept
     {
         int u = 0;
-        if (units >= 2)
-        {
-            // Four lanes: the first pair is the first group's two halves.
-            stepPair<V, IV, true, width == 4> (voices, unitK, unitSteps, 0);
-            u = 2;
-        }
         for (; u + 2 <= units; u += 2)
-            stepPair<V, IV, false, false> (voices, unitK, unitSteps, u);
+            stepPair<V, IV> (voices, plan[u], plan[u + 1], starts);
         if (u < units)
         {
-            ClickUnit<V, IV> a;
-            a.load (voices, unitK[u]);
-            a.sumAt = unitK[u] & 7;
-            for (int j = 0; j < unitSteps[u]; ++j)
-            {
-                if (u == 0)
-                    a.template step<true> (voices.sumsL, voices.sumsR, j);
-                else
-                    a.template step<false> (voices.sumsL, voices.sumsR, j);
-            }
-            a.store (voices, unitK[u]);
+            ClickRun<V, IV> a;
+            a.open (voices, plan[u]);
+            a.alone (voices, starts, plan[u].from, plan[u].steps);
+            a.unit.store (voices, plan[u].k);
         }
     }
 
-    // The groups' counters after `count` samples: a group whose longest voice is done stops.
-    TARNELO_ALWAYS_INLINE void countDownGroups (Engine::ClickVoices& voices, int count) noexcept
+    // The groups' counters after the stretch: a group whose longest voice is done stops.
+    TARNELO_ALWAYS_INLINE void countDownGroups (Engine::ClickVoices& voices, int count, const ClickStart* starts,
+                                                int startCount) noexcept
     {
-        std::uint32_t groups = voices.sounding;
-        while (groups != 0)
+        constexpr int numGroups = Engine::ClickVoices::numGroups;
+        int left[numGroups];
+        for (int g = 0; g < numGroups; ++g)
+            left[g] = ((voices.sounding >> g) & 1u) != 0 ? voices.groupLeft[g] - count : 0;
+        for (int n = 0; n < startCount; ++n)
         {
-            const int g = __builtin_ctz (groups);
-            groups &= groups - 1;
-            voices.groupLeft[g] -= std::max (1, std::min (voices.groupLeft[g], count));
-            if (voices.groupLeft[g] <= 0)
-            {
-                voices.groupLeft[g] = 0;
-                voices.sounding &= ~(1u << g);
-            }
+            const int g = starts[n].voice / 8;
+            left[g] = std::max (left[g], starts[n].at + starts[n].left - count);
         }
+        std::uint32_t sounding = 0;
+        for (int g = 0; g < numGroups; ++g)
+        {
+            voices.groupLeft[g] = std::max (0, left[g]);
+            sounding |= left[g] > 0 ? 1u << g : 0u;
+        }
+        voices.sounding = sounding;
     }
 
     template <typename V, typename IV, int width>
-    TARNELO_ALWAYS_INLINE int stepClicksOf (Engine::ClickVoices& voices, int count) noexcept
+    TARNELO_ALWAYS_INLINE int stepClicksOf (Engine::ClickVoices& voices, int count, const ClickStart* starts,
+                                            int startCount) noexcept
     {
-        int unitK[Engine::numClickVoices / 4], unitSteps[Engine::numClickVoices / 4], units = 0;
-        const int sounding = listUnits<width> (voices, count, unitK, unitSteps, units);
-        // The first group writes the sums of its own samples; those past it start cleared.
-        const int written = units > 0 ? unitSteps[0] : 0;
-        std::fill (voices.sumsL + sumStride * written, voices.sumsL + sumStride * sounding, 0.0f);
-        std::fill (voices.sumsR + sumStride * written, voices.sumsR + sumStride * sounding, 0.0f);
-        stepUnits<V, IV, width> (voices, unitK, unitSteps, units);
-        countDownGroups (voices, count);
+        UnitPlan plan[Engine::numClickVoices / 4];
+        int units = 0;
+        const int sounding = listUnits<width> (voices, count, starts, startCount, plan, units);
+        stepUnits<V, IV> (voices, plan, units, starts);
+        countDownGroups (voices, count, starts, startCount);
         return sounding;
     }
 
     // Four lanes at a time: a group's two halves step side by side. Each sample's sums are
     // folded as (l0 + l1) + (l2 + l3) with lj = sum j + sum j + 4.
-    TARNELO_NEVER_INLINE void stepClicksNarrow (Engine::ClickVoices& voices, int count, float* clickL, float* clickR) noexcept
+    TARNELO_NEVER_INLINE void stepClicksNarrow (Engine::ClickVoices& voices, int count, const ClickStart* starts,
+                                                int startCount, float* clickL, float* clickR) noexcept
     {
-        const int sounding = stepClicksOf<Lanes, IntLanes, 4> (voices, count);
+        const int sounding = stepClicksOf<Lanes, IntLanes, 4> (voices, count, starts, startCount);
         for (int j = 0; j < sounding; ++j)
         {
             const Lanes sumL = load (voices.sumsL + sumStride * j) + load (voices.sumsL + sumStride * j + 4);
             const Lanes sumR = load (voices.sumsR + sumStride * j) + load (voices.sumsR + sumStride * j + 4);
+            store (voices.sumsL + sumStride * j, Lanes {});
+            store (voices.sumsL + sumStride * j + 4, Lanes {});
+            store (voices.sumsR + sumStride * j, Lanes {});
+            store (voices.sumsR + sumStride * j + 4, Lanes {});
             clickL[j] = 0.0f + ((sumL[0] + sumL[1]) + (sumL[2] + sumL[3]));
             clickR[j] = 0.0f + ((sumR[0] + sumR[1]) + (sumR[2] + sumR[3]));
         }
@@ -607,13 +728,37 @@ namespace
     // Eight lanes at a time, the same sums; folded with left in lanes 0-3 and right in lanes
     // 4-7 of one register, so both sides fold in the same three additions as above.
     __attribute__ ((target ("avx2")))
-    void stepClicksWide (Engine::ClickVoices& voices, int count, float* clickL, float* clickR) noexcept
+    void stepClicksWide (Engine::ClickVoices& voices, int count, const ClickStart* starts, int startCount,
+                         float* clickL, float* clickR) noexcept
     {
-        const int sounding = stepClicksOf<WideLanes, WideIntLanes, 8> (voices, count);
-        for (int j = 0; j < sounding; ++j)
+        const int sounding = stepClicksOf<WideLanes, WideIntLanes, 8> (voices, count, starts, startCount);
+        int j = 0;
+        // Four samples at a time: their halves side by side, the pairs and the sums by
+        // horizontal additions (each the same two numbers added, in either order).
+        for (; j + 4 <= sounding; j += 4)
+        {
+            __m256 halves[4];
+            for (int q = 0; q < 4; ++q)
+            {
+                float* l = voices.sumsL + sumStride * (j + q);
+                float* r = voices.sumsR + sumStride * (j + q);
+                const __m256 accL = _mm256_load_ps (l), accR = _mm256_load_ps (r);
+                _mm256_store_ps (l, _mm256_setzero_ps());
+                _mm256_store_ps (r, _mm256_setzero_ps());
+                halves[q] = _mm256_add_ps (_mm256_permute2f128_ps (accL, accR, 0x20), _mm256_permute2f128_ps (accL, accR, 0x31));
+            }
+            const __m256 pairs01 = _mm256_hadd_ps (halves[0], halves[1]);
+            const __m256 pairs23 = _mm256_hadd_ps (halves[2], halves[3]);
+            const __m256 sums = _mm256_add_ps (_mm256_setzero_ps(), _mm256_hadd_ps (pairs01, pairs23));
+            _mm_storeu_ps (clickL + j, _mm256_castps256_ps128 (sums));
+            _mm_storeu_ps (clickR + j, _mm256_extractf128_ps (sums, 1));
+        }
+        for (; j < sounding; ++j)
         {
             const WideLanes accL = *reinterpret_cast<const AlignedWideLanes*> (voices.sumsL + sumStride * j);
             const WideLanes accR = *reinterpret_cast<const AlignedWideLanes*> (voices.sumsR + sumStride * j);
+            *reinterpret_cast<AlignedWideLanes*> (voices.sumsL + sumStride * j) = WideLanes {};
+            *reinterpret_cast<AlignedWideLanes*> (voices.sumsR + sumStride * j) = WideLanes {};
             const WideLanes halves = __builtin_shufflevector (accL, accR, 0, 1, 2, 3, 8, 9, 10, 11)
                                      + __builtin_shufflevector (accL, accR, 4, 5, 6, 7, 12, 13, 14, 15);
             const WideLanes pairs = halves + __builtin_shufflevector (halves, halves, 1, 0, 3, 2, 5, 4, 7, 6);
@@ -664,7 +809,7 @@ namespace
 #endif
 } // namespace
 
-// Kept apart from clickRun: most stretches start no click.
+// Without vectors the bank steps between the samples where clicks start; this starts them.
 TARNELO_NEVER_INLINE void Engine::startClicks (int now) noexcept
 {
     // The clicks of this tick interval start at their own samples, in order.
@@ -692,6 +837,42 @@ TARNELO_NEVER_INLINE void Engine::startClicks (int now) noexcept
 void Engine::clickRun (int count, float* clickL, float* clickR) noexcept
 {
     // The stretch ends before the next control tick, so the tick counter runs on by one a sample.
+#if TARNELO_CLICK_LANES
+    // The clicks that start in it take their voices in turn; the bank steps through the whole
+    // stretch at once, each group starting its clicks' voices at their samples.
+    ClickStart starts[numPendingClicks];
+    int startCount = 0;
+    while (clickCursor < clickCount && clicks[clickCursor].offset <= tickCounter + count - 1)
+    {
+        const Click& c = clicks[clickCursor++];
+        const int v = voiceCursor;
+        voiceCursor = (voiceCursor + 1) % numClickVoices;
+
+        const double w = juce::MathConstants<double>::twoPi * std::min (0.45 * sampleRate, (double) c.hz) / sampleRate;
+        ClickStart& s = starts[startCount++];
+        s.at = std::max (0, c.offset - tickCounter);
+        s.voice = v;
+        s.left = clickLength;
+        s.level = c.level;
+        s.rotCos = (float) (clickDecay * std::cos (w));
+        s.rotSin = (float) (clickDecay * std::sin (w));
+        s.gainL = std::sqrt (1.0f - c.pan);
+        s.gainR = std::sqrt (c.pan);
+    }
+
+    if (voices.sounding == 0 && startCount == 0)
+    {
+        std::fill (clickL, clickL + count, 0.0f);
+        std::fill (clickR, clickR + count, 0.0f);
+        return;
+    }
+ #if TARNELO_WIDE_LANES
+    if (wideLanes)
+        stepClicksWide (voices, count, starts, startCount, clickL, clickR);
+    else
+ #endif
+        stepClicksNarrow (voices, count, starts, startCount, clickL, clickR);
+#else
     // The bank steps between the samples where clicks start.
     for (int j = 0; j < count;)
     {
@@ -707,15 +888,11 @@ void Engine::clickRun (int count, float* clickL, float* clickR) noexcept
         }
         else
         {
-#if TARNELO_WIDE_LANES
-            if (wideLanes)
-                stepClicksWide (voices, end - j, clickL + j, clickR + j);
-            else
-#endif
-                stepClicksNarrow (voices, end - j, clickL + j, clickR + j);
+            stepClicksNarrow (voices, end - j, clickL + j, clickR + j);
         }
         j = end;
     }
+#endif
 }
 
 //==================================================================================================

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "EngineRig.h"
+
+// The click bank steps each stretch of samples at once, starting the voices of the clicks that
+// fall inside it at their own samples. The host's block size decides where stretches begin and
+// end, so the voices are modelled sample by sample here and compared after every tick interval
+// rendered in blocks that cut the intervals anywhere: one sample, odd sizes, more than a tick.
+
+using namespace enginetest;
+
+namespace
+{
+struct VoiceModel
+{
+    float re[96], im[96], gl[96], gr[96], rc[96], rs[96];
+    int left[96];
+    int cursor;
+
+    explicit VoiceModel (const Engine& e)
+    {
+        std::memcpy (re, e.voices.re, sizeof (re));
+        std::memcpy (im, e.voices.im, sizeof (im));
+        std::memcpy (gl, e.voices.gainL, sizeof (gl));
+        std::memcpy (gr, e.voices.gainR, sizeof (gr));
+        std::memcpy (rc, e.voices.rotCos, sizeof (rc));
+        std::memcpy (rs, e.voices.rotSin, sizeof (rs));
+        std::memcpy (left, e.voices.samplesLeft, sizeof (left));
+        cursor = e.voiceCursor;
+    }
+
+    // One tick interval: the pending clicks start at their offsets, every sounding voice turns.
+    void interval (const Engine& e)
+    {
+        const double sr = e.sampleRate;
+        int next = 0;
+        for (int i = 0; i < e.tickInterval; ++i)
+        {
+            while (next < e.clickCount && e.clicks[next].offset <= i)
+            {
+                const auto& c = e.clicks[next++];
+                const int k = cursor;
+                cursor = (cursor + 1) % 96;
+                const double w = 2.0 * juce::MathConstants<double>::pi * std::min (0.45 * sr, (double) c.hz) / sr;
+                re[k] = 0.0f;
+                im[k] = c.level;
+                rc[k] = (float) (e.clickDecay * std::cos (w));
+                rs[k] = (float) (e.clickDecay * std::sin (w));
+                gl[k] = std::sqrt (1.0f - c.pan);
+                gr[k] = std::sqrt (c.pan);
+                left[k] = e.clickLength;
+            }
+            for (int k = 0; k < 96; ++k)
+                if (left[k] > 0)
+                {
+                    --left[k];
+                    const float r0 = re[k], i0 = im[k];
+                    re[k] = r0 * rc[k] - i0 * rs[k];
+                    im[k] = r0 * rs[k] + i0 * rc[k];
+                }
+        }
+    }
+};
+} // namespace
+
+//==================================================================================================
+TEST (SaltClickStretch, VoicesAgreeWhateverTheBlocks)
+{
+    struct Case
+    {
+        int block;
+        float grain; // short clicks leave silent groups between them; long ones keep all busy
+        bool wide;
+    };
+    const Case cases[] { { 1, 2.7f, true }, { 7, 2.7f, true }, { 7, 12.0f, true }, { 33, 1.2f, true },
+                         { 33, 12.0f, false }, { 300, 12.0f, true }, { 1000, 0.3f, true }, { 5, 7.0f, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "block " << c.block << " grain " << c.grain << " wide " << c.wide);
+        Rig rig;
+        Engine& e = *rig.engine;
+        e.wideLanes = c.wide && e.wideLanes;
+        auto v = busyPlate (1, false, true);
+        v[pid::saltGrain] = c.grain;
+        v[pid::saltAmount] = 1.0f;
+        rig.render (v, 256 * 40);
+        ASSERT_EQ (e.tickCounter, 0);
+
+        int started = 0, checked = 0;
+        for (int tick = 0; tick < 60; ++tick)
+        {
+            VoiceModel model (e);
+            started += e.clickCount;
+            model.interval (e);
+            rig.render (v, e.tickInterval, c.block);
+            ASSERT_EQ (e.tickCounter, 0);
+
+            ASSERT_EQ (e.voiceCursor, model.cursor);
+            for (int k = 0; k < 96; ++k)
+            {
+                ASSERT_EQ (e.voices.samplesLeft[k], model.left[k]) << "voice " << k << " tick " << tick;
+                if (model.left[k] > 0)
+                {
+                    ++checked;
+                    ASSERT_EQ (e.voices.re[k], model.re[k]) << "voice " << k << " tick " << tick;
+                    ASSERT_EQ (e.voices.im[k], model.im[k]) << "voice " << k << " tick " << tick;
+                }
+            }
+        }
+        EXPECT_GT (started, 300);
+        EXPECT_GT (checked, 100);
+    }
+}
+
+TEST (SaltClickStretch, WideAndPlainAgreeInOddBlocks)
+{
+    // The eight-lane bank and the four-lane one add the same shares in the same order, also
+    // when blocks cut the stretches short.
+    auto v = busyPlate (0, true, false);
+    v[pid::saltAmount] = 1.0f;
+    v[pid::saltGrain] = 12.0f;
+    v[pid::saltLevel] = 1.0f;
+    v[pid::outPlate] = 0.0f; // the clicks alone
+    for (int block : { 1, 7, 33 })
+    {
+        SCOPED_TRACE (block);
+        Rig wide, plain;
+        plain.engine->wideLanes = false;
+        wide.render (v, 24000, block);
+        plain.render (v, 24000, block);
+        EXPECT_GT (std::abs (*std::max_element (wide.left().begin(), wide.left().end())), 1e-4f);
+        EXPECT_TRUE (wide.left() == plain.left());
+        EXPECT_TRUE (wide.right() == plain.right());
+    }
+}
