@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "EngineRig.h"
+#include "ClickVoiceModel.h"
 
 // The click bank steps each stretch of samples at once, starting the voices of the clicks that
 // fall inside it at their own samples. The host's block size decides where stretches begin and
@@ -13,59 +13,6 @@
 
 using namespace enginetest;
 
-namespace
-{
-struct VoiceModel
-{
-    float re[96], im[96], gl[96], gr[96], rc[96], rs[96];
-    int left[96];
-    int cursor;
-
-    explicit VoiceModel (const Engine& e)
-    {
-        std::memcpy (re, e.voices.re, sizeof (re));
-        std::memcpy (im, e.voices.im, sizeof (im));
-        std::memcpy (gl, e.voices.gainL, sizeof (gl));
-        std::memcpy (gr, e.voices.gainR, sizeof (gr));
-        std::memcpy (rc, e.voices.rotCos, sizeof (rc));
-        std::memcpy (rs, e.voices.rotSin, sizeof (rs));
-        std::memcpy (left, e.voices.samplesLeft, sizeof (left));
-        cursor = e.voiceCursor;
-    }
-
-    // One tick interval: the pending clicks start at their offsets, every sounding voice turns.
-    void interval (const Engine& e)
-    {
-        const double sr = e.sampleRate;
-        int next = 0;
-        for (int i = 0; i < e.tickInterval; ++i)
-        {
-            while (next < e.clickCount && e.clicks[next].offset <= i)
-            {
-                const auto& c = e.clicks[next++];
-                const int k = cursor;
-                cursor = (cursor + 1) % 96;
-                const double w = 2.0 * juce::MathConstants<double>::pi * std::min (0.45 * sr, (double) c.hz) / sr;
-                re[k] = 0.0f;
-                im[k] = c.level;
-                rc[k] = (float) (e.clickDecay * std::cos (w));
-                rs[k] = (float) (e.clickDecay * std::sin (w));
-                gl[k] = std::sqrt (1.0f - c.pan);
-                gr[k] = std::sqrt (c.pan);
-                left[k] = e.clickLength;
-            }
-            for (int k = 0; k < 96; ++k)
-                if (left[k] > 0)
-                {
-                    --left[k];
-                    const float r0 = re[k], i0 = im[k];
-                    re[k] = r0 * rc[k] - i0 * rs[k];
-                    im[k] = r0 * rs[k] + i0 * rc[k];
-                }
-        }
-    }
-};
-} // namespace
 
 //==================================================================================================
 TEST (SaltClickStretch, VoicesAgreeWhateverTheBlocks)
@@ -93,9 +40,9 @@ TEST (SaltClickStretch, VoicesAgreeWhateverTheBlocks)
         int started = 0, checked = 0;
         for (int tick = 0; tick < 60; ++tick)
         {
-            VoiceModel model (e);
-            started += e.clickCount;
+            ClickVoiceModel model (e);
             model.interval (e);
+            started += model.started;
             rig.render (v, e.tickInterval, c.block);
             ASSERT_EQ (e.tickCounter, 0);
 
