@@ -145,12 +145,13 @@ TEST (PlatePicture, AReaderHammeringTheLockNeverHoldsUpTheAudioThread)
         }
     });
 
-    // The audio thread renders on until the editor has had its share of turns, however the
-    // two threads are scheduled (one core or many); it lets other threads run now and then,
-    // as a real audio callback does between blocks.
+    // The audio thread renders on until the editor has had its share of turns and has seen a
+    // fill with hits, however the two threads are scheduled (one core or many: a reader that
+    // loses its core while holding the lock can make many ticks in a row miss); it lets other
+    // threads run now and then, as a real audio callback does between blocks.
     juce::AudioBuffer<float> buffer (2, 256);
     int strikes = 0;
-    for (int b = 0; b < 1600 || (copies.load() < 200 && b < 100000); ++b)
+    for (int b = 0; b < 1600 || ((copies.load() < 200 || highestHit.load() == 0) && b < 100000); ++b)
     {
         juce::MidiBuffer midi;
         if (b % 8 == 0)
