@@ -13,6 +13,7 @@
 #include "engine/fx/InsertFx.h"
 #include "engine/fx/SpaceReverb.h"
 #include "engine/fx/TapeEcho.h"
+#include "engine/fx/WideLanes.h"
 #include "sound/ParamSpec.h"
 #include "sound/ShapeTable.h"
 
@@ -357,7 +358,6 @@ private:
     void servePicture();
 
     // EngineSalt.cpp
-    static bool wideLanesAvailable() noexcept;
     void pourSalt (const Values& values);
     void clickSettings (const Values& values);
     void clickRun (int count, float* clickL, float* clickR) noexcept;

@@ -18,9 +18,6 @@
  // set and takes its vectors by another convention than its eight-lane caller.)
  #pragma GCC diagnostic ignored "-Wpsabi"
  #define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
- #if defined(__x86_64__) || defined(__i386__)
-  #define TARNELO_WIDE_LANES 1 // eight-lane registers, chosen at run time where the processor has them
- #endif
 #else
  #define TARNELO_ALWAYS_INLINE inline
 #endif
@@ -245,7 +242,7 @@ namespace
         modeRunOf<LanePair, exciterMoves, pickupsMove> (bank, count, drive, plateL, plateR);
     }
 
-#if TARNELO_WIDE_LANES
+#if VORN_WIDE_LANES
     template <bool exciterMoves, bool pickupsMove>
     __attribute__ ((target ("avx2")))
     void modeRunWide (ModeBank& bank, int count, const float* drive, float* plateL, float* plateR) noexcept
@@ -496,7 +493,7 @@ namespace
 
     using VoicesAndPlate = void (*) (ToneLanes&, ModeBank&, int, float*, float*, float*, float*) noexcept;
 
- #if TARNELO_WIDE_LANES
+ #if VORN_WIDE_LANES
     // Only with eight-lane registers: on four the voices one after another are as quick.
     template <int wave, bool exciterMoves, bool pickupsMove>
     __attribute__ ((target ("avx2")))
@@ -637,7 +634,7 @@ namespace
     template <bool steady>
     void mixNarrow (const MixLanes& m, int length) noexcept { mixOf<Lanes4, steady> (m, length); }
 
- #if TARNELO_WIDE_LANES
+ #if VORN_WIDE_LANES
     template <bool steady>
     __attribute__ ((target ("avx2"))) void mixWide (const MixLanes& m, int length) noexcept { mixOf<Lanes8, steady> (m, length); }
  #endif
@@ -666,7 +663,7 @@ namespace
         sumsOf<Lanes4> (a, b, c, d, ab, cd, length);
     }
 
- #if TARNELO_WIDE_LANES
+ #if VORN_WIDE_LANES
     __attribute__ ((target ("avx2")))
     void sumsWide (const float* a, const float* b, const float* c, const float* d, float* ab, float* cd, int length) noexcept
     {
@@ -719,7 +716,7 @@ namespace
         inputPairsOf<Lanes4, IntLanes4> (dryL, fxL, dryR, fxR, length, pairs, follow);
     }
 
- #if TARNELO_WIDE_LANES
+ #if VORN_WIDE_LANES
     __attribute__ ((target ("avx2")))
     void inputPairsWide (const float* dryL, const float* fxL, const float* dryR, const float* fxR,
                          int length, float* pairs, float* follow) noexcept
@@ -854,7 +851,7 @@ namespace
         filterRunOf<lossOn> (f, pairs, followIn, length, y);
     }
 
- #if TARNELO_WIDE_LANES
+ #if VORN_WIDE_LANES
     // The same four-lane operations in the three-operand encoding, which saves the copies.
     template <bool lossOn>
     __attribute__ ((target ("avx2")))
@@ -969,7 +966,7 @@ namespace
                         : clipAndWidenOf<Lanes4, IntLanes4, false> (o, length, largest);
     }
 
- #if TARNELO_WIDE_LANES
+ #if VORN_WIDE_LANES
     __attribute__ ((target ("avx2")))
     bool clipAndWidenWide (const OutputLanes& o, int length, float& largest) noexcept
     {
@@ -1075,7 +1072,7 @@ void Engine::toneRun (int count, float* heard, float* drive) noexcept
 
 void Engine::voicesAndPlate (int count, float* heard, float* drive, float* plateL, float* plateR) noexcept
 {
-#if TARNELO_WIDE_LANES
+#if VORN_WIDE_LANES
     // With more than two voices that draw nothing, the voices run side by side through the
     // whole stretch (within it nothing changes whether a voice is held), the plate with them.
     int sounding = 0;
@@ -1093,7 +1090,7 @@ void Engine::voicesAndPlate (int count, float* heard, float* drive, float* plate
 
 void Engine::voicesWithPlate (int count, float* heard, float* drive, float* plateL, float* plateR) noexcept
 {
-#if TARNELO_WIDE_LANES
+#if VORN_WIDE_LANES
     const float kA = block.kA, kR = block.kR, kD = block.kD, sustain = block.sustain;
     const float toneLevel = block.toneLevel;
     const bool handOn = hand;
@@ -1295,7 +1292,7 @@ void Engine::modeRun (int count, const float* drive, float* plateL, float* plate
     // Ramps that stand still this block (points at rest) are skipped: adding a zero step
     // changes nothing.
     const int variant = (block.exciterMoves ? 2 : 0) + (block.pickupsMove ? 1 : 0);
-#if TARNELO_WIDE_LANES
+#if VORN_WIDE_LANES
     if (wideLanes)
     {
         switch (variant)
@@ -1410,7 +1407,7 @@ void Engine::renderSubBlock (const Values& values, int start, int length,
     const MixLanes mix { toneSums, plates[0], plates[1], clickOut[0], clickOut[1],
                          directGains, plateGains, saltGains, directGain, plateGain, saltGain, dryL, dryR };
 #if defined(__GNUC__) || defined(__clang__)
- #if TARNELO_WIDE_LANES
+ #if VORN_WIDE_LANES
     if (wideLanes)
         steady ? mixWide<true> (mix, length) : mixWide<false> (mix, length);
     else
@@ -1485,7 +1482,7 @@ void Engine::runEffects (int length)
     if (block.spaceOn)
     {
 #if defined(__GNUC__) || defined(__clang__)
- #if TARNELO_WIDE_LANES
+ #if VORN_WIDE_LANES
         if (wideLanes)
             sumsWide (work[0], effectsL, work[1], effectsR, work[4], work[5], length);
         else
@@ -1538,7 +1535,7 @@ float Engine::outputStage (int length, float* outL, float* outR, float* mono)
 
     // The input as pairs, L then R, and what the follower takes of each sample.
     alignas (32) float pairs[2 * subBlockSize + 2], followIn[subBlockSize], y[2 * subBlockSize + 2];
- #if TARNELO_WIDE_LANES
+ #if VORN_WIDE_LANES
     if (wideLanes)
         inputPairsWide (work[0], work[2], work[1], work[3], length, pairs, followIn);
     else
@@ -1561,7 +1558,7 @@ float Engine::outputStage (int length, float* outL, float* outR, float* mono)
     f.holdLength = b.holdLength;
     f.quant = b.quant;
     f.loss = b.loss;
- #if TARNELO_WIDE_LANES
+ #if VORN_WIDE_LANES
     if (wideLanes)
         b.lossOn ? filterRunWide<true> (f, pairs, followIn, length, y) : filterRunWide<false> (f, pairs, followIn, length, y);
     else
@@ -1588,7 +1585,7 @@ float Engine::outputStage (int length, float* outL, float* outR, float* mono)
     const OutputLanes lanes { y, gains, widths, gain, wide, steady, b.driveGain, b.makeUp, outL, outR, mono };
     float largest;
     bool broken;
- #if TARNELO_WIDE_LANES
+ #if VORN_WIDE_LANES
     if (wideLanes)
         broken = ! clipAndWidenWide (lanes, length, largest);
     else

@@ -22,9 +22,6 @@
  #define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
  #define TARNELO_NEVER_INLINE __attribute__ ((noinline))
  #define TARNELO_CLICK_LANES 1
- #if defined(__x86_64__) || defined(__i386__)
-  #define TARNELO_WIDE_LANES 1 // eight lanes, chosen at run time where the processor has them
- #endif
 #else
  #define TARNELO_ALWAYS_INLINE inline
  #define TARNELO_NEVER_INLINE
@@ -57,7 +54,7 @@ namespace
     typedef float Lanes; // a stand-in: without vectors the grid is summed cell by cell
 #endif
 
-#if TARNELO_WIDE_LANES
+#if VORN_WIDE_LANES
     typedef float WideLanes __attribute__ ((vector_size (32)));
     typedef int WideIntLanes __attribute__ ((vector_size (32)));
     typedef float AlignedWideLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
@@ -136,7 +133,7 @@ namespace
         return rootsOfGrid (grid);
     }
 
-#if TARNELO_WIDE_LANES
+#if VORN_WIDE_LANES
     // The same work eight cells at a time; every cell is computed alone, so the numbers agree.
     __attribute__ ((target ("avx2")))
     float motionGridWide (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
@@ -207,7 +204,7 @@ namespace
         return listMovers (motion, alive, threshold, movers, excess, 0, count, 0);
     }
 
-#if TARNELO_WIDE_LANES
+#if VORN_WIDE_LANES
     // For each pattern of eight movers: their lanes in order, one byte each, and how many.
     struct MoverLanes
     {
@@ -318,16 +315,6 @@ namespace
 } // namespace
 
 //==================================================================================================
-bool Engine::wideLanesAvailable() noexcept
-{
-#if TARNELO_WIDE_LANES
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-#else
-    return false;
-#endif
-}
-
 void Engine::pourSalt (const Values& values)
 {
     std::fill (std::begin (grainAlive), std::end (grainAlive), false);
@@ -724,7 +711,7 @@ namespace
         std::fill (clickR + sounding, clickR + count, 0.0f);
     }
 
- #if TARNELO_WIDE_LANES
+ #if VORN_WIDE_LANES
     // Eight lanes at a time, the same sums; folded with left in lanes 0-3 and right in lanes
     // 4-7 of one register, so both sides fold in the same three additions as above.
     __attribute__ ((target ("avx2")))
@@ -866,7 +853,7 @@ void Engine::clickRun (int count, float* clickL, float* clickR) noexcept
         std::fill (clickR, clickR + count, 0.0f);
         return;
     }
- #if TARNELO_WIDE_LANES
+ #if VORN_WIDE_LANES
     if (wideLanes)
         stepClicksWide (voices, count, starts, startCount, clickL, clickR);
     else
@@ -922,7 +909,7 @@ namespace
         return odd;
     }
 
-#if TARNELO_WIDE_LANES
+#if VORN_WIDE_LANES
     // Eight movers at a time: divisions and roots are exact lane by lane, so the numbers agree.
     __attribute__ ((target ("avx2")))
     bool jumpOddsWide (const float* excess, int count, float ratio, juce::uint64* bounds, float* reach) noexcept
@@ -1101,7 +1088,7 @@ namespace
         return listNear (xs, ys, alive, k, dist, near, 0, count, 0);
     }
 
-#if TARNELO_WIDE_LANES
+#if VORN_WIDE_LANES
     // Eight slots at a time, the same operations lane by lane (the root is exact in each).
     __attribute__ ((target ("avx2")))
     int listNearWide (const float* xs, const float* ys, const bool* alive, const KickReach& k, float* dist,
@@ -1227,7 +1214,7 @@ namespace
             moveJumper (e, n, s, t);
     }
 
-#if TARNELO_WIDE_LANES
+#if VORN_WIDE_LANES
     // RandomDraws::behindRaised of four raised states: (r - c) x a (mod 2^64) from 32-bit products.
     __attribute__ ((target ("avx2")))
     inline __m256i raisedBehind (__m256i r) noexcept

@@ -6,11 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
- // The sweep's values four samples at a time in four-lane double registers, chosen at run time
- // where the processor has them.
- #define VORN_INSERT_WIDE_LANES 1
-#endif
+// The sweep's values four samples at a time in four-lane double registers where the processor has them.
+#include "engine/fx/WideLanes.h"
 
 namespace vorn
 {
@@ -143,7 +140,7 @@ void sweepValuesNarrow (int n, const double* phase, const double* turnC, const d
     sweepValuesOf<use> (n, phase, turnC, turnS, value, series, sr);
 }
 
-#if VORN_INSERT_WIDE_LANES
+#if VORN_WIDE_LANES
 template <SweepUse use>
 __attribute__ ((target ("avx2"))) void sweepValuesWide (int n, const double* phase, const double* turnC, const double* turnS,
                                                         float (*value)[2], const Doubles4* series, float sr) noexcept
@@ -156,7 +153,7 @@ template <SweepUse use>
 void sweepValues (bool wide, int n, const double* phase, const double* turnC, const double* turnS, float (*value)[2],
                   const Doubles4* series, float sr) noexcept
 {
-#if VORN_INSERT_WIDE_LANES
+#if VORN_WIDE_LANES
     if (wide)
     {
         sweepValuesWide<use> (n, phase, turnC, turnS, value, series, sr);
@@ -664,16 +661,6 @@ inline void InsertFx::run (float& l, float& r, int code) noexcept
             otherSample (l, r, code, last.takenA, last.takenB, last.takenMix, last.takenSamplesPerBeat);
             return;
     }
-}
-
-bool InsertFx::wideLanesAvailable() noexcept
-{
-#if VORN_INSERT_WIDE_LANES
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-#else
-    return false;
-#endif
 }
 
 bool InsertFx::takeArguments (int code, float a, float b, float mix, double samplesPerBeat) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/fx/Phasor.h"
+#include "engine/fx/WideLanes.h"
 
 #include <cstdint>
 #include <vector>
@@ -70,7 +71,6 @@ public:
     /** The sweeps are worked out four samples at a time where the processor offers four-lane
         double vectors; either way the numbers are the same, bit for bit. */
     bool wideLanes = wideLanesAvailable();
-    static bool wideLanesAvailable() noexcept;
 
 private:
     // Values that depend only on the arguments and the rate, worked out again only when an

@@ -21,9 +21,6 @@
  // An empty statement the compiler may not move or merge: it keeps a rare case a branch
  // rather than a select in a running sum.
  #define SPACE_KEEP_BRANCH() __asm__ volatile ("")
- #if defined(__x86_64__) || defined(__i386__)
-  #define SPACE_WIDE_LANES 1
- #endif
 #else
  #define SPACE_ALWAYS_INLINE inline
  #define SPACE_LAMBDA_INLINE
@@ -322,7 +319,7 @@ SPACE_ALWAYS_INLINE void dampEight (float (*taps)[longestStretch], int i, float*
     }
 }
 
-#if SPACE_WIDE_LANES
+#if VORN_WIDE_LANES
 // Four samples of the two heads, from buffer place first + i on; the phase steps along.
 __attribute__ ((target ("avx2"), always_inline)) inline
 Floats4 shimmerFour (const float* data, int length, double span, double headStep, int first, int i, double& phase) noexcept
@@ -396,7 +393,7 @@ void shimmerHeadsWide (const float* data, int length, double span, double headSt
 }
 #endif
 
-#if SPACE_WIDE_LANES
+#if VORN_WIDE_LANES
 // SPRING's twelve allpass stages over `count` samples in place, y = -0.62 x + X + 0.62 Y per
 // stage and sample as one by one, but pipelined: stage s works in lane s on sample t - 2s at
 // step t, so every step advances all twelve stages at once. A stage takes its input from the
@@ -1297,7 +1294,7 @@ void runNarrow (SpaceReverb& r, const float* inL, const float* inR, float* outL,
     runNetwork<false> (r, inL, inR, outL, outR, n, p);
 }
 
-#if SPACE_WIDE_LANES
+#if VORN_WIDE_LANES
 __attribute__ ((target ("avx2")))
 void runWide (SpaceReverb& r, const float* inL, const float* inR, float* outL, float* outR, int n, const SpaceReverb::Params& p) noexcept
 {
@@ -1309,16 +1306,6 @@ void runWide (SpaceReverb& r, const float* inL, const float* inR, float* outL, f
 
 SpaceReverb::SpaceReverb() = default;
 SpaceReverb::~SpaceReverb() = default;
-
-bool SpaceReverb::wideLanesAvailable() noexcept
-{
-#if SPACE_WIDE_LANES
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-#else
-    return false;
-#endif
-}
 
 void SpaceReverb::prepare (double newRate, int)
 {
@@ -1366,7 +1353,7 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
 {
     if (lines[0].empty())
         return;
-#if SPACE_WIDE_LANES
+#if VORN_WIDE_LANES
     if (wideLanes)
     {
         runWide (*this, inL, inR, outL, outR, n, p);

@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "engine/fx/WideLanes.h"
+
 namespace vorn
 {
 /** ESPACIO: a stereo feedback delay network of eight modulated lines behind a predelay and
@@ -37,9 +39,6 @@ public:
 
     /** n samples; a null input counts as silence. Adds mix x wet to outL and outR. */
     void process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& p);
-
-    /** True where the processor has eight-lane registers (AVX2). */
-    static bool wideLanesAvailable() noexcept;
 
     /** Runs the network on eight-lane registers; false takes the plain path, which gives the
         same output bit for bit. */

@@ -98,7 +98,7 @@ TEST (InsertAhead, PhasesStepSampleBySampleThroughEveryChange)
 // for bit, including the PHASER's exact coefficient at a rate where its series is not used.
 TEST (InsertAhead, WideAndNarrowLanesGiveTheSameSound)
 {
-    if (! vorn::InsertFx::wideLanesAvailable())
+    if (! vorn::wideLanesAvailable())
         GTEST_SKIP() << "no wide lanes on this processor";
     for (double rate : { 8000.0, 44100.0, 48000.0, 192000.0 })
         for (int code : { 4, 5, 6, 11 })

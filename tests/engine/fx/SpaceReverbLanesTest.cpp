@@ -80,7 +80,7 @@ size_t firstDifference (const std::vector<float>& a, const std::vector<float>& b
 // state, in every room with and without FREEZE, at several rates and block patterns.
 TEST (SpaceReverbLanes, WideAndPlainPathsAgreeBitForBit)
 {
-    if (! SpaceReverb::wideLanesAvailable())
+    if (! vorn::wideLanesAvailable())
         GTEST_SKIP() << "no eight-lane registers on this processor";
     struct Case
     {
