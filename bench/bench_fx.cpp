@@ -198,6 +198,15 @@ int main (int argc, char** argv)
     if (argc > 1 && std::string (argv[1]) == "--reverb-hash")
         return printReverbHashes (argc > 2 && std::string (argv[2]) == "plain");
 
+    // --only NAME [NAME...]: measure just these types and rooms (for profiling one of them).
+    std::vector<std::string> only;
+    if (argc > 1 && std::string (argv[1]) == "--only")
+        for (int i = 2; i < argc; ++i)
+            only.emplace_back (argv[i]);
+    const auto wanted = [&only] (const char* name) {
+        return only.empty() || std::find (only.begin(), only.end(), std::string (name)) != only.end();
+    };
+
     const Signal chord = makeChord();
     std::vector<float> dryL (blockSize), dryR (blockSize), wetL (blockSize), wetR (blockSize);
     const double samplesPerBeat = 60.0 / 120.0 * rate;
@@ -216,6 +225,8 @@ int main (int argc, char** argv)
     double heaviestInsertFactor = 1e30;
     for (const auto& [code, name] : inserts)
     {
+        if (! wanted (name))
+            continue;
         const double factor = measure ([&] { insert.prepare (rate); },
                                        [&] (int start, int n) {
                                            float acc = 0.0f;
@@ -240,6 +251,8 @@ int main (int argc, char** argv)
     vorn::TapeEcho echo;
     for (int type = 0; type < 4; ++type)
     {
+        if (! wanted (echoNames[type]))
+            continue;
         vorn::TapeEcho::Params p;
         p.delaySamples = 0.75 * samplesPerBeat;
         p.feedback = 0.6f;
@@ -275,6 +288,8 @@ int main (int argc, char** argv)
     double heaviestRoomFactor = 1e30;
     for (int type = 0; type < 6; ++type)
     {
+        if (! wanted (roomNames[type]))
+            continue;
         const auto p = roomParams (type);
         const double factor = measure ([&] { reverb.prepare (rate, blockSize); },
                                        [&] (int start, int n) {
@@ -290,6 +305,7 @@ int main (int argc, char** argv)
             heaviestRoom = type;
         }
     }
+    if (only.empty())
     {
         auto p = roomParams (heaviestRoom);
         p.freeze = true;
@@ -302,6 +318,7 @@ int main (int argc, char** argv)
     }
 
     // --- heaviest insert into the heaviest room ----------------------------------------------
+    if (only.empty())
     {
         const auto p = roomParams (heaviestRoom);
         const double factor = measure ([&] { insert.prepare (rate); reverb.prepare (rate, blockSize); },
