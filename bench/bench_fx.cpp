@@ -229,14 +229,11 @@ int main (int argc, char** argv)
             continue;
         const double factor = measure ([&] { insert.prepare (rate); },
                                        [&] (int start, int n) {
-                                           float acc = 0.0f;
-                                           for (int i = 0; i < n; ++i)
-                                           {
-                                               float l = chord.left[(size_t) (start + i)], r = chord.right[(size_t) (start + i)];
-                                               insert.process (l, r, code, 0.35f, 0.6f, 1.0f, samplesPerBeat);
-                                               acc += l + r;
-                                           }
-                                           sink = sink + acc;
+                                           // As the engine calls it: a whole run of samples in place.
+                                           std::copy_n (chord.left.data() + start, n, dryL.data());
+                                           std::copy_n (chord.right.data() + start, n, dryR.data());
+                                           insert.process (dryL.data(), dryR.data(), n, code, 0.35f, 0.6f, 1.0f, samplesPerBeat);
+                                           sink = sink + dryL[0] + dryR[(size_t) n - 1];
                                        });
         std::printf ("  CAMBIO %-11s %9.1f x %7.2f ms/s\n", name, factor, 1000.0 / factor);
         if (factor < heaviestInsertFactor)
@@ -323,12 +320,9 @@ int main (int argc, char** argv)
         const auto p = roomParams (heaviestRoom);
         const double factor = measure ([&] { insert.prepare (rate); reverb.prepare (rate, blockSize); },
                                        [&] (int start, int n) {
-                                           for (int i = 0; i < n; ++i)
-                                           {
-                                               dryL[(size_t) i] = chord.left[(size_t) (start + i)];
-                                               dryR[(size_t) i] = chord.right[(size_t) (start + i)];
-                                               insert.process (dryL[(size_t) i], dryR[(size_t) i], heaviestInsert, 0.35f, 0.6f, 1.0f, samplesPerBeat);
-                                           }
+                                           std::copy_n (chord.left.data() + start, n, dryL.data());
+                                           std::copy_n (chord.right.data() + start, n, dryR.data());
+                                           insert.process (dryL.data(), dryR.data(), n, heaviestInsert, 0.35f, 0.6f, 1.0f, samplesPerBeat);
                                            std::fill (wetL.begin(), wetL.end(), 0.0f);
                                            std::fill (wetR.begin(), wetR.end(), 0.0f);
                                            reverb.process (dryL.data(), dryR.data(), wetL.data(), wetR.data(), n, p);

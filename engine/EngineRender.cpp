@@ -1458,15 +1458,9 @@ void Engine::renderSubBlock (const Values& values, int start, int length,
     else
         silentSamples = silentSamples > INT_MAX - length ? INT_MAX : silentSamples + length;
 
-    // 9. The insert on the dry buffers, sample by sample.
+    // 9. The insert on the dry buffers: every sample with the same arguments, in one run.
     if (block.fxOn)
-    {
-        const int code = block.fxCode;
-        const float a = block.fxA, b = block.fxB, fxMix = block.fxMix;
-        const double samplesPerBeat = block.samplesPerBeat;
-        for (int i = 0; i < length; ++i)
-            insert.process (dryL[i], dryR[i], code, a, b, fxMix, samplesPerBeat);
-    }
+        insert.process (dryL, dryR, length, block.fxCode, block.fxA, block.fxB, block.fxMix, block.samplesPerBeat);
 }
 
 void Engine::runEffects (int length)

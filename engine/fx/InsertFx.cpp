@@ -634,6 +634,91 @@ void InsertFx::process (float& l, float& r, int code, float a, float b, float mi
     run (l, r, code);
 }
 
+void InsertFx::process (float* l, float* r, int n, int code, float a, float b, float mix, double samplesPerBeat)
+{
+    if (n <= 0)
+        return;
+    // The first sample takes the arguments as a single call would; the others then find them
+    // unchanged and go straight to the code, as single calls would.
+    process (l[0], r[0], code, a, b, mix, samplesPerBeat);
+    if (n > 1 && last.code == code && ! passesThrough (code))
+        runBlock (l + 1, r + 1, n - 1, code);
+}
+
+void InsertFx::runBlock (float* l, float* r, int n, int code) noexcept
+{
+#if VORN_WIDE_LANES
+    if (wideLanes)
+    {
+        runBlockWide (l, r, n, code);
+        return;
+    }
+#endif
+    runBlockPlain (l, r, n, code);
+}
+
+#if VORN_WIDE_LANES
+__attribute__ ((target ("avx2,fma"))) void InsertFx::runBlockWide (float* l, float* r, int n, int code) noexcept
+{
+    runBlockOf<true> (l, r, n, code);
+}
+#else
+void InsertFx::runBlockWide (float* l, float* r, int n, int code) noexcept
+{
+    runBlockOf<false> (l, r, n, code);
+}
+#endif
+
+void InsertFx::runBlockPlain (float* l, float* r, int n, int code) noexcept
+{
+    runBlockOf<false> (l, r, n, code);
+}
+
+template <bool wide>
+[[gnu::always_inline]] inline void InsertFx::runBlockOf (float* l, float* r, int n, int code) noexcept
+{
+    switch (code)
+    {
+        case drive:
+            driveBlock<wide> (l, r, n);
+            return;
+        case fold:
+            foldBlock<wide> (l, r, n);
+            return;
+        case chorus:
+            chorusBlock<wide> (l, r, n);
+            return;
+        case phaser:
+            phaserBlock<wide> (l, r, n);
+            return;
+        case flanger:
+            flangerBlock<wide> (l, r, n);
+            return;
+        case resonator:
+            resonatorBlock<wide> (l, r, n);
+            return;
+        case tapeStopCode:
+            tapeStopBlock<wide> (l, r, n);
+            return;
+        case freqShiftCode:
+            freqShiftBlock<wide> (l, r, n);
+            return;
+        case filterCode:
+        case djFilter:
+            filterBlock<wide> (l, r, n, code == filterCode);
+            return;
+        default:
+            oneByOne (l, r, n, code);
+            return;
+    }
+}
+
+void InsertFx::oneByOne (float* l, float* r, int n, int code) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        run (l[i], r[i], code);
+}
+
 [[gnu::noinline]] void InsertFx::processChanged (float& l, float& r, int code, float a, float b, float mix, double samplesPerBeat) noexcept
 {
     if (takeArguments (code, a, b, mix, samplesPerBeat))
@@ -1078,5 +1163,63 @@ void InsertFx::filter (const float* x, float* y, bool saturating) noexcept
             out = saturate (0.8f * out) * 1.25f;
         y[c] = out;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Each code's run of samples, the arithmetic of its one-sample function in the same order with
+// the running states held in locals.
+
+template <bool wide>
+[[gnu::always_inline]] inline void InsertFx::driveBlock (float* l, float* r, int n) noexcept
+{
+    oneByOne (l, r, n, drive);
+}
+
+template <bool wide>
+[[gnu::always_inline]] inline void InsertFx::foldBlock (float* l, float* r, int n) noexcept
+{
+    oneByOne (l, r, n, fold);
+}
+
+template <bool wide>
+[[gnu::always_inline]] inline void InsertFx::chorusBlock (float* l, float* r, int n) noexcept
+{
+    oneByOne (l, r, n, chorus);
+}
+
+template <bool wide>
+[[gnu::always_inline]] inline void InsertFx::phaserBlock (float* l, float* r, int n) noexcept
+{
+    oneByOne (l, r, n, phaser);
+}
+
+template <bool wide>
+[[gnu::always_inline]] inline void InsertFx::flangerBlock (float* l, float* r, int n) noexcept
+{
+    oneByOne (l, r, n, flanger);
+}
+
+template <bool wide>
+[[gnu::always_inline]] inline void InsertFx::resonatorBlock (float* l, float* r, int n) noexcept
+{
+    oneByOne (l, r, n, resonator);
+}
+
+template <bool wide>
+[[gnu::always_inline]] inline void InsertFx::tapeStopBlock (float* l, float* r, int n) noexcept
+{
+    oneByOne (l, r, n, tapeStopCode);
+}
+
+template <bool wide>
+[[gnu::always_inline]] inline void InsertFx::freqShiftBlock (float* l, float* r, int n) noexcept
+{
+    oneByOne (l, r, n, freqShiftCode);
+}
+
+template <bool wide>
+[[gnu::always_inline]] inline void InsertFx::filterBlock (float* l, float* r, int n, bool saturating) noexcept
+{
+    oneByOne (l, r, n, saturating ? filterCode : djFilter);
 }
 } // namespace vorn

@@ -14,7 +14,8 @@ namespace vorn
     and 16..25 belong to other members of the suite and pass the sample through untouched.
 
     prepare() sizes every buffer; process() then runs one stereo sample in place without
-    allocating. Before prepare() process() leaves its input as it is. */
+    allocating, or a run of samples that share their arguments, exactly as that many calls one
+    after the other would. Before prepare() process() leaves its input as it is. */
 class InsertFx
 {
 public:
@@ -31,6 +32,10 @@ public:
     /** One stereo sample in place. a, b and mix are taken in 0..1; samplesPerBeat (at least 1)
         sets STUTTER's slice lengths. */
     void process (float& l, float& r, int code, float a, float b, float mix, double samplesPerBeat);
+
+    /** n stereo samples in place, the same as n calls of the one-sample process() with these
+        arguments in turn, bit for bit; the running states stay in registers for the run. */
+    void process (float* l, float* r, int n, int code, float a, float b, float mix, double samplesPerBeat);
 
     // Running state, in the order of the effect's data model.
     double sampleRate = 44100.0;
@@ -112,6 +117,23 @@ private:
     void processChanged (float& l, float& r, int code, float a, float b, float mix, double samplesPerBeat) noexcept;
     /** One sample of the code, with the arguments taken. */
     void run (float& l, float& r, int code) noexcept;
+
+    // Runs of samples with the arguments taken: each code's own loop where it has one, chosen
+    // for the wide or the plain instruction set; the rest one sample at a time.
+    void runBlock (float* l, float* r, int n, int code) noexcept;
+    void runBlockWide (float* l, float* r, int n, int code) noexcept;
+    void runBlockPlain (float* l, float* r, int n, int code) noexcept;
+    template <bool wide> void runBlockOf (float* l, float* r, int n, int code) noexcept;
+    void oneByOne (float* l, float* r, int n, int code) noexcept;
+    template <bool wide> void driveBlock (float* l, float* r, int n) noexcept;
+    template <bool wide> void foldBlock (float* l, float* r, int n) noexcept;
+    template <bool wide> void chorusBlock (float* l, float* r, int n) noexcept;
+    template <bool wide> void phaserBlock (float* l, float* r, int n) noexcept;
+    template <bool wide> void flangerBlock (float* l, float* r, int n) noexcept;
+    template <bool wide> void resonatorBlock (float* l, float* r, int n) noexcept;
+    template <bool wide> void tapeStopBlock (float* l, float* r, int n) noexcept;
+    template <bool wide> void freqShiftBlock (float* l, float* r, int n) noexcept;
+    template <bool wide> void filterBlock (float* l, float* r, int n, bool saturating) noexcept;
     float readShort (const std::vector<float>& line, float position) const noexcept;
     static float readLine (const float* line, int n, float position) noexcept;
     void stutter (const float* x, float* y, const double* divisions, double samplesPerBeat, float a, float b) noexcept;
