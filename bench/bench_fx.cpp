@@ -59,6 +59,8 @@ double threadSeconds()
     return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
 }
 
+double fastestFactor = 0.0; // of the last measure(): the run least disturbed by a busy machine
+
 // One run processes the whole signal block by block; `block` gets (start, length) and works on
 // the caller's buffers. Returns the median real-time factor.
 double measure (const std::function<void()>& setUp, const std::function<void (int, int)>& block)
@@ -76,6 +78,7 @@ double measure (const std::function<void()>& setUp, const std::function<void (in
         factors.push_back (audioSeconds / std::max (spent, 1e-9));
     }
     std::sort (factors.begin(), factors.end());
+    fastestFactor = factors.back();
     return factors[factors.size() / 2];
 }
 
@@ -235,7 +238,7 @@ int main (int argc, char** argv)
                                            insert.process (dryL.data(), dryR.data(), n, code, 0.35f, 0.6f, 1.0f, samplesPerBeat);
                                            sink = sink + dryL[0] + dryR[(size_t) n - 1];
                                        });
-        std::printf ("  CAMBIO %-11s %9.1f x %7.2f ms/s\n", name, factor, 1000.0 / factor);
+        std::printf ("  CAMBIO %-11s %9.1f x %7.2f ms/s   (fastest run %.2f ms/s)\n", name, factor, 1000.0 / factor, 1000.0 / fastestFactor);
         if (factor < heaviestInsertFactor)
         {
             heaviestInsertFactor = factor;
@@ -295,7 +298,7 @@ int main (int argc, char** argv)
                                            reverb.process (chord.left.data() + start, chord.right.data() + start, wetL.data(), wetR.data(), n, p);
                                            sink = sink + wetL[0] + wetR[(size_t) n - 1];
                                        });
-        std::printf ("  ESPACIO %-10s %9.1f x %7.2f ms/s\n", roomNames[type], factor, 1000.0 / factor);
+        std::printf ("  ESPACIO %-10s %9.1f x %7.2f ms/s   (fastest run %.2f ms/s)\n", roomNames[type], factor, 1000.0 / factor, 1000.0 / fastestFactor);
         if (factor < heaviestRoomFactor)
         {
             heaviestRoomFactor = factor;

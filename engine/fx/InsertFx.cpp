@@ -65,6 +65,21 @@ inline void store4 (float* p, Floats4 v) noexcept { std::memcpy (p, &v, sizeof (
 
 using Doubles4 = double __attribute__ ((vector_size (32)));
 
+// a b + c with one rounding. The PHASER's and FREQ SHIFT's feedback loops run through these:
+// fused, each step of the loop waits for one operation instead of two. In the eight-lane build
+// each is one instruction; elsewhere the library's fma gives the same number.
+[[gnu::always_inline]] inline float fused (float a, float b, float c) noexcept { return __builtin_fmaf (a, b, c); }
+
+[[gnu::always_inline]] inline Floats2 fused (Floats2 a, Floats2 b, Floats2 c) noexcept
+{
+    return Floats2 { fused (a[0], b[0], c[0]), fused (a[1], b[1], c[1]) };
+}
+
+[[gnu::always_inline]] inline Floats4 fused (Floats4 a, Floats4 b, Floats4 c) noexcept
+{
+    return Floats4 { fused (a[0], b[0], c[0]), fused (a[1], b[1], c[1]), fused (a[2], b[2], c[2]), fused (a[3], b[3], c[3]) };
+}
+
 // sineOfFloatAngle() for four samples, lane by lane the same steps. (The helpers on four-lane
 // vectors are always inlined and take them by reference: no such vector crosses a call between
 // code built for different instruction sets.)
@@ -645,35 +660,6 @@ void InsertFx::process (float* l, float* r, int n, int code, float a, float b, f
         runBlock (l + 1, r + 1, n - 1, code);
 }
 
-void InsertFx::runBlock (float* l, float* r, int n, int code) noexcept
-{
-#if VORN_WIDE_LANES
-    if (wideLanes)
-    {
-        runBlockWide (l, r, n, code);
-        return;
-    }
-#endif
-    runBlockPlain (l, r, n, code);
-}
-
-#if VORN_WIDE_LANES
-__attribute__ ((target ("avx2,fma"))) void InsertFx::runBlockWide (float* l, float* r, int n, int code) noexcept
-{
-    runBlockOf<true> (l, r, n, code);
-}
-#else
-void InsertFx::runBlockWide (float* l, float* r, int n, int code) noexcept
-{
-    runBlockOf<false> (l, r, n, code);
-}
-#endif
-
-void InsertFx::runBlockPlain (float* l, float* r, int n, int code) noexcept
-{
-    runBlockOf<false> (l, r, n, code);
-}
-
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::runBlockOf (float* l, float* r, int n, int code) noexcept
 {
@@ -920,7 +906,7 @@ inline void InsertFx::finish (float& l, float& r, const float* x, const float* y
 }
 
 // finish() for the codes that match loudness, with dry and wet side by side.
-static inline void matchedMix (float& l, float& r, Floats2 x, Floats2 y, float mix, float& dryPower, float& wetPower,
+[[gnu::always_inline]] static inline void matchedMix (float& l, float& r, Floats2 x, Floats2 y, float mix, float& dryPower, float& wetPower,
                                float& matchGain, float matchCoeff) noexcept
 {
     const Floats2 first = { x[0], y[0] }, second = { x[1], y[1] };
@@ -964,12 +950,12 @@ void InsertFx::phaserSample (float& l, float& r, float mix) noexcept
     const float* coefficient = take (sweepAhead, lfoPhase);
     const Floats2 x = { l, r };
     const Floats2 k = load2 (coefficient);
-    Floats2 v = x + load2 (phaserFeedback) * set.feedback;
+    Floats2 v = fused (load2 (phaserFeedback), Floats2 {} + set.feedback, x);
     for (int stage = 0; stage < 6; ++stage)
     {
         float* s = phaserState + 2 * stage;
-        const Floats2 out = k * v + load2 (s);
-        store2 (s, v - k * out);
+        const Floats2 out = fused (k, v, load2 (s));
+        store2 (s, fused (-k, out, v));
         v = out;
     }
     store2 (phaserFeedback, v);
@@ -1106,21 +1092,21 @@ void InsertFx::freqShiftSample (float& l, float& r, float mix) noexcept
     const float carrierCos = carrier[0];
     const float carrierSin = carrier[1];
     const Floats2 x = { l, r };
-    const Floats2 u = x + load2 (shiftOut) * set.feedback;
+    const Floats2 u = fused (load2 (shiftOut), Floats2 {} + set.feedback, x);
     // Both chains of both channels at once.
     Floats4 v = { u[0], u[0], u[1], u[1] };
     const int slot = hilbertSlot;
     for (int section = 0; section < 4; ++section)
     {
         float* older = hilbertState[section][slot][0]; // in[-2], then out[-2]
-        const Floats4 out = load4 (hilbertCoeff[section]) * (v + load4 (older + 4)) - load4 (older);
+        const Floats4 out = fused (load4 (hilbertCoeff[section]), v + load4 (older + 4), -load4 (older));
         store4 (older, v);
         store4 (older + 4, out);
         v = out;
     }
     hilbertSlot = slot ^ 1;
     const Floats2 inPhase = { v[0], v[2] };
-    const Floats2 wet = carrierCos * inPhase - carrierSin * load2 (quadraturePrev);
+    const Floats2 wet = fused (Floats2 {} + carrierCos, inPhase, -(carrierSin * load2 (quadraturePrev)));
     const Floats2 quadrature = { v[1], v[3] };
     store2 (quadraturePrev, quadrature);
     store2 (shiftOut, wet);
@@ -1184,19 +1170,119 @@ template <bool wide>
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::chorusBlock (float* l, float* r, int n) noexcept
 {
-    oneByOne (l, r, n, chorus);
+    const float mix = last.takenMix, depth = set.depthMs, rate = (float) sampleRate;
+    const int size = (int) delayL.size();
+    float* lineL = delayL.data();
+    float* lineR = delayR.data();
+    int w = writeIndex;
+    for (int i = 0; i < n;)
+    {
+        if (! ready (sweepAhead, lfoPhase))
+            fillAhead (chorus);
+        const int first = sweepAhead.next;
+        const int m = std::min (n - i, sweepAhead.count - first);
+        const float (*sines)[2] = sweepAhead.value + first;
+        for (int j = 0; j < m; ++j, ++i)
+        {
+            const Floats2 x = { l[i], r[i] };
+            lineL[w] = x[0];
+            lineR[w] = x[1];
+            const Floats2 ms = 14.0f + depth * load2 (sines[j]);
+            const Floats2 position = (float) w - rate * ms / 1000.0f;
+            const Floats2 y = { readLine (lineL, size, position[0]), readLine (lineR, size, position[1]) };
+            w = w + 1 >= size ? 0 : w + 1;
+            const Floats2 out = x + (y - x) * mix;
+            l[i] = out[0];
+            r[i] = out[1];
+        }
+        sweepAhead.next = first + m;
+        lfoPhase = sweepAhead.phase[first + m];
+    }
+    writeIndex = w;
+    matchGain = 1.0f;
 }
 
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::phaserBlock (float* l, float* r, int n) noexcept
 {
-    oneByOne (l, r, n, phaser);
+    const float mix = last.takenMix, coeff = matchCoeff;
+    const Floats2 feedback = Floats2 {} + set.feedback;
+    Floats2 back = load2 (phaserFeedback), state[6];
+    for (int stage = 0; stage < 6; ++stage)
+        state[stage] = load2 (phaserState + 2 * stage);
+    float dry = dryPower, wet = wetPower, gain = matchGain;
+    for (int i = 0; i < n;)
+    {
+        // The sweep worked out ahead, as many samples as it holds, then the chain over them (the
+        // loop makes no calls, so the states stay in registers).
+        if (! ready (sweepAhead, lfoPhase))
+            fillAhead (phaser); // then at least one sample is there to take, as a single call takes it
+        const int first = sweepAhead.next;
+        const int m = std::min (n - i, sweepAhead.count - first);
+        const float (*coefficient)[2] = sweepAhead.value + first;
+        for (int j = 0; j < m; ++j, ++i)
+        {
+            const Floats2 x = { l[i], r[i] };
+            const Floats2 k = load2 (coefficient[j]);
+            Floats2 v = fused (back, feedback, x);
+            for (int stage = 0; stage < 6; ++stage)
+            {
+                const Floats2 out = fused (k, v, state[stage]);
+                state[stage] = fused (-k, out, v);
+                v = out;
+            }
+            back = v;
+            matchedMix (l[i], r[i], x, 0.7f * (x + v), mix, dry, wet, gain, coeff);
+        }
+        sweepAhead.next = first + m;
+        lfoPhase = sweepAhead.phase[first + m];
+    }
+    store2 (phaserFeedback, back);
+    for (int stage = 0; stage < 6; ++stage)
+        store2 (phaserState + 2 * stage, state[stage]);
+    dryPower = dry;
+    wetPower = wet;
+    matchGain = gain;
+    writeIndex = (int) (((long long) writeIndex + n) % (long long) delayL.size());
 }
 
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::flangerBlock (float* l, float* r, int n) noexcept
 {
-    oneByOne (l, r, n, flanger);
+    const float mix = last.takenMix, coeff = matchCoeff;
+    const Floats2 feedback = Floats2 {} + set.feedback;
+    const int size = (int) delayL.size();
+    float* lineL = delayL.data();
+    float* lineR = delayR.data();
+    int w = writeIndex;
+    Floats2 back = load2 (flangeFeedback);
+    float dry = dryPower, wet = wetPower, gain = matchGain;
+    for (int i = 0; i < n;)
+    {
+        if (! ready (sweepAhead, lfoPhase))
+            fillAhead (flanger);
+        const int first = sweepAhead.next;
+        const int m = std::min (n - i, sweepAhead.count - first);
+        const float (*delays)[2] = sweepAhead.value + first;
+        for (int j = 0; j < m; ++j, ++i)
+        {
+            const Floats2 position = (float) w - load2 (delays[j]);
+            const Floats2 x = { l[i], r[i] };
+            const Floats2 in = x + back * feedback;
+            lineL[w] = in[0];
+            lineR[w] = in[1];
+            back = Floats2 { readLine (lineL, size, position[0]), readLine (lineR, size, position[1]) };
+            w = w + 1 >= size ? 0 : w + 1;
+            matchedMix (l[i], r[i], x, 0.7f * (back + x), mix, dry, wet, gain, coeff);
+        }
+        sweepAhead.next = first + m;
+        lfoPhase = sweepAhead.phase[first + m];
+    }
+    writeIndex = w;
+    store2 (flangeFeedback, back);
+    dryPower = dry;
+    wetPower = wet;
+    matchGain = gain;
 }
 
 template <bool wide>
@@ -1214,12 +1300,84 @@ template <bool wide>
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::freqShiftBlock (float* l, float* r, int n) noexcept
 {
-    oneByOne (l, r, n, freqShiftCode);
+    const float mix = last.takenMix, coeff = matchCoeff;
+    const Floats2 feedback = Floats2 {} + set.feedback;
+    Floats2 back = load2 (shiftOut), quadrature = load2 (quadraturePrev);
+    float dry = dryPower, wet = wetPower, gain = matchGain;
+    int slot = hilbertSlot;
+    for (int i = 0; i < n;)
+    {
+        // The carrier worked out ahead, as many samples as it holds, then the chains over them.
+        // The histories stay where they are: each is read again only two samples on.
+        if (! ready (shiftAhead, shiftPhase))
+            fillAhead (freqShiftCode);
+        const int first = shiftAhead.next;
+        const int m = std::min (n - i, shiftAhead.count - first);
+        const float (*carrier)[2] = shiftAhead.value + first;
+        for (int j = 0; j < m; ++j, ++i)
+        {
+            const Floats2 x = { l[i], r[i] };
+            const Floats2 u = fused (back, feedback, x);
+            Floats4 v = { u[0], u[0], u[1], u[1] };
+            for (int section = 0; section < 4; ++section)
+            {
+                float* older = hilbertState[section][slot][0];
+                const Floats4 out = fused (load4 (hilbertCoeff[section]), v + load4 (older + 4), -load4 (older));
+                store4 (older, v);
+                store4 (older + 4, out);
+                v = out;
+            }
+            slot ^= 1;
+            const Floats2 inPhase = { v[0], v[2] };
+            back = fused (Floats2 {} + carrier[j][0], inPhase, -(carrier[j][1] * quadrature));
+            quadrature = Floats2 { v[1], v[3] };
+            matchedMix (l[i], r[i], x, back, mix, dry, wet, gain, coeff);
+        }
+        shiftAhead.next = first + m;
+        shiftPhase = shiftAhead.phase[first + m];
+    }
+    hilbertSlot = slot;
+    store2 (shiftOut, back);
+    store2 (quadraturePrev, quadrature);
+    dryPower = dry;
+    wetPower = wet;
+    matchGain = gain;
+    writeIndex = (int) (((long long) writeIndex + n) % (long long) delayL.size());
 }
 
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::filterBlock (float* l, float* r, int n, bool saturating) noexcept
 {
     oneByOne (l, r, n, saturating ? filterCode : djFilter);
+}
+
+// After every kernel, so that each is inlined into the two builds of the switch.
+void InsertFx::runBlock (float* l, float* r, int n, int code) noexcept
+{
+#if VORN_WIDE_LANES
+    if (wideLanes)
+    {
+        runBlockWide (l, r, n, code);
+        return;
+    }
+#endif
+    runBlockPlain (l, r, n, code);
+}
+
+#if VORN_WIDE_LANES
+__attribute__ ((target ("avx2,fma"))) void InsertFx::runBlockWide (float* l, float* r, int n, int code) noexcept
+{
+    runBlockOf<true> (l, r, n, code);
+}
+#else
+void InsertFx::runBlockWide (float* l, float* r, int n, int code) noexcept
+{
+    runBlockOf<false> (l, r, n, code);
+}
+#endif
+
+void InsertFx::runBlockPlain (float* l, float* r, int n, int code) noexcept
+{
+    runBlockOf<false> (l, r, n, code);
 }
 } // namespace vorn
