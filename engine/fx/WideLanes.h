@@ -10,6 +10,6 @@
 
 namespace vorn
 {
-/** True where the eight-lane code may run on this processor. */
+/** True where the eight-lane code may run on this processor (AVX2 with fused multiply-adds). */
 bool wideLanesAvailable() noexcept;
 } // namespace vorn
