@@ -65,19 +65,26 @@ inline void store4 (float* p, Floats4 v) noexcept { std::memcpy (p, &v, sizeof (
 
 using Doubles4 = double __attribute__ ((vector_size (32)));
 
-// a b + c with one rounding. The PHASER's and FREQ SHIFT's feedback loops run through these:
-// fused, each step of the loop waits for one operation instead of two. In the eight-lane build
-// each is one instruction; elsewhere the library's fma gives the same number.
+// a b + c with one rounding, lane by lane. The PHASER's and FREQ SHIFT's feedback loops run
+// through these: fused, each step of the loop waits for one operation instead of two. The wide
+// build (only run where the processor has it) names the instruction itself, as the compiler
+// would not always find it; elsewhere the library's fma gives the same numbers.
 [[gnu::always_inline]] inline float fused (float a, float b, float c) noexcept { return __builtin_fmaf (a, b, c); }
 
-[[gnu::always_inline]] inline Floats2 fused (Floats2 a, Floats2 b, Floats2 c) noexcept
+template <bool wide = false, typename Lanes>
+[[gnu::always_inline]] inline Lanes fused (Lanes a, Lanes b, Lanes c) noexcept
 {
-    return Floats2 { fused (a[0], b[0], c[0]), fused (a[1], b[1], c[1]) };
-}
-
-[[gnu::always_inline]] inline Floats4 fused (Floats4 a, Floats4 b, Floats4 c) noexcept
-{
-    return Floats4 { fused (a[0], b[0], c[0]), fused (a[1], b[1], c[1]), fused (a[2], b[2], c[2]), fused (a[3], b[3], c[3]) };
+#if VORN_WIDE_LANES
+    if constexpr (wide)
+    {
+        asm ("vfmadd213ps %2, %1, %0" : "+x"(a) : "x"(b), "x"(c));
+        return a;
+    }
+#endif
+    Lanes out;
+    for (int lane = 0; lane < (int) (sizeof (Lanes) / sizeof (float)); ++lane)
+        out[lane] = fused (a[lane], b[lane], c[lane]);
+    return out;
 }
 
 // sineOfFloatAngle() for four samples, lane by lane the same steps. (The helpers on four-lane
@@ -392,15 +399,26 @@ void InsertFx::fillAhead (int code) noexcept
     Carrier carrier = start;
     double phase = shifting ? shiftPhase : lfoPhase;
     double turnC[aheadMax + 4], turnS[aheadMax + 4];
-    for (int j = 0; j < n; ++j)
+    const bool moving = shifting || increment > 0.0; // the sweep stands still at no increment
+    for (int j = 0; j < n;)
     {
-        ahead.phase[j] = phase;
-        const Phasor& turn = follow (carrier, phase, increment);
-        turnC[j] = turn.c;
-        turnS[j] = turn.s;
-        if (shifting || increment > 0.0) // the sweep stands still at no increment
-            phase = advance (phase, increment);
-        stepped (carrier, phase);
+        // follow() sets the carrier afresh when it is due; after that it would not again for
+        // the rest of its 256 steps, as long as the phase and the increment are numbers.
+        follow (carrier, phase, increment);
+        const int stretch = phase == phase && increment == increment ? std::min (n - j, 256 - carrier.age) : 1;
+        Phasor turn = carrier.turn;
+        for (const int end = j + stretch; j < end; ++j)
+        {
+            ahead.phase[j] = phase;
+            turnC[j] = turn.c;
+            turnS[j] = turn.s;
+            if (moving)
+                phase = advance (phase, increment);
+            turn.next();
+        }
+        carrier.turn = turn;
+        carrier.phase = phase;
+        carrier.age += stretch;
     }
     ahead.last = carrier;
     ahead.phase[n] = phase;
@@ -1205,11 +1223,12 @@ template <bool wide>
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::phaserBlock (float* l, float* r, int n) noexcept
 {
+    // Left and right in the first two of four lanes: the chain stays in vector registers.
     const float mix = last.takenMix, coeff = matchCoeff;
-    const Floats2 feedback = Floats2 {} + set.feedback;
-    Floats2 back = load2 (phaserFeedback), state[6];
+    const Floats4 feedback = { set.feedback, set.feedback, 0.0f, 0.0f };
+    Floats4 back = { phaserFeedback[0], phaserFeedback[1], 0.0f, 0.0f }, state[6];
     for (int stage = 0; stage < 6; ++stage)
-        state[stage] = load2 (phaserState + 2 * stage);
+        state[stage] = Floats4 { phaserState[2 * stage], phaserState[2 * stage + 1], 0.0f, 0.0f };
     float dry = dryPower, wet = wetPower, gain = matchGain;
     for (int i = 0; i < n;)
     {
@@ -1222,24 +1241,29 @@ template <bool wide>
         const float (*coefficient)[2] = sweepAhead.value + first;
         for (int j = 0; j < m; ++j, ++i)
         {
-            const Floats2 x = { l[i], r[i] };
-            const Floats2 k = load2 (coefficient[j]);
-            Floats2 v = fused (back, feedback, x);
+            const Floats4 x = { l[i], r[i], 0.0f, 0.0f };
+            const Floats4 k = { coefficient[j][0], coefficient[j][1], 0.0f, 0.0f };
+            Floats4 v = fused<wide> (back, feedback, x);
             for (int stage = 0; stage < 6; ++stage)
             {
-                const Floats2 out = fused (k, v, state[stage]);
-                state[stage] = fused (-k, out, v);
+                const Floats4 out = fused<wide> (k, v, state[stage]);
+                state[stage] = fused<wide> (-k, out, v);
                 v = out;
             }
             back = v;
-            matchedMix (l[i], r[i], x, 0.7f * (x + v), mix, dry, wet, gain, coeff);
+            const Floats2 dryPair = { x[0], x[1] }, wetPair = { v[0], v[1] };
+            matchedMix (l[i], r[i], dryPair, 0.7f * (dryPair + wetPair), mix, dry, wet, gain, coeff);
         }
         sweepAhead.next = first + m;
         lfoPhase = sweepAhead.phase[first + m];
     }
-    store2 (phaserFeedback, back);
+    phaserFeedback[0] = back[0];
+    phaserFeedback[1] = back[1];
     for (int stage = 0; stage < 6; ++stage)
-        store2 (phaserState + 2 * stage, state[stage]);
+    {
+        phaserState[2 * stage] = state[stage][0];
+        phaserState[2 * stage + 1] = state[stage][1];
+    }
     dryPower = dry;
     wetPower = wet;
     matchGain = gain;
@@ -1300,9 +1324,10 @@ template <bool wide>
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::freqShiftBlock (float* l, float* r, int n) noexcept
 {
+    // Left and right in the first two of four lanes: the chain stays in vector registers.
     const float mix = last.takenMix, coeff = matchCoeff;
-    const Floats2 feedback = Floats2 {} + set.feedback;
-    Floats2 back = load2 (shiftOut), quadrature = load2 (quadraturePrev);
+    const Floats4 feedback = { set.feedback, set.feedback, 0.0f, 0.0f };
+    Floats4 back = { shiftOut[0], shiftOut[1], 0.0f, 0.0f }, quadrature = { quadraturePrev[0], quadraturePrev[1], 0.0f, 0.0f };
     float dry = dryPower, wet = wetPower, gain = matchGain;
     int slot = hilbertSlot;
     for (int i = 0; i < n;)
@@ -1316,29 +1341,32 @@ template <bool wide>
         const float (*carrier)[2] = shiftAhead.value + first;
         for (int j = 0; j < m; ++j, ++i)
         {
-            const Floats2 x = { l[i], r[i] };
-            const Floats2 u = fused (back, feedback, x);
+            const Floats4 x = { l[i], r[i], 0.0f, 0.0f };
+            const Floats4 u = fused<wide> (back, feedback, x);
             Floats4 v = { u[0], u[0], u[1], u[1] };
             for (int section = 0; section < 4; ++section)
             {
                 float* older = hilbertState[section][slot][0];
-                const Floats4 out = fused (load4 (hilbertCoeff[section]), v + load4 (older + 4), -load4 (older));
+                const Floats4 out = fused<wide> (load4 (hilbertCoeff[section]), v + load4 (older + 4), -load4 (older));
                 store4 (older, v);
                 store4 (older + 4, out);
                 v = out;
             }
             slot ^= 1;
-            const Floats2 inPhase = { v[0], v[2] };
-            back = fused (Floats2 {} + carrier[j][0], inPhase, -(carrier[j][1] * quadrature));
-            quadrature = Floats2 { v[1], v[3] };
-            matchedMix (l[i], r[i], x, back, mix, dry, wet, gain, coeff);
+            const Floats4 inPhase = { v[0], v[2], 0.0f, 0.0f };
+            const Floats4 carrierCos = { carrier[j][0], carrier[j][0], 0.0f, 0.0f };
+            back = fused<wide> (carrierCos, inPhase, -(carrier[j][1] * quadrature));
+            quadrature = Floats4 { v[1], v[3], 0.0f, 0.0f };
+            matchedMix (l[i], r[i], Floats2 { x[0], x[1] }, Floats2 { back[0], back[1] }, mix, dry, wet, gain, coeff);
         }
         shiftAhead.next = first + m;
         shiftPhase = shiftAhead.phase[first + m];
     }
     hilbertSlot = slot;
-    store2 (shiftOut, back);
-    store2 (quadraturePrev, quadrature);
+    shiftOut[0] = back[0];
+    shiftOut[1] = back[1];
+    quadraturePrev[0] = quadrature[0];
+    quadraturePrev[1] = quadrature[1];
     dryPower = dry;
     wetPower = wet;
     matchGain = gain;
