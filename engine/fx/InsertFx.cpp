@@ -1117,7 +1117,10 @@ void InsertFx::freqShiftSample (float& l, float& r, float mix) noexcept
     for (int section = 0; section < 4; ++section)
     {
         float* older = hilbertState[section][slot][0]; // in[-2], then out[-2]
-        const Floats4 out = fused (load4 (hilbertCoeff[section]), v + load4 (older + 4), -load4 (older));
+        // c (in + out[-2]) - in[-2] as c in + (c out[-2] - in[-2]): the part that waits for this
+        // sample's input is one fused step.
+        const Floats4 c = load4 (hilbertCoeff[section]);
+        const Floats4 out = fused (c, v, fused (c, load4 (older + 4), -load4 (older)));
         store4 (older, v);
         store4 (older + 4, out);
         v = out;
@@ -1347,7 +1350,8 @@ template <bool wide>
             for (int section = 0; section < 4; ++section)
             {
                 float* older = hilbertState[section][slot][0];
-                const Floats4 out = fused<wide> (load4 (hilbertCoeff[section]), v + load4 (older + 4), -load4 (older));
+                const Floats4 c = load4 (hilbertCoeff[section]);
+                const Floats4 out = fused<wide> (c, v, fused<wide> (c, load4 (older + 4), -load4 (older)));
                 store4 (older, v);
                 store4 (older + 4, out);
                 v = out;
