@@ -335,7 +335,8 @@ int main (int argc, char** argv)
         for (const auto& [code, name] : inserts)
             if (code == heaviestInsert)
                 insertName = name;
-        std::printf ("  together: CAMBIO %s + ESPACIO %s %9.1f x %7.2f ms/s\n", insertName.c_str(), roomNames[heaviestRoom], factor, 1000.0 / factor);
+        std::printf ("  together: CAMBIO %s + ESPACIO %s %9.1f x %7.2f ms/s   (fastest run %.2f ms/s)\n", insertName.c_str(), roomNames[heaviestRoom], factor,
+                     1000.0 / factor, 1000.0 / fastestFactor);
     }
     return 0;
 }
