@@ -1169,16 +1169,211 @@ void InsertFx::filter (const float* x, float* y, bool saturating) noexcept
 // Each code's run of samples, the arithmetic of its one-sample function in the same order with
 // the running states held in locals.
 
+// DRIVE, FOLD and the filters go through a run in stretches of up to stretchMax samples: what
+// has no running state is worked out for a whole stretch at once (lane by lane across
+// samples), the running states go on sample by sample with the same steps as one call each.
+// The stretches run in functions of their own, one per instruction set: their buffers would
+// make the frame of the code switch too large to be inlined where it is called, and the wide
+// one is then built for the wide registers whatever becomes of the switch.
+namespace
+{
+constexpr int stretchMax = 64;
+
+// The buffers of one stretch, in the frame of the function that runs the stretches.
+struct Stretch
+{
+    float xL[stretchMax], xR[stretchMax];   // dry
+    float yL[stretchMax], yR[stretchMax];   // wet
+    float tL[stretchMax], tR[stretchMax];   // a running state after each sample
+    float dryIn[stretchMax], wetIn[stretchMax], gains[stretchMax];
+    float a1[stretchMax], a2[stretchMax], a3[stretchMax], k[stretchMax];
+};
+
+// writeIndex after n samples that each step it on, and wrap it at `length`, one at a time.
+[[gnu::always_inline]] inline int shortIndexAfter (int w, int n, int length) noexcept
+{
+    if (w >= 0 && w < length)
+        return (int) (((long long) w + n) % length);
+    for (int i = 0; i < n; ++i)
+        if (++w >= length)
+            w = 0;
+    return w;
+}
+
+// finish() with the loudness match over the m samples of a stretch (dry x, wet y), the mix
+// into l and r.
+[[gnu::always_inline]] inline void matchedStretch (float* l, float* r, Stretch& s, int m, float mix, InsertFx& fx) noexcept
+{
+    for (int i = 0; i < m; ++i)
+    {
+        s.dryIn[i] = (s.xL[i] * s.xL[i] + s.xR[i] * s.xR[i]) * 0.5f;
+        s.wetIn[i] = (s.yL[i] * s.yL[i] + s.yR[i] * s.yR[i]) * 0.5f;
+    }
+    const float coeff = fx.matchCoeff;
+    float dry = fx.dryPower, wet = fx.wetPower, gain = fx.matchGain;
+    for (int i = 0; i < m; ++i)
+    {
+        dry += coeff * (s.dryIn[i] - dry);
+        wet += coeff * (s.wetIn[i] - wet);
+        if (dry > 1e-7f && wet > 1e-9f)
+            gain += coeff * (std::clamp (std::sqrt (dry / wet), 0.125f, 4.0f) - gain);
+        s.gains[i] = gain;
+    }
+    fx.dryPower = dry;
+    fx.wetPower = wet;
+    fx.matchGain = gain;
+    for (int i = 0; i < m; ++i)
+        l[i] = s.xL[i] + (s.yL[i] * s.gains[i] - s.xL[i]) * mix;
+    for (int i = 0; i < m; ++i)
+        r[i] = s.xR[i] + (s.yR[i] * s.gains[i] - s.xR[i]) * mix;
+}
+
+// finish() without the match (matchGain stays 1): x + (y - x) mix into l and r.
+[[gnu::always_inline]] inline void plainMixStretch (float* l, float* r, const Stretch& s, int m, float mix) noexcept
+{
+    for (int i = 0; i < m; ++i)
+        l[i] = s.xL[i] + (s.yL[i] - s.xL[i]) * mix;
+    for (int i = 0; i < m; ++i)
+        r[i] = s.xR[i] + (s.yR[i] - s.xR[i]) * mix;
+}
+
+[[gnu::always_inline]] inline void dryStretch (const float* l, const float* r, Stretch& s, int m) noexcept
+{
+    std::copy_n (l, m, s.xL);
+    std::copy_n (r, m, s.xR);
+}
+
+// DRIVE: what the settings and the arguments make of the knobs.
+struct DriveSettings
+{
+    float gain, out, toneCoeff, b, mix;
+};
+
+[[gnu::always_inline]] inline void driveStretches (InsertFx& fx, float* l, float* r, int n, const DriveSettings& d, Stretch& s) noexcept
+{
+    const float gain = d.gain, out = d.out, c = d.toneCoeff, b = d.b;
+    float toneL = fx.toneState[0], toneR = fx.toneState[1];
+    for (int start = 0; start < n; start += stretchMax)
+    {
+        const int m = std::min (n - start, stretchMax);
+        dryStretch (l + start, r + start, s, m);
+        for (int i = 0; i < m; ++i)
+        {
+            s.yL[i] = saturate (gain * s.xL[i]) * out;
+            s.yR[i] = saturate (gain * s.xR[i]) * out;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            toneL += c * (s.yL[i] - toneL);
+            toneR += c * (s.yR[i] - toneR);
+            s.tL[i] = toneL;
+            s.tR[i] = toneR;
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            s.yL[i] = s.tL[i] * 2.0f * (1.0f - b) + (s.yL[i] - s.tL[i]) * 2.0f * b;
+            s.yR[i] = s.tR[i] * 2.0f * (1.0f - b) + (s.yR[i] - s.tR[i]) * 2.0f * b;
+        }
+        matchedStretch (l + start, r + start, s, m, d.mix, fx);
+    }
+    fx.toneState[0] = toneL;
+    fx.toneState[1] = toneR;
+}
+
+[[gnu::noinline]] void driveRunPlain (InsertFx& fx, float* l, float* r, int n, const DriveSettings& d) noexcept
+{
+    Stretch s;
+    driveStretches (fx, l, r, n, d, s);
+}
+
+#if VORN_WIDE_LANES
+[[gnu::noinline]] __attribute__ ((target ("avx2"))) void driveRunWide (InsertFx& fx, float* l, float* r, int n, const DriveSettings& d) noexcept
+{
+    Stretch s;
+    driveStretches (fx, l, r, n, d, s);
+}
+#endif
+
+// FOLD
+struct FoldSettings
+{
+    float gain, bias, mix;
+};
+
+[[gnu::always_inline]] inline void foldStretches (InsertFx& fx, float* l, float* r, int n, const FoldSettings& f, Stretch& s) noexcept
+{
+    const float gain = f.gain, bias = f.bias;
+    float inL = fx.foldIn[0], inR = fx.foldIn[1], outL = fx.foldOut[0], outR = fx.foldOut[1];
+    for (int start = 0; start < n; start += stretchMax)
+    {
+        const int m = std::min (n - start, stretchMax);
+        dryStretch (l + start, r + start, s, m);
+        for (int i = 0; i < m; ++i)
+        {
+            s.yL[i] = (s.xL[i] * gain + bias) * (float) (pi / 2.0);
+            s.yR[i] = (s.xR[i] * gain + bias) * (float) (pi / 2.0);
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            s.yL[i] = std::sin (s.yL[i]);
+            s.yR[i] = std::sin (s.yR[i]);
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            outL = s.yL[i] - inL + 0.995f * outL;
+            outR = s.yR[i] - inR + 0.995f * outR;
+            inL = s.yL[i];
+            inR = s.yR[i];
+            s.yL[i] = 0.8f * outL;
+            s.yR[i] = 0.8f * outR;
+        }
+        matchedStretch (l + start, r + start, s, m, f.mix, fx);
+    }
+    fx.foldIn[0] = inL;
+    fx.foldIn[1] = inR;
+    fx.foldOut[0] = outL;
+    fx.foldOut[1] = outR;
+}
+
+[[gnu::noinline]] void foldRunPlain (InsertFx& fx, float* l, float* r, int n, const FoldSettings& f) noexcept
+{
+    Stretch s;
+    foldStretches (fx, l, r, n, f, s);
+}
+
+#if VORN_WIDE_LANES
+[[gnu::noinline]] __attribute__ ((target ("avx2"))) void foldRunWide (InsertFx& fx, float* l, float* r, int n, const FoldSettings& f) noexcept
+{
+    Stretch s;
+    foldStretches (fx, l, r, n, f, s);
+}
+#endif
+} // namespace
+
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::driveBlock (float* l, float* r, int n) noexcept
 {
-    oneByOne (l, r, n, drive);
+    const DriveSettings d { set.driveGain, set.driveOut, set.toneCoeff, last.takenB, last.takenMix };
+#if VORN_WIDE_LANES
+    if constexpr (wide)
+        driveRunWide (*this, l, r, n, d);
+    else
+#endif
+        driveRunPlain (*this, l, r, n, d);
+    writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
 }
 
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::foldBlock (float* l, float* r, int n) noexcept
 {
-    oneByOne (l, r, n, fold);
+    const FoldSettings f { set.foldGain, set.foldBias, last.takenMix };
+#if VORN_WIDE_LANES
+    if constexpr (wide)
+        foldRunWide (*this, l, r, n, f);
+    else
+#endif
+        foldRunPlain (*this, l, r, n, f);
+    writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
 }
 
 template <bool wide>
@@ -1217,9 +1412,175 @@ template <bool wide>
     oneByOne (l, r, n, freqShiftCode);
 }
 
+namespace
+{
+// FILTER and DJ FILTER. The cutoff and the damping glide by the same steps as one call each;
+// once a step moves neither of them (bit for bit) they stand still for good, and a stretch
+// that starts so takes one set of coefficients for all its samples.
+struct FilterSettings
+{
+    float drive, logTarget, glide, kTarget, mix;
+    bool runs, highPass, saturating;
+};
+
+// The integrators over a stretch, both channels: u (in y) in, the output before the filter's
+// own clipper back into y. The coefficients per sample, or (steady) the first for all.
+template <bool highPass, bool steady>
+[[gnu::always_inline]] inline void svfStretch (Stretch& s, int m, float* state) noexcept
+{
+    float ic1L = state[0], ic1R = state[1], ic2L = state[2], ic2R = state[3];
+    for (int i = 0; i < m; ++i)
+    {
+        const int j = steady ? 0 : i;
+        const float a1 = s.a1[j], a2 = s.a2[j], a3 = s.a3[j];
+        const float uL = s.yL[i], uR = s.yR[i];
+        const float t3L = uL - ic2L, t3R = uR - ic2R;
+        const float t1L = a1 * ic1L + a2 * t3L, t1R = a1 * ic1R + a2 * t3R;
+        const float t2L = ic2L + a2 * ic1L + a3 * t3L, t2R = ic2R + a2 * ic1R + a3 * t3R;
+        ic1L = 2.0f * t1L - ic1L;
+        ic1R = 2.0f * t1R - ic1R;
+        ic2L = 2.0f * t2L - ic2L;
+        ic2R = 2.0f * t2R - ic2R;
+        if constexpr (highPass)
+        {
+            const float k = s.k[j];
+            s.yL[i] = uL - k * t1L - t2L;
+            s.yR[i] = uR - k * t1R - t2R;
+        }
+        else
+        {
+            s.yL[i] = t2L;
+            s.yR[i] = t2R;
+        }
+    }
+    state[0] = ic1L;
+    state[1] = ic1R;
+    state[2] = ic2L;
+    state[3] = ic2R;
+}
+
+[[gnu::always_inline]] inline void filterStretches (InsertFx& fx, float* l, float* r, int n, const FilterSettings& f,
+                                                    float& svfForLog, float& svfG, Stretch& s) noexcept
+{
+    if (! f.runs)
+    {
+        // DJ FILTER at its centre: the wet signal is the dry one.
+        for (int start = 0; start < n; start += stretchMax)
+        {
+            const int m = std::min (n - start, stretchMax);
+            dryStretch (l + start, r + start, s, m);
+            std::copy_n (s.xL, m, s.yL);
+            std::copy_n (s.xR, m, s.yR);
+            plainMixStretch (l + start, r + start, s, m, f.mix);
+        }
+        return;
+    }
+
+    const float drive = f.drive, logTarget = f.logTarget, glide = f.glide, kTarget = f.kTarget;
+    for (int start = 0; start < n; start += stretchMax)
+    {
+        const int m = std::min (n - start, stretchMax);
+        dryStretch (l + start, r + start, s, m);
+        if (drive > 1.0f)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                s.yL[i] = saturate (drive * s.xL[i]) / drive * 1.15f;
+                s.yR[i] = saturate (drive * s.xR[i]) / drive * 1.15f;
+            }
+        }
+        else
+        {
+            std::copy_n (s.xL, m, s.yL);
+            std::copy_n (s.xR, m, s.yR);
+        }
+
+        const float logCutoff = fx.logCutoff, damping = fx.damping;
+        const bool steady = ! (logCutoff < 0.0f)
+                         && std::bit_cast<std::uint32_t> (logCutoff + glide * (logTarget - logCutoff)) == std::bit_cast<std::uint32_t> (logCutoff)
+                         && std::bit_cast<std::uint32_t> (damping + 0.002f * (kTarget - damping)) == std::bit_cast<std::uint32_t> (damping)
+                         && logCutoff == svfForLog;
+        const int steps = steady ? 1 : m;
+        for (int i = 0; i < steps; ++i)
+        {
+            if (! steady)
+            {
+                if (fx.logCutoff < 0.0f)
+                    fx.logCutoff = logTarget;
+                else
+                    fx.logCutoff += glide * (logTarget - fx.logCutoff);
+                fx.damping += 0.002f * (kTarget - fx.damping);
+                if (fx.logCutoff != svfForLog)
+                {
+                    svfForLog = fx.logCutoff;
+                    svfG = (float) std::tan (pi * std::exp ((double) fx.logCutoff) / fx.sampleRate);
+                }
+            }
+            const float g = svfG;
+            const float k = std::max (fx.damping, 0.02f);
+            const float a1 = 1.0f / (1.0f + g * (g + k));
+            const float a2 = g * a1;
+            s.a1[i] = a1;
+            s.a2[i] = a2;
+            s.a3[i] = g * a2;
+            s.k[i] = k;
+        }
+
+        if (steady)
+        {
+            if (f.highPass)
+                svfStretch<true, true> (s, m, fx.svfState);
+            else
+                svfStretch<false, true> (s, m, fx.svfState);
+        }
+        else
+        {
+            if (f.highPass)
+                svfStretch<true, false> (s, m, fx.svfState);
+            else
+                svfStretch<false, false> (s, m, fx.svfState);
+        }
+
+        if (f.saturating)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                s.yL[i] = saturate (0.8f * s.yL[i]) * 1.25f;
+                s.yR[i] = saturate (0.8f * s.yR[i]) * 1.25f;
+            }
+        }
+        plainMixStretch (l + start, r + start, s, m, f.mix);
+    }
+}
+
+[[gnu::noinline]] void filterRunPlain (InsertFx& fx, float* l, float* r, int n, const FilterSettings& f, float& svfForLog,
+                                       float& svfG) noexcept
+{
+    Stretch s;
+    filterStretches (fx, l, r, n, f, svfForLog, svfG, s);
+}
+
+#if VORN_WIDE_LANES
+[[gnu::noinline]] __attribute__ ((target ("avx2"))) void filterRunWide (InsertFx& fx, float* l, float* r, int n, const FilterSettings& f,
+                                                                       float& svfForLog, float& svfG) noexcept
+{
+    Stretch s;
+    filterStretches (fx, l, r, n, f, svfForLog, svfG, s);
+}
+#endif
+} // namespace
+
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::filterBlock (float* l, float* r, int n, bool saturating) noexcept
 {
-    oneByOne (l, r, n, saturating ? filterCode : djFilter);
+    const FilterSettings f { set.drive, set.logTarget, set.glide, set.kTarget, last.takenMix, set.filterRuns, set.highPass, saturating };
+#if VORN_WIDE_LANES
+    if constexpr (wide)
+        filterRunWide (*this, l, r, n, f, svfForLog, svfG);
+    else
+#endif
+        filterRunPlain (*this, l, r, n, f, svfForLog, svfG);
+    writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
+    matchGain = 1.0f;
 }
 } // namespace vorn
