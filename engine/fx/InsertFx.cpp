@@ -1169,9 +1169,10 @@ void InsertFx::filter (const float* x, float* y, bool saturating) noexcept
 // Each code's run of samples, the arithmetic of its one-sample function in the same order with
 // the running states held in locals.
 
-// DRIVE, FOLD and the filters go through a run in stretches of up to stretchMax samples: what
-// has no running state is worked out for a whole stretch at once (lane by lane across
-// samples), the running states go on sample by sample with the same steps as one call each.
+// DRIVE, FOLD and the filters go through a run in stretches of up to stretchMax samples, left
+// and right side by side: what has no running state is worked out for a whole stretch at once
+// (lane by lane across samples), the running states go on sample by sample in one loop, so
+// that their chains overlap, with the same steps as one call each.
 // The stretches run in functions of their own, one per instruction set: their buffers would
 // make the frame of the code switch too large to be inlined where it is called, and the wide
 // one is then built for the wide registers whatever becomes of the switch.
@@ -1179,14 +1180,15 @@ namespace
 {
 constexpr int stretchMax = 64;
 
-// The buffers of one stretch, in the frame of the function that runs the stretches.
+// The buffers of one stretch, pairs of left and right, in the frame of the function that runs
+// the stretches.
 struct Stretch
 {
-    float xL[stretchMax], xR[stretchMax];   // dry
-    float yL[stretchMax], yR[stretchMax];   // wet
-    float tL[stretchMax], tR[stretchMax];   // a running state after each sample
-    float dryIn[stretchMax], wetIn[stretchMax], gains[stretchMax];
-    float a1[stretchMax], a2[stretchMax], a3[stretchMax], k[stretchMax];
+    float x[2 * stretchMax]; // dry
+    float y[2 * stretchMax]; // wet
+    float g[2 * stretchMax]; // the loudness match's gain, twice
+    float t[2 * stretchMax + 2]; // a step between; FOLD: the sine before the stretch first
+    float a1[stretchMax], a2[stretchMax], a3[stretchMax], k[stretchMax]; // filter coefficients
 };
 
 // writeIndex after n samples that each step it on, and wrap it at `length`, one at a time.
@@ -1200,47 +1202,84 @@ struct Stretch
     return w;
 }
 
-// finish() with the loudness match over the m samples of a stretch (dry x, wet y), the mix
-// into l and r.
-[[gnu::always_inline]] inline void matchedStretch (float* l, float* r, Stretch& s, int m, float mix, InsertFx& fx) noexcept
+[[gnu::always_inline]] inline void pairsIn (const float* l, const float* r, float* pairs, int m) noexcept
 {
     for (int i = 0; i < m; ++i)
     {
-        s.dryIn[i] = (s.xL[i] * s.xL[i] + s.xR[i] * s.xR[i]) * 0.5f;
-        s.wetIn[i] = (s.yL[i] * s.yL[i] + s.yR[i] * s.yR[i]) * 0.5f;
+        pairs[2 * i] = l[i];
+        pairs[2 * i + 1] = r[i];
     }
-    const float coeff = fx.matchCoeff;
-    float dry = fx.dryPower, wet = fx.wetPower, gain = fx.matchGain;
+}
+
+[[gnu::always_inline]] inline void pairsOut (const float* pairs, float* l, float* r, int m) noexcept
+{
     for (int i = 0; i < m; ++i)
     {
-        dry += coeff * (s.dryIn[i] - dry);
-        wet += coeff * (s.wetIn[i] - wet);
-        if (dry > 1e-7f && wet > 1e-9f)
-            gain += coeff * (std::clamp (std::sqrt (dry / wet), 0.125f, 4.0f) - gain);
-        s.gains[i] = gain;
+        l[i] = pairs[2 * i];
+        r[i] = pairs[2 * i + 1];
     }
-    fx.dryPower = dry;
-    fx.wetPower = wet;
-    fx.matchGain = gain;
-    for (int i = 0; i < m; ++i)
-        l[i] = s.xL[i] + (s.yL[i] * s.gains[i] - s.xL[i]) * mix;
-    for (int i = 0; i < m; ++i)
-        r[i] = s.xR[i] + (s.yR[i] * s.gains[i] - s.xR[i]) * mix;
+}
+
+// std::clamp (v, 0.125f, 4.0f) in two steps: v < 0.125 ? 0.125 : v is what maxss gives with
+// 0.125 first (v where v is not a number), then 4 < w ? 4 : w is minss with 4 first.
+[[gnu::always_inline]] inline float gainClamp (float v) noexcept
+{
+#if VORN_WIDE_LANES
+    Floats4 w;
+    w[0] = v;
+    w = __builtin_ia32_maxss (Floats4 { 0.125f, 0.0f, 0.0f, 0.0f }, w);
+    return __builtin_ia32_minss (Floats4 { 4.0f, 0.0f, 0.0f, 0.0f }, w)[0];
+#else
+    return std::clamp (v, 0.125f, 4.0f);
+#endif
+}
+
+// The loudness match of finish(), one sample: the mean squares of dry and wet side by side as
+// matchedMix() has them, then the gain.
+struct Match
+{
+    Floats2 power; // dry, wet
+    float gain, coeff;
+};
+
+[[gnu::always_inline]] inline void matchStep (Match& match, Floats2 x, Floats2 y, float* gains) noexcept
+{
+    const Floats4 u = __builtin_shufflevector (x, y, 0, 2, 1, 3); // {x0, y0}, {x1, y1}
+    const Floats4 squares = u * u;
+    const Floats2 first = __builtin_shufflevector (squares, squares, 0, 1);
+    const Floats2 second = __builtin_shufflevector (squares, squares, 2, 3);
+    match.power += match.coeff * ((first + second) * 0.5f - match.power);
+    if (match.power[0] > 1e-7f && match.power[1] > 1e-9f)
+        match.gain += match.coeff * (gainClamp (std::sqrt (match.power[0] / match.power[1])) - match.gain);
+    store2 (gains, Floats2 { match.gain, match.gain });
+}
+
+[[gnu::always_inline]] inline Match matchOf (const InsertFx& fx) noexcept
+{
+    return { Floats2 { fx.dryPower, fx.wetPower }, fx.matchGain, fx.matchCoeff };
+}
+
+[[gnu::always_inline]] inline void keepMatch (InsertFx& fx, const Match& match) noexcept
+{
+    fx.dryPower = match.power[0];
+    fx.wetPower = match.power[1];
+    fx.matchGain = match.gain;
+}
+
+// The rest of finish(), x + (y gain - x) mix, into l and r.
+[[gnu::always_inline]] inline void matchedOut (Stretch& s, int m, float mix, float* l, float* r) noexcept
+{
+    for (int j = 0; j < 2 * m; ++j)
+        s.y[j] = s.x[j] + (s.y[j] * s.g[j] - s.x[j]) * mix;
+    pairsOut (s.y, l, r, m);
 }
 
 // finish() without the match (matchGain stays 1): x + (y - x) mix into l and r.
-[[gnu::always_inline]] inline void plainMixStretch (float* l, float* r, const Stretch& s, int m, float mix) noexcept
+[[gnu::always_inline]] inline void plainOut (Stretch& s, const float* y, int m, float mix, float* l, float* r) noexcept
 {
-    for (int i = 0; i < m; ++i)
-        l[i] = s.xL[i] + (s.yL[i] - s.xL[i]) * mix;
-    for (int i = 0; i < m; ++i)
-        r[i] = s.xR[i] + (s.yR[i] - s.xR[i]) * mix;
-}
-
-[[gnu::always_inline]] inline void dryStretch (const float* l, const float* r, Stretch& s, int m) noexcept
-{
-    std::copy_n (l, m, s.xL);
-    std::copy_n (r, m, s.xR);
+    for (int j = 0; j < 2 * m; ++j)
+        s.g[j] = s.x[j] + (y[j] - s.x[j]) * mix;
+    pairsOut (s.g, l, r, m);
 }
 
 // DRIVE: what the settings and the arguments make of the knobs.
@@ -1252,32 +1291,26 @@ struct DriveSettings
 [[gnu::always_inline]] inline void driveStretches (InsertFx& fx, float* l, float* r, int n, const DriveSettings& d, Stretch& s) noexcept
 {
     const float gain = d.gain, out = d.out, c = d.toneCoeff, b = d.b;
-    float toneL = fx.toneState[0], toneR = fx.toneState[1];
+    Floats2 tone = load2 (fx.toneState);
+    Match match = matchOf (fx);
     for (int start = 0; start < n; start += stretchMax)
     {
         const int m = std::min (n - start, stretchMax);
-        dryStretch (l + start, r + start, s, m);
+        pairsIn (l + start, r + start, s.x, m);
+        for (int j = 0; j < 2 * m; ++j)
+            s.t[j] = saturate (gain * s.x[j]) * out;
         for (int i = 0; i < m; ++i)
         {
-            s.yL[i] = saturate (gain * s.xL[i]) * out;
-            s.yR[i] = saturate (gain * s.xR[i]) * out;
+            const Floats2 sat = load2 (s.t + 2 * i);
+            tone += c * (sat - tone);
+            const Floats2 y = tone * 2.0f * (1.0f - b) + (sat - tone) * 2.0f * b;
+            store2 (s.y + 2 * i, y);
+            matchStep (match, load2 (s.x + 2 * i), y, s.g + 2 * i);
         }
-        for (int i = 0; i < m; ++i)
-        {
-            toneL += c * (s.yL[i] - toneL);
-            toneR += c * (s.yR[i] - toneR);
-            s.tL[i] = toneL;
-            s.tR[i] = toneR;
-        }
-        for (int i = 0; i < m; ++i)
-        {
-            s.yL[i] = s.tL[i] * 2.0f * (1.0f - b) + (s.yL[i] - s.tL[i]) * 2.0f * b;
-            s.yR[i] = s.tR[i] * 2.0f * (1.0f - b) + (s.yR[i] - s.tR[i]) * 2.0f * b;
-        }
-        matchedStretch (l + start, r + start, s, m, d.mix, fx);
+        matchedOut (s, m, d.mix, l + start, r + start);
     }
-    fx.toneState[0] = toneL;
-    fx.toneState[1] = toneR;
+    store2 (fx.toneState, tone);
+    keepMatch (fx, match);
 }
 
 [[gnu::noinline]] void driveRunPlain (InsertFx& fx, float* l, float* r, int n, const DriveSettings& d) noexcept
@@ -1303,36 +1336,38 @@ struct FoldSettings
 [[gnu::always_inline]] inline void foldStretches (InsertFx& fx, float* l, float* r, int n, const FoldSettings& f, Stretch& s) noexcept
 {
     const float gain = f.gain, bias = f.bias;
-    float inL = fx.foldIn[0], inR = fx.foldIn[1], outL = fx.foldOut[0], outR = fx.foldOut[1];
+    Floats2 v = load2 (fx.foldOut);
+    Match match = matchOf (fx);
+    s.t[0] = fx.foldIn[0];
+    s.t[1] = fx.foldIn[1];
     for (int start = 0; start < n; start += stretchMax)
     {
         const int m = std::min (n - start, stretchMax);
-        dryStretch (l + start, r + start, s, m);
+        pairsIn (l + start, r + start, s.x, m);
+        for (int j = 0; j < 2 * m; ++j)
+            s.y[j] = (s.x[j] * gain + bias) * (float) (pi / 2.0);
+        for (int j = 0; j < 2 * m; j += 2)
+        {
+            s.t[j + 2] = std::sin (s.y[j]);
+            s.t[j + 3] = std::sin (s.y[j + 1]);
+        }
+        for (int j = 0; j < 2 * m; ++j)
+            s.y[j] = s.t[j + 2] - s.t[j];
+        s.t[0] = s.t[2 * m];
+        s.t[1] = s.t[2 * m + 1];
         for (int i = 0; i < m; ++i)
         {
-            s.yL[i] = (s.xL[i] * gain + bias) * (float) (pi / 2.0);
-            s.yR[i] = (s.xR[i] * gain + bias) * (float) (pi / 2.0);
+            v = load2 (s.y + 2 * i) + 0.995f * v;
+            const Floats2 y = 0.8f * v;
+            store2 (s.y + 2 * i, y);
+            matchStep (match, load2 (s.x + 2 * i), y, s.g + 2 * i);
         }
-        for (int i = 0; i < m; ++i)
-        {
-            s.yL[i] = std::sin (s.yL[i]);
-            s.yR[i] = std::sin (s.yR[i]);
-        }
-        for (int i = 0; i < m; ++i)
-        {
-            outL = s.yL[i] - inL + 0.995f * outL;
-            outR = s.yR[i] - inR + 0.995f * outR;
-            inL = s.yL[i];
-            inR = s.yR[i];
-            s.yL[i] = 0.8f * outL;
-            s.yR[i] = 0.8f * outR;
-        }
-        matchedStretch (l + start, r + start, s, m, f.mix, fx);
+        matchedOut (s, m, f.mix, l + start, r + start);
     }
-    fx.foldIn[0] = inL;
-    fx.foldIn[1] = inR;
-    fx.foldOut[0] = outL;
-    fx.foldOut[1] = outR;
+    fx.foldIn[0] = s.t[0];
+    fx.foldIn[1] = s.t[1];
+    store2 (fx.foldOut, v);
+    keepMatch (fx, match);
 }
 
 [[gnu::noinline]] void foldRunPlain (InsertFx& fx, float* l, float* r, int n, const FoldSettings& f) noexcept
@@ -1423,40 +1458,29 @@ struct FilterSettings
     bool runs, highPass, saturating;
 };
 
-// The integrators over a stretch, both channels: u (in y) in, the output before the filter's
-// own clipper back into y. The coefficients per sample, or (steady) the first for all.
+// The integrators over a stretch, both channels side by side: u in, the output before the
+// filter's own clipper into s.y. The coefficients per sample, or (steady) the first for all.
 template <bool highPass, bool steady>
-[[gnu::always_inline]] inline void svfStretch (Stretch& s, int m, float* state) noexcept
+[[gnu::always_inline]] inline void svfStretch (Stretch& s, const float* u, int m, float* state) noexcept
 {
-    float ic1L = state[0], ic1R = state[1], ic2L = state[2], ic2R = state[3];
+    Floats2 ic1 = load2 (state), ic2 = load2 (state + 2);
     for (int i = 0; i < m; ++i)
     {
         const int j = steady ? 0 : i;
         const float a1 = s.a1[j], a2 = s.a2[j], a3 = s.a3[j];
-        const float uL = s.yL[i], uR = s.yR[i];
-        const float t3L = uL - ic2L, t3R = uR - ic2R;
-        const float t1L = a1 * ic1L + a2 * t3L, t1R = a1 * ic1R + a2 * t3R;
-        const float t2L = ic2L + a2 * ic1L + a3 * t3L, t2R = ic2R + a2 * ic1R + a3 * t3R;
-        ic1L = 2.0f * t1L - ic1L;
-        ic1R = 2.0f * t1R - ic1R;
-        ic2L = 2.0f * t2L - ic2L;
-        ic2R = 2.0f * t2R - ic2R;
+        const Floats2 in = load2 (u + 2 * i);
+        const Floats2 t3 = in - ic2;
+        const Floats2 t1 = a1 * ic1 + a2 * t3;
+        const Floats2 t2 = ic2 + a2 * ic1 + a3 * t3;
+        ic1 = 2.0f * t1 - ic1;
+        ic2 = 2.0f * t2 - ic2;
         if constexpr (highPass)
-        {
-            const float k = s.k[j];
-            s.yL[i] = uL - k * t1L - t2L;
-            s.yR[i] = uR - k * t1R - t2R;
-        }
+            store2 (s.y + 2 * i, in - s.k[j] * t1 - t2);
         else
-        {
-            s.yL[i] = t2L;
-            s.yR[i] = t2R;
-        }
+            store2 (s.y + 2 * i, t2);
     }
-    state[0] = ic1L;
-    state[1] = ic1R;
-    state[2] = ic2L;
-    state[3] = ic2R;
+    store2 (state, ic1);
+    store2 (state + 2, ic2);
 }
 
 [[gnu::always_inline]] inline void filterStretches (InsertFx& fx, float* l, float* r, int n, const FilterSettings& f,
@@ -1468,10 +1492,8 @@ template <bool highPass, bool steady>
         for (int start = 0; start < n; start += stretchMax)
         {
             const int m = std::min (n - start, stretchMax);
-            dryStretch (l + start, r + start, s, m);
-            std::copy_n (s.xL, m, s.yL);
-            std::copy_n (s.xR, m, s.yR);
-            plainMixStretch (l + start, r + start, s, m, f.mix);
+            pairsIn (l + start, r + start, s.x, m);
+            plainOut (s, s.x, m, f.mix, l + start, r + start);
         }
         return;
     }
@@ -1480,19 +1502,13 @@ template <bool highPass, bool steady>
     for (int start = 0; start < n; start += stretchMax)
     {
         const int m = std::min (n - start, stretchMax);
-        dryStretch (l + start, r + start, s, m);
+        pairsIn (l + start, r + start, s.x, m);
+        const float* u = s.x;
         if (drive > 1.0f)
         {
-            for (int i = 0; i < m; ++i)
-            {
-                s.yL[i] = saturate (drive * s.xL[i]) / drive * 1.15f;
-                s.yR[i] = saturate (drive * s.xR[i]) / drive * 1.15f;
-            }
-        }
-        else
-        {
-            std::copy_n (s.xL, m, s.yL);
-            std::copy_n (s.xR, m, s.yR);
+            for (int j = 0; j < 2 * m; ++j)
+                s.t[j] = saturate (drive * s.x[j]) / drive * 1.15f;
+            u = s.t;
         }
 
         const float logCutoff = fx.logCutoff, damping = fx.damping;
@@ -1529,27 +1545,22 @@ template <bool highPass, bool steady>
         if (steady)
         {
             if (f.highPass)
-                svfStretch<true, true> (s, m, fx.svfState);
+                svfStretch<true, true> (s, u, m, fx.svfState);
             else
-                svfStretch<false, true> (s, m, fx.svfState);
+                svfStretch<false, true> (s, u, m, fx.svfState);
         }
         else
         {
             if (f.highPass)
-                svfStretch<true, false> (s, m, fx.svfState);
+                svfStretch<true, false> (s, u, m, fx.svfState);
             else
-                svfStretch<false, false> (s, m, fx.svfState);
+                svfStretch<false, false> (s, u, m, fx.svfState);
         }
 
         if (f.saturating)
-        {
-            for (int i = 0; i < m; ++i)
-            {
-                s.yL[i] = saturate (0.8f * s.yL[i]) * 1.25f;
-                s.yR[i] = saturate (0.8f * s.yR[i]) * 1.25f;
-            }
-        }
-        plainMixStretch (l + start, r + start, s, m, f.mix);
+            for (int j = 0; j < 2 * m; ++j)
+                s.y[j] = saturate (0.8f * s.y[j]) * 1.25f;
+        plainOut (s, s.y, m, f.mix, l + start, r + start);
     }
 }
 
