@@ -1234,21 +1234,32 @@ struct Stretch
 #endif
 }
 
+// Left and right in the first two lanes of a four-lane register (the others are not used):
+// constants then go straight from memory into the operations.
+using Pair = Floats4;
+
+[[gnu::always_inline]] inline Pair loadPair (const float* p) noexcept
+{
+    const Floats2 v = load2 (p);
+    return __builtin_shufflevector (v, v, 0, 1, -1, -1);
+}
+
+[[gnu::always_inline]] inline void storePair (float* p, Pair v) noexcept { std::memcpy (p, &v, 2 * sizeof (float)); }
+
 // The loudness match of finish(), one sample: the mean squares of dry and wet side by side as
 // matchedMix() has them, then the gain.
 struct Match
 {
-    Floats2 power; // dry, wet
+    Pair power; // dry, wet
     float gain, coeff;
 };
 
-[[gnu::always_inline]] inline void matchStep (Match& match, Floats2 x, Floats2 y, float* gains) noexcept
+[[gnu::always_inline]] inline void matchStep (Match& match, Pair x, Pair y, float* gains) noexcept
 {
-    const Floats4 u = __builtin_shufflevector (x, y, 0, 2, 1, 3); // {x0, y0}, {x1, y1}
-    const Floats4 squares = u * u;
-    const Floats2 first = __builtin_shufflevector (squares, squares, 0, 1);
-    const Floats2 second = __builtin_shufflevector (squares, squares, 2, 3);
-    match.power += match.coeff * ((first + second) * 0.5f - match.power);
+    const Pair u = __builtin_shufflevector (x, y, 0, 4, 1, 5); // {x0, y0}, {x1, y1}
+    const Pair squares = u * u;
+    const Pair second = __builtin_shufflevector (squares, squares, 2, 3, 2, 3);
+    match.power += match.coeff * ((squares + second) * 0.5f - match.power);
     if (match.power[0] > 1e-7f && match.power[1] > 1e-9f)
         match.gain += match.coeff * (gainClamp (std::sqrt (match.power[0] / match.power[1])) - match.gain);
     store2 (gains, Floats2 { match.gain, match.gain });
@@ -1256,7 +1267,7 @@ struct Match
 
 [[gnu::always_inline]] inline Match matchOf (const InsertFx& fx) noexcept
 {
-    return { Floats2 { fx.dryPower, fx.wetPower }, fx.matchGain, fx.matchCoeff };
+    return { Pair { fx.dryPower, fx.wetPower, 0.0f, 0.0f }, fx.matchGain, fx.matchCoeff };
 }
 
 [[gnu::always_inline]] inline void keepMatch (InsertFx& fx, const Match& match) noexcept
@@ -1291,7 +1302,7 @@ struct DriveSettings
 [[gnu::always_inline]] inline void driveStretches (InsertFx& fx, float* l, float* r, int n, const DriveSettings& d, Stretch& s) noexcept
 {
     const float gain = d.gain, out = d.out, c = d.toneCoeff, b = d.b;
-    Floats2 tone = load2 (fx.toneState);
+    Pair tone = loadPair (fx.toneState);
     Match match = matchOf (fx);
     for (int start = 0; start < n; start += stretchMax)
     {
@@ -1301,15 +1312,15 @@ struct DriveSettings
             s.t[j] = saturate (gain * s.x[j]) * out;
         for (int i = 0; i < m; ++i)
         {
-            const Floats2 sat = load2 (s.t + 2 * i);
+            const Pair sat = loadPair (s.t + 2 * i);
             tone += c * (sat - tone);
-            const Floats2 y = tone * 2.0f * (1.0f - b) + (sat - tone) * 2.0f * b;
-            store2 (s.y + 2 * i, y);
-            matchStep (match, load2 (s.x + 2 * i), y, s.g + 2 * i);
+            const Pair y = tone * 2.0f * (1.0f - b) + (sat - tone) * 2.0f * b;
+            storePair (s.y + 2 * i, y);
+            matchStep (match, loadPair (s.x + 2 * i), y, s.g + 2 * i);
         }
         matchedOut (s, m, d.mix, l + start, r + start);
     }
-    store2 (fx.toneState, tone);
+    storePair (fx.toneState, tone);
     keepMatch (fx, match);
 }
 
@@ -1336,7 +1347,7 @@ struct FoldSettings
 [[gnu::always_inline]] inline void foldStretches (InsertFx& fx, float* l, float* r, int n, const FoldSettings& f, Stretch& s) noexcept
 {
     const float gain = f.gain, bias = f.bias;
-    Floats2 v = load2 (fx.foldOut);
+    Pair v = loadPair (fx.foldOut);
     Match match = matchOf (fx);
     s.t[0] = fx.foldIn[0];
     s.t[1] = fx.foldIn[1];
@@ -1357,16 +1368,16 @@ struct FoldSettings
         s.t[1] = s.t[2 * m + 1];
         for (int i = 0; i < m; ++i)
         {
-            v = load2 (s.y + 2 * i) + 0.995f * v;
-            const Floats2 y = 0.8f * v;
-            store2 (s.y + 2 * i, y);
-            matchStep (match, load2 (s.x + 2 * i), y, s.g + 2 * i);
+            v = loadPair (s.y + 2 * i) + 0.995f * v;
+            const Pair y = 0.8f * v;
+            storePair (s.y + 2 * i, y);
+            matchStep (match, loadPair (s.x + 2 * i), y, s.g + 2 * i);
         }
         matchedOut (s, m, f.mix, l + start, r + start);
     }
     fx.foldIn[0] = s.t[0];
     fx.foldIn[1] = s.t[1];
-    store2 (fx.foldOut, v);
+    storePair (fx.foldOut, v);
     keepMatch (fx, match);
 }
 
@@ -1463,24 +1474,24 @@ struct FilterSettings
 template <bool highPass, bool steady>
 [[gnu::always_inline]] inline void svfStretch (Stretch& s, const float* u, int m, float* state) noexcept
 {
-    Floats2 ic1 = load2 (state), ic2 = load2 (state + 2);
+    Pair ic1 = loadPair (state), ic2 = loadPair (state + 2);
     for (int i = 0; i < m; ++i)
     {
         const int j = steady ? 0 : i;
         const float a1 = s.a1[j], a2 = s.a2[j], a3 = s.a3[j];
-        const Floats2 in = load2 (u + 2 * i);
-        const Floats2 t3 = in - ic2;
-        const Floats2 t1 = a1 * ic1 + a2 * t3;
-        const Floats2 t2 = ic2 + a2 * ic1 + a3 * t3;
+        const Pair in = loadPair (u + 2 * i);
+        const Pair t3 = in - ic2;
+        const Pair t1 = a1 * ic1 + a2 * t3;
+        const Pair t2 = ic2 + a2 * ic1 + a3 * t3;
         ic1 = 2.0f * t1 - ic1;
         ic2 = 2.0f * t2 - ic2;
         if constexpr (highPass)
-            store2 (s.y + 2 * i, in - s.k[j] * t1 - t2);
+            storePair (s.y + 2 * i, in - s.k[j] * t1 - t2);
         else
-            store2 (s.y + 2 * i, t2);
+            storePair (s.y + 2 * i, t2);
     }
-    store2 (state, ic1);
-    store2 (state + 2, ic2);
+    storePair (state, ic1);
+    storePair (state + 2, ic2);
 }
 
 [[gnu::always_inline]] inline void filterStretches (InsertFx& fx, float* l, float* r, int n, const FilterSettings& f,
