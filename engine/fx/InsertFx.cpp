@@ -1186,7 +1186,7 @@ struct Stretch
 {
     float x[2 * stretchMax]; // dry
     float y[2 * stretchMax]; // wet
-    float g[2 * stretchMax]; // the loudness match's gain, twice
+    float g[2 * stretchMax]; // the loudness match's gain after each sample; the mix
     float t[2 * stretchMax + 2]; // a step between; FOLD: the sine before the stretch first
     float a1[stretchMax], a2[stretchMax], a3[stretchMax], k[stretchMax]; // filter coefficients
 };
@@ -1254,7 +1254,7 @@ struct Match
     float gain, coeff;
 };
 
-[[gnu::always_inline]] inline void matchStep (Match& match, Pair x, Pair y, float* gains) noexcept
+[[gnu::always_inline]] inline void matchStep (Match& match, Pair x, Pair y, float* gain) noexcept
 {
     const Pair u = __builtin_shufflevector (x, y, 0, 4, 1, 5); // {x0, y0}, {x1, y1}
     const Pair squares = u * u;
@@ -1262,7 +1262,7 @@ struct Match
     match.power += match.coeff * ((squares + second) * 0.5f - match.power);
     if (match.power[0] > 1e-7f && match.power[1] > 1e-9f)
         match.gain += match.coeff * (gainClamp (std::sqrt (match.power[0] / match.power[1])) - match.gain);
-    store2 (gains, Floats2 { match.gain, match.gain });
+    *gain = match.gain;
 }
 
 [[gnu::always_inline]] inline Match matchOf (const InsertFx& fx) noexcept
@@ -1280,8 +1280,11 @@ struct Match
 // The rest of finish(), x + (y gain - x) mix, into l and r.
 [[gnu::always_inline]] inline void matchedOut (Stretch& s, int m, float mix, float* l, float* r) noexcept
 {
-    for (int j = 0; j < 2 * m; ++j)
-        s.y[j] = s.x[j] + (s.y[j] * s.g[j] - s.x[j]) * mix;
+    for (int i = 0; i < m; ++i)
+    {
+        s.y[2 * i] = s.x[2 * i] + (s.y[2 * i] * s.g[i] - s.x[2 * i]) * mix;
+        s.y[2 * i + 1] = s.x[2 * i + 1] + (s.y[2 * i + 1] * s.g[i] - s.x[2 * i + 1]) * mix;
+    }
     pairsOut (s.y, l, r, m);
 }
 
@@ -1316,7 +1319,7 @@ struct DriveSettings
             tone += c * (sat - tone);
             const Pair y = tone * 2.0f * (1.0f - b) + (sat - tone) * 2.0f * b;
             storePair (s.y + 2 * i, y);
-            matchStep (match, loadPair (s.x + 2 * i), y, s.g + 2 * i);
+            matchStep (match, loadPair (s.x + 2 * i), y, s.g + i);
         }
         matchedOut (s, m, d.mix, l + start, r + start);
     }
@@ -1350,33 +1353,39 @@ struct FoldSettings
     Pair v = loadPair (fx.foldOut);
     Match match = matchOf (fx);
     s.t[0] = fx.foldIn[0];
-    s.t[1] = fx.foldIn[1];
+    s.t[stretchMax + 1] = fx.foldIn[1];
     for (int start = 0; start < n; start += stretchMax)
     {
         const int m = std::min (n - start, stretchMax);
         pairsIn (l + start, r + start, s.x, m);
         for (int j = 0; j < 2 * m; ++j)
             s.y[j] = (s.x[j] * gain + bias) * (float) (pi / 2.0);
-        for (int j = 0; j < 2 * m; j += 2)
+        // The sines of left and right apart, each after the last one of the stretch before.
+        float* const sineL = s.t;
+        float* const sineR = s.t + stretchMax + 1;
+        for (int i = 0; i < m; ++i)
         {
-            s.t[j + 2] = std::sin (s.y[j]);
-            s.t[j + 3] = std::sin (s.y[j + 1]);
+            sineL[i + 1] = std::sin (s.y[2 * i]);
+            sineR[i + 1] = std::sin (s.y[2 * i + 1]);
         }
-        for (int j = 0; j < 2 * m; ++j)
-            s.y[j] = s.t[j + 2] - s.t[j];
-        s.t[0] = s.t[2 * m];
-        s.t[1] = s.t[2 * m + 1];
+        for (int i = 0; i < m; ++i)
+        {
+            s.y[2 * i] = sineL[i + 1] - sineL[i];
+            s.y[2 * i + 1] = sineR[i + 1] - sineR[i];
+        }
+        sineL[0] = sineL[m];
+        sineR[0] = sineR[m];
         for (int i = 0; i < m; ++i)
         {
             v = loadPair (s.y + 2 * i) + 0.995f * v;
             const Pair y = 0.8f * v;
             storePair (s.y + 2 * i, y);
-            matchStep (match, loadPair (s.x + 2 * i), y, s.g + 2 * i);
+            matchStep (match, loadPair (s.x + 2 * i), y, s.g + i);
         }
         matchedOut (s, m, f.mix, l + start, r + start);
     }
     fx.foldIn[0] = s.t[0];
-    fx.foldIn[1] = s.t[1];
+    fx.foldIn[1] = s.t[stretchMax + 1];
     storePair (fx.foldOut, v);
     keepMatch (fx, match);
 }
