@@ -1186,8 +1186,8 @@ struct Stretch
 {
     float x[2 * stretchMax]; // dry
     float y[2 * stretchMax]; // wet
-    float g[2 * stretchMax]; // the loudness match's gain after each sample; the mix
-    float t[2 * stretchMax + 2]; // a step between; FOLD: the sine before the stretch first
+    float g[2 * stretchMax]; // DRIVE, FOLD: the match's gain after each sample; filters: the mix
+    float t[2 * stretchMax + 2]; // DRIVE: clipped; FOLD: the sines (see there); FILTER: driven
     float a1[stretchMax], a2[stretchMax], a3[stretchMax], k[stretchMax]; // filter coefficients
 };
 
