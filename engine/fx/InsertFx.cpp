@@ -1176,16 +1176,266 @@ void InsertFx::filter (const float* x, float* y, bool saturating) noexcept
 // Each code's run of samples, the arithmetic of its one-sample function in the same order with
 // the running states held in locals.
 
+// DRIVE, FOLD and the filters go through a run in stretches of up to stretchMax samples, left
+// and right side by side: what has no running state is worked out for a whole stretch at once
+// (lane by lane across samples), the running states go on sample by sample in one loop, so
+// that their chains overlap, with the same steps as one call each.
+// The stretches run in functions of their own, one per instruction set: their buffers would
+// make the frame of the code switch too large to be inlined where it is called, and the wide
+// one is then built for the wide registers whatever becomes of the switch.
+namespace
+{
+constexpr int stretchMax = 64;
+
+// The buffers of one stretch, pairs of left and right, in the frame of the function that runs
+// the stretches.
+struct Stretch
+{
+    float x[2 * stretchMax]; // dry
+    float y[2 * stretchMax]; // wet
+    float g[2 * stretchMax]; // DRIVE, FOLD: the match's gain after each sample; filters: the mix
+    float t[2 * stretchMax + 2]; // DRIVE: clipped; FOLD: the sines (see there); FILTER: driven
+    float a1[stretchMax], a2[stretchMax], a3[stretchMax], k[stretchMax]; // filter coefficients
+};
+
+// writeIndex after n samples that each step it on, and wrap it at `length`, one at a time.
+[[gnu::always_inline]] inline int shortIndexAfter (int w, int n, int length) noexcept
+{
+    if (w >= 0 && w < length)
+        return (int) (((long long) w + n) % length);
+    for (int i = 0; i < n; ++i)
+        if (++w >= length)
+            w = 0;
+    return w;
+}
+
+[[gnu::always_inline]] inline void pairsIn (const float* l, const float* r, float* pairs, int m) noexcept
+{
+    for (int i = 0; i < m; ++i)
+    {
+        pairs[2 * i] = l[i];
+        pairs[2 * i + 1] = r[i];
+    }
+}
+
+[[gnu::always_inline]] inline void pairsOut (const float* pairs, float* l, float* r, int m) noexcept
+{
+    for (int i = 0; i < m; ++i)
+    {
+        l[i] = pairs[2 * i];
+        r[i] = pairs[2 * i + 1];
+    }
+}
+
+// std::clamp (v, 0.125f, 4.0f) in two steps: v < 0.125 ? 0.125 : v is what maxss gives with
+// 0.125 first (v where v is not a number), then 4 < w ? 4 : w is minss with 4 first.
+[[gnu::always_inline]] inline float gainClamp (float v) noexcept
+{
+#if VORN_WIDE_LANES
+    Floats4 w;
+    w[0] = v;
+    w = __builtin_ia32_maxss (Floats4 { 0.125f, 0.0f, 0.0f, 0.0f }, w);
+    return __builtin_ia32_minss (Floats4 { 4.0f, 0.0f, 0.0f, 0.0f }, w)[0];
+#else
+    return std::clamp (v, 0.125f, 4.0f);
+#endif
+}
+
+// Left and right in the first two lanes of a four-lane register (the others are not used):
+// constants then go straight from memory into the operations.
+using Pair = Floats4;
+
+[[gnu::always_inline]] inline Pair loadPair (const float* p) noexcept
+{
+    const Floats2 v = load2 (p);
+    return __builtin_shufflevector (v, v, 0, 1, -1, -1);
+}
+
+[[gnu::always_inline]] inline void storePair (float* p, Pair v) noexcept { std::memcpy (p, &v, 2 * sizeof (float)); }
+
+// The loudness match of finish(), one sample: the mean squares of dry and wet side by side as
+// matchedMix() has them, then the gain.
+struct Match
+{
+    Pair power; // dry, wet
+    float gain, coeff;
+};
+
+[[gnu::always_inline]] inline void matchStep (Match& match, Pair x, Pair y, float* gain) noexcept
+{
+    const Pair u = __builtin_shufflevector (x, y, 0, 4, 1, 5); // {x0, y0}, {x1, y1}
+    const Pair squares = u * u;
+    const Pair second = __builtin_shufflevector (squares, squares, 2, 3, 2, 3);
+    match.power += match.coeff * ((squares + second) * 0.5f - match.power);
+    if (match.power[0] > 1e-7f && match.power[1] > 1e-9f)
+        match.gain += match.coeff * (gainClamp (std::sqrt (match.power[0] / match.power[1])) - match.gain);
+    *gain = match.gain;
+}
+
+[[gnu::always_inline]] inline Match matchOf (const InsertFx& fx) noexcept
+{
+    return { Pair { fx.dryPower, fx.wetPower, 0.0f, 0.0f }, fx.matchGain, fx.matchCoeff };
+}
+
+[[gnu::always_inline]] inline void keepMatch (InsertFx& fx, const Match& match) noexcept
+{
+    fx.dryPower = match.power[0];
+    fx.wetPower = match.power[1];
+    fx.matchGain = match.gain;
+}
+
+// The rest of finish(), x + (y gain - x) mix, into l and r.
+[[gnu::always_inline]] inline void matchedOut (Stretch& s, int m, float mix, float* l, float* r) noexcept
+{
+    for (int i = 0; i < m; ++i)
+    {
+        s.y[2 * i] = s.x[2 * i] + (s.y[2 * i] * s.g[i] - s.x[2 * i]) * mix;
+        s.y[2 * i + 1] = s.x[2 * i + 1] + (s.y[2 * i + 1] * s.g[i] - s.x[2 * i + 1]) * mix;
+    }
+    pairsOut (s.y, l, r, m);
+}
+
+// finish() without the match (matchGain stays 1): x + (y - x) mix into l and r.
+[[gnu::always_inline]] inline void plainOut (Stretch& s, const float* y, int m, float mix, float* l, float* r) noexcept
+{
+    for (int j = 0; j < 2 * m; ++j)
+        s.g[j] = s.x[j] + (y[j] - s.x[j]) * mix;
+    pairsOut (s.g, l, r, m);
+}
+
+// DRIVE: what the settings and the arguments make of the knobs.
+struct DriveSettings
+{
+    float gain, out, toneCoeff, b, mix;
+};
+
+[[gnu::always_inline]] inline void driveStretches (InsertFx& fx, float* l, float* r, int n, const DriveSettings& d, Stretch& s) noexcept
+{
+    const float gain = d.gain, out = d.out, c = d.toneCoeff, b = d.b;
+    Pair tone = loadPair (fx.toneState);
+    Match match = matchOf (fx);
+    for (int start = 0; start < n; start += stretchMax)
+    {
+        const int m = std::min (n - start, stretchMax);
+        pairsIn (l + start, r + start, s.x, m);
+        for (int j = 0; j < 2 * m; ++j)
+            s.t[j] = saturate (gain * s.x[j]) * out;
+        for (int i = 0; i < m; ++i)
+        {
+            const Pair sat = loadPair (s.t + 2 * i);
+            tone += c * (sat - tone);
+            const Pair y = tone * 2.0f * (1.0f - b) + (sat - tone) * 2.0f * b;
+            storePair (s.y + 2 * i, y);
+            matchStep (match, loadPair (s.x + 2 * i), y, s.g + i);
+        }
+        matchedOut (s, m, d.mix, l + start, r + start);
+    }
+    storePair (fx.toneState, tone);
+    keepMatch (fx, match);
+}
+
+[[gnu::noinline]] void driveRunPlain (InsertFx& fx, float* l, float* r, int n, const DriveSettings& d) noexcept
+{
+    Stretch s;
+    driveStretches (fx, l, r, n, d, s);
+}
+
+#if VORN_WIDE_LANES
+[[gnu::noinline]] __attribute__ ((target ("avx2"))) void driveRunWide (InsertFx& fx, float* l, float* r, int n, const DriveSettings& d) noexcept
+{
+    Stretch s;
+    driveStretches (fx, l, r, n, d, s);
+}
+#endif
+
+// FOLD
+struct FoldSettings
+{
+    float gain, bias, mix;
+};
+
+[[gnu::always_inline]] inline void foldStretches (InsertFx& fx, float* l, float* r, int n, const FoldSettings& f, Stretch& s) noexcept
+{
+    const float gain = f.gain, bias = f.bias;
+    Pair v = loadPair (fx.foldOut);
+    Match match = matchOf (fx);
+    s.t[0] = fx.foldIn[0];
+    s.t[stretchMax + 1] = fx.foldIn[1];
+    for (int start = 0; start < n; start += stretchMax)
+    {
+        const int m = std::min (n - start, stretchMax);
+        pairsIn (l + start, r + start, s.x, m);
+        for (int j = 0; j < 2 * m; ++j)
+            s.y[j] = (s.x[j] * gain + bias) * (float) (pi / 2.0);
+        // The sines of left and right apart, each after the last one of the stretch before.
+        float* const sineL = s.t;
+        float* const sineR = s.t + stretchMax + 1;
+        for (int i = 0; i < m; ++i)
+        {
+            sineL[i + 1] = std::sin (s.y[2 * i]);
+            sineR[i + 1] = std::sin (s.y[2 * i + 1]);
+        }
+        for (int i = 0; i < m; ++i)
+        {
+            s.y[2 * i] = sineL[i + 1] - sineL[i];
+            s.y[2 * i + 1] = sineR[i + 1] - sineR[i];
+        }
+        sineL[0] = sineL[m];
+        sineR[0] = sineR[m];
+        for (int i = 0; i < m; ++i)
+        {
+            v = loadPair (s.y + 2 * i) + 0.995f * v;
+            const Pair y = 0.8f * v;
+            storePair (s.y + 2 * i, y);
+            matchStep (match, loadPair (s.x + 2 * i), y, s.g + i);
+        }
+        matchedOut (s, m, f.mix, l + start, r + start);
+    }
+    fx.foldIn[0] = s.t[0];
+    fx.foldIn[1] = s.t[stretchMax + 1];
+    storePair (fx.foldOut, v);
+    keepMatch (fx, match);
+}
+
+[[gnu::noinline]] void foldRunPlain (InsertFx& fx, float* l, float* r, int n, const FoldSettings& f) noexcept
+{
+    Stretch s;
+    foldStretches (fx, l, r, n, f, s);
+}
+
+#if VORN_WIDE_LANES
+[[gnu::noinline]] __attribute__ ((target ("avx2"))) void foldRunWide (InsertFx& fx, float* l, float* r, int n, const FoldSettings& f) noexcept
+{
+    Stretch s;
+    foldStretches (fx, l, r, n, f, s);
+}
+#endif
+} // namespace
+
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::driveBlock (float* l, float* r, int n) noexcept
 {
-    oneByOne (l, r, n, drive);
+    const DriveSettings d { set.driveGain, set.driveOut, set.toneCoeff, last.takenB, last.takenMix };
+#if VORN_WIDE_LANES
+    if constexpr (wide)
+        driveRunWide (*this, l, r, n, d);
+    else
+#endif
+        driveRunPlain (*this, l, r, n, d);
+    writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
 }
 
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::foldBlock (float* l, float* r, int n) noexcept
 {
-    oneByOne (l, r, n, fold);
+    const FoldSettings f { set.foldGain, set.foldBias, last.takenMix };
+#if VORN_WIDE_LANES
+    if constexpr (wide)
+        foldRunWide (*this, l, r, n, f);
+    else
+#endif
+        foldRunPlain (*this, l, r, n, f);
+    writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
 }
 
 template <bool wide>
@@ -1377,10 +1627,152 @@ template <bool wide>
     writeIndex = (int) (((long long) writeIndex + n) % (long long) delayL.size());
 }
 
+namespace
+{
+// FILTER and DJ FILTER. The cutoff and the damping glide by the same steps as one call each;
+// once a step moves neither of them (bit for bit) they stand still for good, and a stretch
+// that starts so takes one set of coefficients for all its samples.
+struct FilterSettings
+{
+    float drive, logTarget, glide, kTarget, mix;
+    bool runs, highPass, saturating;
+};
+
+// The integrators over a stretch, both channels side by side: u in, the output before the
+// filter's own clipper into s.y. The coefficients per sample, or (steady) the first for all.
+template <bool highPass, bool steady>
+[[gnu::always_inline]] inline void svfStretch (Stretch& s, const float* u, int m, float* state) noexcept
+{
+    Pair ic1 = loadPair (state), ic2 = loadPair (state + 2);
+    for (int i = 0; i < m; ++i)
+    {
+        const int j = steady ? 0 : i;
+        const float a1 = s.a1[j], a2 = s.a2[j], a3 = s.a3[j];
+        const Pair in = loadPair (u + 2 * i);
+        const Pair t3 = in - ic2;
+        const Pair t1 = a1 * ic1 + a2 * t3;
+        const Pair t2 = ic2 + a2 * ic1 + a3 * t3;
+        ic1 = 2.0f * t1 - ic1;
+        ic2 = 2.0f * t2 - ic2;
+        if constexpr (highPass)
+            storePair (s.y + 2 * i, in - s.k[j] * t1 - t2);
+        else
+            storePair (s.y + 2 * i, t2);
+    }
+    storePair (state, ic1);
+    storePair (state + 2, ic2);
+}
+
+[[gnu::always_inline]] inline void filterStretches (InsertFx& fx, float* l, float* r, int n, const FilterSettings& f,
+                                                    float& svfForLog, float& svfG, Stretch& s) noexcept
+{
+    if (! f.runs)
+    {
+        // DJ FILTER at its centre: the wet signal is the dry one.
+        for (int start = 0; start < n; start += stretchMax)
+        {
+            const int m = std::min (n - start, stretchMax);
+            pairsIn (l + start, r + start, s.x, m);
+            plainOut (s, s.x, m, f.mix, l + start, r + start);
+        }
+        return;
+    }
+
+    const float drive = f.drive, logTarget = f.logTarget, glide = f.glide, kTarget = f.kTarget;
+    for (int start = 0; start < n; start += stretchMax)
+    {
+        const int m = std::min (n - start, stretchMax);
+        pairsIn (l + start, r + start, s.x, m);
+        const float* u = s.x;
+        if (drive > 1.0f)
+        {
+            for (int j = 0; j < 2 * m; ++j)
+                s.t[j] = saturate (drive * s.x[j]) / drive * 1.15f;
+            u = s.t;
+        }
+
+        const float logCutoff = fx.logCutoff, damping = fx.damping;
+        const bool steady = ! (logCutoff < 0.0f)
+                         && std::bit_cast<std::uint32_t> (logCutoff + glide * (logTarget - logCutoff)) == std::bit_cast<std::uint32_t> (logCutoff)
+                         && std::bit_cast<std::uint32_t> (damping + 0.002f * (kTarget - damping)) == std::bit_cast<std::uint32_t> (damping)
+                         && logCutoff == svfForLog;
+        const int steps = steady ? 1 : m;
+        for (int i = 0; i < steps; ++i)
+        {
+            if (! steady)
+            {
+                if (fx.logCutoff < 0.0f)
+                    fx.logCutoff = logTarget;
+                else
+                    fx.logCutoff += glide * (logTarget - fx.logCutoff);
+                fx.damping += 0.002f * (kTarget - fx.damping);
+                if (fx.logCutoff != svfForLog)
+                {
+                    svfForLog = fx.logCutoff;
+                    svfG = (float) std::tan (pi * std::exp ((double) fx.logCutoff) / fx.sampleRate);
+                }
+            }
+            const float g = svfG;
+            const float k = std::max (fx.damping, 0.02f);
+            const float a1 = 1.0f / (1.0f + g * (g + k));
+            const float a2 = g * a1;
+            s.a1[i] = a1;
+            s.a2[i] = a2;
+            s.a3[i] = g * a2;
+            s.k[i] = k;
+        }
+
+        if (steady)
+        {
+            if (f.highPass)
+                svfStretch<true, true> (s, u, m, fx.svfState);
+            else
+                svfStretch<false, true> (s, u, m, fx.svfState);
+        }
+        else
+        {
+            if (f.highPass)
+                svfStretch<true, false> (s, u, m, fx.svfState);
+            else
+                svfStretch<false, false> (s, u, m, fx.svfState);
+        }
+
+        if (f.saturating)
+            for (int j = 0; j < 2 * m; ++j)
+                s.y[j] = saturate (0.8f * s.y[j]) * 1.25f;
+        plainOut (s, s.y, m, f.mix, l + start, r + start);
+    }
+}
+
+[[gnu::noinline]] void filterRunPlain (InsertFx& fx, float* l, float* r, int n, const FilterSettings& f, float& svfForLog,
+                                       float& svfG) noexcept
+{
+    Stretch s;
+    filterStretches (fx, l, r, n, f, svfForLog, svfG, s);
+}
+
+#if VORN_WIDE_LANES
+[[gnu::noinline]] __attribute__ ((target ("avx2"))) void filterRunWide (InsertFx& fx, float* l, float* r, int n, const FilterSettings& f,
+                                                                       float& svfForLog, float& svfG) noexcept
+{
+    Stretch s;
+    filterStretches (fx, l, r, n, f, svfForLog, svfG, s);
+}
+#endif
+} // namespace
+
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::filterBlock (float* l, float* r, int n, bool saturating) noexcept
 {
-    oneByOne (l, r, n, saturating ? filterCode : djFilter);
+    const FilterSettings f { set.drive, set.logTarget, set.glide, set.kTarget, last.takenMix, set.filterRuns, set.highPass, saturating };
+#if VORN_WIDE_LANES
+    if constexpr (wide)
+        filterRunWide (*this, l, r, n, f, svfForLog, svfG);
+    else
+#endif
+        filterRunPlain (*this, l, r, n, f, svfForLog, svfG);
+    writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
+    matchGain = 1.0f;
 }
 
 // After every kernel, so that each is inlined into the two builds of the switch.
