@@ -70,19 +70,30 @@ using Doubles4 = double __attribute__ ((vector_size (32)));
 // build (only run where the processor has it) names the instruction itself, as the compiler
 // would not always find it; elsewhere the library's fma gives the same numbers.
 [[gnu::always_inline]] inline float fused (float a, float b, float c) noexcept { return __builtin_fmaf (a, b, c); }
+[[gnu::always_inline]] inline double fused (double a, double b, double c) noexcept { return __builtin_fma (a, b, c); }
 
+// (Always inlined, as are their users down to phaserSeriesOf(): a four-lane double vector never
+// crosses a call, so the ABI note on passing one by value in the plain build does not apply.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 template <bool wide = false, typename Lanes>
 [[gnu::always_inline]] inline Lanes fused (Lanes a, Lanes b, Lanes c) noexcept
 {
+    constexpr bool doubles = sizeof (a[0]) == sizeof (double);
 #if VORN_WIDE_LANES
-    if constexpr (wide)
+    if constexpr (wide && doubles)
+    {
+        asm ("vfmadd213pd %2, %1, %0" : "+x"(a) : "x"(b), "x"(c));
+        return a;
+    }
+    else if constexpr (wide)
     {
         asm ("vfmadd213ps %2, %1, %0" : "+x"(a) : "x"(b), "x"(c));
         return a;
     }
 #endif
     Lanes out;
-    for (int lane = 0; lane < (int) (sizeof (Lanes) / sizeof (float)); ++lane)
+    for (int lane = 0; lane < (int) (sizeof (Lanes) / sizeof (a[0])); ++lane)
         out[lane] = fused (a[lane], b[lane], c[lane]);
     return out;
 }
@@ -99,18 +110,21 @@ template <bool wide = false, typename Lanes>
     return __builtin_convertvector (s + c * rounding, Floats4);
 }
 
-// phaserCoefficients()'s series, lane by lane the same steps (no lambda: one left out of line
-// would be built for the plain instruction set).
+// phaserCoefficients()'s series for four samples, each multiply-add fused (the result stays
+// well within float rounding of the exact coefficient; every build gives the same numbers).
+// (No lambda: one left out of line would be built for the plain instruction set.)
+template <bool wide>
 [[gnu::always_inline]] inline Floats4 phaserSeriesOf (const Doubles4* c, const Floats4& sweep) noexcept
 {
     const Doubles4 s = __builtin_convertvector (sweep, Doubles4);
     const Doubles4 s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
-    const Doubles4 q0 = c[0] + c[1] * s, q1 = c[2] + c[3] * s, q2 = c[4] + c[5] * s;
-    const Doubles4 q3 = c[6] + c[7] * s, q4 = c[8] + c[9] * s, q5 = c[10] + c[11] * s;
-    const Doubles4 r0 = q0 + q1 * s2, r1 = q2 + q3 * s2, r2 = q4 + q5 * s2;
-    const Doubles4 sum = (r0 + r1 * s4) + (r2 + c[12] * s4) * s8;
+    const Doubles4 q0 = fused<wide> (c[1], s, c[0]), q1 = fused<wide> (c[3], s, c[2]), q2 = fused<wide> (c[5], s, c[4]);
+    const Doubles4 q3 = fused<wide> (c[7], s, c[6]), q4 = fused<wide> (c[9], s, c[8]), q5 = fused<wide> (c[11], s, c[10]);
+    const Doubles4 r0 = fused<wide> (q1, s2, q0), r1 = fused<wide> (q3, s2, q2), r2 = fused<wide> (q5, s2, q4);
+    const Doubles4 sum = fused<wide> (fused<wide> (c[12], s4, r2), s8, fused<wide> (r1, s4, r0));
     return __builtin_convertvector (sum, Floats4);
 }
+#pragma GCC diagnostic pop
 
 // The sweep's values of one code for n samples (a multiple of four; the inputs are readable
 // that far): the two sines, then what the code makes of them. `series` holds the PHASER's
@@ -122,7 +136,7 @@ enum class SweepUse
     chorusSines
 };
 
-template <SweepUse use>
+template <SweepUse use, bool wide>
 [[gnu::always_inline]] inline void sweepValuesOf (int n, const double* phase, const double* turnC, const double* turnS,
                                                   float (*value)[2], const Doubles4* series, float sr) noexcept
 {
@@ -135,8 +149,8 @@ template <SweepUse use>
         Floats4 left, right;
         if constexpr (use == SweepUse::phaserSeries)
         {
-            left = phaserSeriesOf (series, sinesOfFloatAngles (tc, ts, ph, offset07));
-            right = phaserSeriesOf (series, sinesOfFloatAngles (tc, ts, ph, noOffset));
+            left = phaserSeriesOf<wide> (series, sinesOfFloatAngles (tc, ts, ph, offset07));
+            right = phaserSeriesOf<wide> (series, sinesOfFloatAngles (tc, ts, ph, noOffset));
         }
         else if constexpr (use == SweepUse::flangerDelay)
         {
@@ -159,7 +173,7 @@ template <SweepUse use>
 void sweepValuesNarrow (int n, const double* phase, const double* turnC, const double* turnS, float (*value)[2],
                         const Doubles4* series, float sr) noexcept
 {
-    sweepValuesOf<use> (n, phase, turnC, turnS, value, series, sr);
+    sweepValuesOf<use, false> (n, phase, turnC, turnS, value, series, sr);
 }
 
 #if VORN_WIDE_LANES
@@ -167,7 +181,7 @@ template <SweepUse use>
 __attribute__ ((target ("avx2"))) void sweepValuesWide (int n, const double* phase, const double* turnC, const double* turnS,
                                                         float (*value)[2], const Doubles4* series, float sr) noexcept
 {
-    sweepValuesOf<use> (n, phase, turnC, turnS, value, series, sr);
+    sweepValuesOf<use, true> (n, phase, turnC, turnS, value, series, sr);
 }
 #endif
 
