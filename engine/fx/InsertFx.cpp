@@ -9,6 +9,10 @@
 // The sweep's values four samples at a time in four-lane double registers where the processor has them.
 #include "engine/fx/WideLanes.h"
 
+// The vector helpers below are always inlined: a four-lane double vector never crosses a call,
+// so the compiler's note on passing one by value in the plain build does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace vorn
 {
 namespace
@@ -72,10 +76,6 @@ using Doubles4 = double __attribute__ ((vector_size (32)));
 [[gnu::always_inline]] inline float fused (float a, float b, float c) noexcept { return __builtin_fmaf (a, b, c); }
 [[gnu::always_inline]] inline double fused (double a, double b, double c) noexcept { return __builtin_fma (a, b, c); }
 
-// (Always inlined, as are their users down to phaserSeriesOf(): a four-lane double vector never
-// crosses a call, so the ABI note on passing one by value in the plain build does not apply.)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
 template <bool wide = false, typename Lanes>
 [[gnu::always_inline]] inline Lanes fused (Lanes a, Lanes b, Lanes c) noexcept
 {
@@ -124,7 +124,6 @@ template <bool wide>
     const Doubles4 sum = fused<wide> (fused<wide> (c[12], s4, r2), s8, fused<wide> (r1, s4, r0));
     return __builtin_convertvector (sum, Floats4);
 }
-#pragma GCC diagnostic pop
 
 // The sweep's values of one code for n samples (a multiple of four; the inputs are readable
 // that far): the two sines, then what the code makes of them. `series` holds the PHASER's
