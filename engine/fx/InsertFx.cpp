@@ -98,6 +98,31 @@ template <bool wide = false, typename Lanes>
     return out;
 }
 
+// The PHASER's six all-pass stages for one sample (out = k v + s, s = v - k out, each stage
+// taking the last one's out), given the chain's input u; returns the sixth out. The feedback
+// waits for that one, so it is taken in closed form, k^6 u + (k^5 s1 + k^4 s2 + k^3 s3 + k^2 s4
+// + k s5 + s6), from the states the sample before left: two fused steps a sample wait for each
+// other instead of seven. The stages' own outs, which only the next sample's states need,
+// follow beside it.
+template <bool wide, typename Lanes>
+[[gnu::always_inline]] inline Lanes phaserStages (Lanes u, Lanes k, Lanes* state) noexcept
+{
+    const Lanes k2 = k * k, k3 = k2 * k, k6 = k3 * k3;
+    Lanes rest = fused<wide> (state[0], k, state[1]);
+    for (int stage = 2; stage < 6; ++stage)
+        rest = fused<wide> (rest, k, state[stage]);
+    const Lanes last = fused<wide> (k6, u, rest);
+    Lanes v = u;
+    for (int stage = 0; stage < 5; ++stage)
+    {
+        const Lanes out = fused<wide> (k, v, state[stage]);
+        state[stage] = fused<wide> (-k, out, v);
+        v = out;
+    }
+    state[5] = fused<wide> (-k, last, v);
+    return last;
+}
+
 // sineOfFloatAngle() for four samples, lane by lane the same steps. (The helpers on four-lane
 // vectors are always inlined and take them by reference: no such vector crosses a call between
 // code built for different instruction sets.)
@@ -981,14 +1006,12 @@ void InsertFx::phaserSample (float& l, float& r, float mix) noexcept
     const float* coefficient = take (sweepAhead, lfoPhase);
     const Floats2 x = { l, r };
     const Floats2 k = load2 (coefficient);
-    Floats2 v = fused (load2 (phaserFeedback), Floats2 {} + set.feedback, x);
+    Floats2 state[6];
     for (int stage = 0; stage < 6; ++stage)
-    {
-        float* s = phaserState + 2 * stage;
-        const Floats2 out = fused (k, v, load2 (s));
-        store2 (s, fused (-k, out, v));
-        v = out;
-    }
+        state[stage] = load2 (phaserState + 2 * stage);
+    const Floats2 v = phaserStages<false> (fused (load2 (phaserFeedback), Floats2 {} + set.feedback, x), k, state);
+    for (int stage = 0; stage < 6; ++stage)
+        store2 (phaserState + 2 * stage, state[stage]);
     store2 (phaserFeedback, v);
     if (++writeIndex >= (int) delayL.size())
         writeIndex = 0;
@@ -1509,13 +1532,7 @@ template <bool wide>
         {
             const Floats4 x = { l[i], r[i], 0.0f, 0.0f };
             const Floats4 k = { coefficient[j][0], coefficient[j][1], 0.0f, 0.0f };
-            Floats4 v = fused<wide> (back, feedback, x);
-            for (int stage = 0; stage < 6; ++stage)
-            {
-                const Floats4 out = fused<wide> (k, v, state[stage]);
-                state[stage] = fused<wide> (-k, out, v);
-                v = out;
-            }
+            const Floats4 v = phaserStages<wide> (fused<wide> (back, feedback, x), k, state);
             back = v;
             const Floats2 dryPair = { x[0], x[1] }, wetPair = { v[0], v[1] };
             matchedMix (l[i], r[i], dryPair, 0.7f * (dryPair + wetPair), mix, dry, wet, gain, coeff);
