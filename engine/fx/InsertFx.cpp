@@ -1199,16 +1199,315 @@ template <bool wide>
     oneByOne (l, r, n, flanger);
 }
 
+using Ints4 = int __attribute__ ((vector_size (16)));
+
+// lo < x ? ... : the lanes of x held to lo..hi as std::clamp (x, lo, hi) holds one value
+// (x < lo ? lo : (hi < x ? hi : x)), a lane that is not a number included.
+[[gnu::always_inline]] inline Floats4 clampLanes (Floats4 x, float lo, float hi) noexcept
+{
+#if defined(__x86_64__) || defined(__SSE__)
+    // minps (a, b) is a < b ? a : b, maxps (a, b) is a > b ? a : b.
+    return __builtin_ia32_maxps (Floats4 {} + lo, __builtin_ia32_minps (Floats4 {} + hi, x));
+#else
+    return x < lo ? lo : (hi < x ? hi : x);
+#endif
+}
+
+// saturate() lane by lane, the same steps as for one value.
+[[gnu::always_inline]] inline Floats4 saturateLanes (Floats4 x) noexcept
+{
+    x = clampLanes (x, -3.0f, 3.0f); // x < -3 ? -3 : (x > 3 ? 3 : x)
+    const Floats4 x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+[[gnu::always_inline]] inline Floats2 saturateLanes (Floats2 x) noexcept
+{
+    x = x < -3.0f ? -3.0f : (x > 3.0f ? 3.0f : x);
+    const Floats2 x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+[[gnu::always_inline]] inline Floats4 sqrtLanes (Floats4 x) noexcept
+{
+#if defined(__x86_64__) || defined(__SSE__)
+    return __builtin_ia32_sqrtps (x); // rounded as std::sqrt of each lane
+#else
+    return Floats4 { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
+#endif
+}
+
+// True when every lane of a comparison holds.
+[[gnu::always_inline]] inline bool allLanes (Ints4 m) noexcept
+{
+#if defined(__x86_64__) || defined(__SSE__)
+    return __builtin_ia32_movmskps ((Floats4) m) == 15;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
+[[gnu::always_inline]] inline Floats2 lowHalf (Floats4 v) noexcept { return __builtin_shufflevector (v, v, 0, 1); }
+[[gnu::always_inline]] inline Floats2 highHalf (Floats4 v) noexcept { return __builtin_shufflevector (v, v, 2, 3); }
+[[gnu::always_inline]] inline Floats4 joined (Floats2 a, Floats2 b) noexcept { return __builtin_shufflevector (a, b, 0, 1, 2, 3); }
+
+// readLine() for four samples in a row (write positions `at` to at + 3) at a period back; one
+// wrap is enough as the period lies within 2..length - 4. The four pairs of neighbours are
+// read with two loads where they lie in a row within the line.
+[[gnu::always_inline]] inline Floats4 taps4 (const float* line, int length, float lengthF, Floats4 at, float period) noexcept
+{
+    Floats4 position = at - period;
+    // Never -0 (the difference of two numbers is +0 when they are equal), so adding 0 elsewhere changes nothing.
+    position += (Floats4) ((Ints4) (position < 0.0f) & (Ints4) (Floats4 {} + lengthF));
+    const Ints4 whole = __builtin_convertvector (position, Ints4);
+    const Floats4 t = position - __builtin_convertvector (whole, Floats4);
+    const int first = whole[0];
+    Floats4 older, newer;
+    if (first + 4 < length && allLanes (whole == first + Ints4 { 0, 1, 2, 3 })) [[likely]]
+    {
+        older = load4 (line + first);
+        newer = load4 (line + first + 1);
+    }
+    else
+    {
+        const Ints4 i = whole >= length ? whole - length : whole;
+        const Ints4 j = i + 1 >= length ? 0 : i + 1;
+        older = Floats4 { line[i[0]], line[i[1]], line[i[2]], line[i[3]] };
+        newer = Floats4 { line[j[0]], line[j[1]], line[j[2]], line[j[3]] };
+    }
+    return older + (newer - older) * t;
+}
+
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::resonatorBlock (float* l, float* r, int n) noexcept
 {
-    oneByOne (l, r, n, resonator);
+    const int length = (int) delayL.size();
+    const float lengthF = (float) length;
+    float* const lineL = delayL.data();
+    float* const lineR = delayR.data();
+    const Floats2 period = { set.periodL, set.periodR };
+    const float resonance = set.resonance;
+    const float mix = last.takenMix;
+    const float coeff = matchCoeff;
+    Floats2 state = load2 (resonatorState);
+    Floats2 power = { dryPower, wetPower };
+    float gain = matchGain;
+    int w = writeIndex;
+    // Four samples at a time where none of the four reads what an earlier one of them writes
+    // (a period of six samples or more) and their writes lie in a row: the reads and the
+    // writes of the four at once, only the running states sample by sample.
+    const bool inFours = std::min (period[0], period[1]) >= 6.0f;
+
+    for (int k = 0; k < n;)
+    {
+        // As many fours as fit before the run's end and the line's end.
+        const int fours = inFours ? std::min (n - k, length - w) / 4 : 0;
+        for (int f = 0; f < fours; ++f, k += 4)
+        {
+            const Floats4 at = (float) w + Floats4 { 0.0f, 1.0f, 2.0f, 3.0f };
+            const Floats4 tapL = taps4 (lineL, length, lengthF, at, period[0]);
+            const Floats4 tapR = taps4 (lineR, length, lengthF, at, period[1]);
+            const Floats4 xL = load4 (l + k), xR = load4 (r + k);
+
+            // The two channels side by side, sample by sample.
+            const Floats4 tap01 = __builtin_shufflevector (tapL, tapR, 0, 4, 1, 5);
+            const Floats4 tap23 = __builtin_shufflevector (tapL, tapR, 2, 6, 3, 7);
+            const Floats4 x01 = __builtin_shufflevector (xL, xR, 0, 4, 1, 5);
+            const Floats4 x23 = __builtin_shufflevector (xL, xR, 2, 6, 3, 7);
+            state += 0.55f * (lowHalf (tap01) - state);
+            const Floats2 v0 = state * resonance + lowHalf (x01);
+            state += 0.55f * (highHalf (tap01) - state);
+            const Floats2 v1 = state * resonance + highHalf (x01);
+            state += 0.55f * (lowHalf (tap23) - state);
+            const Floats2 v2 = state * resonance + lowHalf (x23);
+            state += 0.55f * (highHalf (tap23) - state);
+            const Floats2 v3 = state * resonance + highHalf (x23);
+            const Floats4 v01 = joined (v0, v1), v23 = joined (v2, v3);
+            const Floats4 vL = __builtin_shufflevector (v01, v23, 0, 2, 4, 6);
+            const Floats4 vR = __builtin_shufflevector (v01, v23, 1, 3, 5, 7);
+
+            store4 (lineL + w, saturateLanes (vL));
+            store4 (lineR + w, saturateLanes (vR));
+            w += 4;
+            const Floats4 yL = 0.6f * vL, yR = 0.6f * vR;
+
+            // finish(): the mean squares and the gain sample by sample, the rest four at once.
+            const Floats4 dryIn = (xL * xL + xR * xR) * 0.5f, wetIn = (yL * yL + yR * yR) * 0.5f;
+            const Floats4 in01 = __builtin_shufflevector (dryIn, wetIn, 0, 4, 1, 5);
+            const Floats4 in23 = __builtin_shufflevector (dryIn, wetIn, 2, 6, 3, 7);
+            power += coeff * (lowHalf (in01) - power);
+            const Floats2 p0 = power;
+            power += coeff * (highHalf (in01) - power);
+            const Floats2 p1 = power;
+            power += coeff * (lowHalf (in23) - power);
+            const Floats2 p2 = power;
+            power += coeff * (highHalf (in23) - power);
+            const Floats4 p01 = joined (p0, p1), p23 = joined (p2, power);
+            const Floats4 dry = __builtin_shufflevector (p01, p23, 0, 2, 4, 6);
+            const Floats4 wet = __builtin_shufflevector (p01, p23, 1, 3, 5, 7);
+            const Ints4 moves = (dry > 1e-7f) & (wet > 1e-9f);
+            const Floats4 ratio = clampLanes (sqrtLanes (dry / wet), 0.125f, 4.0f);
+            float g[4];
+            if (allLanes (moves)) [[likely]]
+            {
+                const float r0 = ratio[0], r1 = ratio[1], r2 = ratio[2], r3 = ratio[3];
+                g[0] = gain += coeff * (r0 - gain);
+                g[1] = gain += coeff * (r1 - gain);
+                g[2] = gain += coeff * (r2 - gain);
+                g[3] = gain += coeff * (r3 - gain);
+            }
+            else
+            {
+                for (int j = 0; j < 4; ++j)
+                {
+                    if (moves[j] != 0)
+                        gain += coeff * (ratio[j] - gain);
+                    g[j] = gain;
+                }
+            }
+            const Floats4 gains = { g[0], g[1], g[2], g[3] };
+            store4 (l + k, xL + (yL * gains - xL) * mix);
+            store4 (r + k, xR + (yR * gains - xR) * mix);
+        }
+        if (w == length)
+            w = 0;
+        if (k >= n)
+            break;
+
+        const Floats2 x = { l[k], r[k] };
+        // readLine() for both channels. The period lies within 2..length - 4, so one wrap
+        // brings the position into 0..length (length itself only by rounding, then index 0).
+        Floats2 position = (float) w - period;
+        position = position < 0.0f ? position + lengthF : position;
+        const int wholeL = (int) position[0], wholeR = (int) position[1];
+        const Floats2 t = position - Floats2 { (float) wholeL, (float) wholeR };
+        const int iL = wholeL >= length ? wholeL - length : wholeL;
+        const int iR = wholeR >= length ? wholeR - length : wholeR;
+        const int jL = iL + 1 >= length ? 0 : iL + 1;
+        const int jR = iR + 1 >= length ? 0 : iR + 1;
+        const Floats2 older = { lineL[iL], lineR[iR] }, newer = { lineL[jL], lineR[jR] };
+        const Floats2 tap = older + (newer - older) * t;
+        state += 0.55f * (tap - state);
+        const Floats2 v = state * resonance + x;
+        const Floats2 fed = saturateLanes (v);
+        lineL[w] = fed[0];
+        lineR[w] = fed[1];
+        const Floats2 y = 0.6f * v;
+        w = w + 1 >= length ? 0 : w + 1;
+
+        // finish(): loudness match, then the mix.
+        const Floats2 first = { x[0], y[0] }, second = { x[1], y[1] };
+        power += coeff * ((first * first + second * second) * 0.5f - power);
+        if (power[0] > 1e-7f && power[1] > 1e-9f)
+            gain += coeff * (std::clamp (std::sqrt (power[0] / power[1]), 0.125f, 4.0f) - gain);
+        const Floats2 out = x + (y * gain - x) * mix;
+        l[k] = out[0];
+        r[k] = out[1];
+        ++k;
+    }
+    store2 (resonatorState, state);
+    dryPower = power[0];
+    wetPower = power[1];
+    matchGain = gain;
+    writeIndex = w;
 }
 
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::tapeStopBlock (float* l, float* r, int n) noexcept
 {
-    oneByOne (l, r, n, tapeStopCode);
+    const int length = (int) loopL.size();
+    float* const bufL = loopL.data();
+    float* const bufR = loopR.data();
+    const double target = set.stopTarget, step = set.stopStep;
+    const bool released = target >= 0.999;
+    const double catchTime = 0.15 * sampleRate;
+    const double catchHalf = 0.5 * catchTime; // at or past it lag / catchTime is at least 0.5
+    const float mix = last.takenMix;
+    double speed = stopSpeed, read = stopRead;
+    int w = stopWrite;
+    for (int k = 0; k < n; ++k)
+    {
+        const Floats2 x = { l[k], r[k] };
+        if (speed < target)
+            speed = std::min (speed + step, target);
+        else if (speed > target)
+            speed = std::max (speed - step, target);
+        bufL[w] = x[0];
+        bufR[w] = x[1];
+        double lag = w - read;
+        if (lag < 0.0)
+            lag += length;
+
+        Floats2 y;
+        if (released && lag < 2.0)
+        {
+            read = w;
+            y = x;
+        }
+        else if (lag > length - 8)
+        {
+            y = Floats2 {};
+        }
+        else
+        {
+            double rate = speed;
+            if (released && speed >= 0.999)
+            {
+                if (lag >= catchHalf)
+                {
+                    rate = 1.5;
+                }
+                else
+                {
+                    const double c = lag / catchTime;
+                    rate = c < 0.5 ? 1.0 + c : 1.5;
+                }
+            }
+            const float level = (float) std::min (4.0 * std::abs (rate), 1.0);
+            double p = w - std::max (lag, 1.0);
+            while (p < 0.0)
+                p += length;
+            while (p >= length)
+                p -= length;
+            const int i = (int) p;
+            const float t = (float) (p - i);
+            Floats2 p0, p1, p2, p3;
+            if (i >= 1 && i + 2 < length) [[likely]]
+            {
+                const Floats4 left = load4 (bufL + i - 1), right = load4 (bufR + i - 1);
+                const Floats4 low = __builtin_shufflevector (left, right, 0, 4, 1, 5);
+                const Floats4 high = __builtin_shufflevector (left, right, 2, 6, 3, 7);
+                p0 = __builtin_shufflevector (low, low, 0, 1);
+                p1 = __builtin_shufflevector (low, low, 2, 3);
+                p2 = __builtin_shufflevector (high, high, 0, 1);
+                p3 = __builtin_shufflevector (high, high, 2, 3);
+            }
+            else
+            {
+                const int i0 = i == 0 ? length - 1 : i - 1;
+                const int i2 = i + 1 >= length ? i + 1 - length : i + 1;
+                const int i3 = i + 2 >= length ? i + 2 - length : i + 2;
+                p0 = Floats2 { bufL[i0], bufR[i0] };
+                p1 = Floats2 { bufL[i], bufR[i] };
+                p2 = Floats2 { bufL[i2], bufR[i2] };
+                p3 = Floats2 { bufL[i3], bufR[i3] };
+            }
+            y = level * (p1 + t * (0.5f * (p2 - p0) + t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2)))));
+            read += rate;
+            if (read >= length)
+                read -= length;
+        }
+        w = w + 1 >= length ? 0 : w + 1;
+        const Floats2 out = x + (y - x) * mix;
+        l[k] = out[0];
+        r[k] = out[1];
+    }
+    stopSpeed = speed;
+    stopRead = read;
+    stopWrite = w;
+    const int shortLength = (int) delayL.size();
+    writeIndex = (int) (((long long) writeIndex + n) % shortLength);
+    matchGain = 1.0f;
 }
 
 template <bool wide>
