@@ -1203,20 +1203,23 @@ using Ints4 = int __attribute__ ((vector_size (16)));
 
 // lo < x ? ... : the lanes of x held to lo..hi as std::clamp (x, lo, hi) holds one value
 // (x < lo ? lo : (hi < x ? hi : x)), a lane that is not a number included.
-[[gnu::always_inline]] inline Floats4 clampLanes (Floats4 x, float lo, float hi) noexcept
+[[gnu::always_inline]] inline Floats4 clampLanes (Floats4 x, Floats4 lo, Floats4 hi) noexcept
 {
 #if defined(__x86_64__) || defined(__SSE__)
     // minps (a, b) is a < b ? a : b, maxps (a, b) is a > b ? a : b.
-    return __builtin_ia32_maxps (Floats4 {} + lo, __builtin_ia32_minps (Floats4 {} + hi, x));
+    return __builtin_ia32_maxps (lo, __builtin_ia32_minps (hi, x));
 #else
     return x < lo ? lo : (hi < x ? hi : x);
 #endif
 }
 
+constexpr Floats4 lanes4 (float v) noexcept { return Floats4 { v, v, v, v }; }
+
 // saturate() lane by lane, the same steps as for one value.
 [[gnu::always_inline]] inline Floats4 saturateLanes (Floats4 x) noexcept
 {
-    x = clampLanes (x, -3.0f, 3.0f); // x < -3 ? -3 : (x > 3 ? 3 : x)
+    static constexpr Floats4 lo = lanes4 (-3.0f), hi = lanes4 (3.0f);
+    x = clampLanes (x, lo, hi); // x < -3 ? -3 : (x > 3 ? 3 : x)
     const Floats4 x2 = x * x;
     return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
 }
@@ -1345,8 +1348,10 @@ template <bool wide>
             const Floats4 p01 = joined (p0, p1), p23 = joined (p2, power);
             const Floats4 dry = __builtin_shufflevector (p01, p23, 0, 2, 4, 6);
             const Floats4 wet = __builtin_shufflevector (p01, p23, 1, 3, 5, 7);
-            const Ints4 moves = (dry > 1e-7f) & (wet > 1e-9f);
-            const Floats4 ratio = clampLanes (sqrtLanes (dry / wet), 0.125f, 4.0f);
+            static constexpr Floats4 dryFloor = lanes4 (1e-7f), wetFloor = lanes4 (1e-9f);
+            static constexpr Floats4 least = lanes4 (0.125f), most = lanes4 (4.0f);
+            const Ints4 moves = (dry > dryFloor) & (wet > wetFloor);
+            const Floats4 ratio = clampLanes (sqrtLanes (dry / wet), least, most);
             float g[4];
             if (allLanes (moves)) [[likely]]
             {
@@ -1412,10 +1417,32 @@ template <bool wide>
     writeIndex = w;
 }
 
+// tapeStop()'s Catmull-Rom interpolation, lane by lane the same steps.
+template <typename Floats, typename Scalar>
+[[gnu::always_inline]] inline Floats catmullRom (Floats p0, Floats p1, Floats p2, Floats p3, Scalar t, Scalar level) noexcept
+{
+    return level * (p1 + t * (0.5f * (p2 - p0) + t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2)))));
+}
+
+// The four neighbours of four read positions (rows of four samples of one channel, starting
+// one before each index), as four vectors: the first neighbour of each, the second, ...
+[[gnu::always_inline]] inline void columns4 (const float* buffer, const int* index, Floats4& p0, Floats4& p1, Floats4& p2, Floats4& p3) noexcept
+{
+    const Floats4 a = load4 (buffer + index[0] - 1), b = load4 (buffer + index[1] - 1);
+    const Floats4 c = load4 (buffer + index[2] - 1), d = load4 (buffer + index[3] - 1);
+    const Floats4 ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5), cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
+    const Floats4 ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7), cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    p0 = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
+    p1 = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
+    p2 = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
+    p3 = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
+}
+
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::tapeStopBlock (float* l, float* r, int n) noexcept
 {
     const int length = (int) loopL.size();
+    const double lengthD = length, silentLag = length - 8;
     float* const bufL = loopL.data();
     float* const bufR = loopR.data();
     const double target = set.stopTarget, step = set.stopStep;
@@ -1425,33 +1452,51 @@ template <bool wide>
     const float mix = last.takenMix;
     double speed = stopSpeed, read = stopRead;
     int w = stopWrite;
-    for (int k = 0; k < n; ++k)
-    {
-        const Floats2 x = { l[k], r[k] };
-        if (speed < target)
-            speed = std::min (speed + step, target);
-        else if (speed > target)
-            speed = std::max (speed - step, target);
-        bufL[w] = x[0];
-        bufR[w] = x[1];
-        double lag = w - read;
-        if (lag < 0.0)
-            lag += length;
+    double wD = w;
 
-        Floats2 y;
-        if (released && lag < 2.0)
+    // What tapeStop() does with one sample apart from the sample itself: moves the speed and
+    // the read position, and says whether the sample passes, is silent or is read at the
+    // position `p` (-1 for the first two) with `level`.
+    enum Way
+    {
+        interpolated,
+        passed,
+        silent
+    };
+    struct Steps
+    {
+        alignas (16) int way[4];
+        alignas (32) double p[4];
+        alignas (16) float level[4];
+    };
+    // Templated on whether the speed still moves and whether the tape is let go (catching up).
+    auto control = [&]<bool moving, bool letGo> (Steps& steps, int j, float steadyLevel) noexcept {
+        if constexpr (moving)
         {
-            read = w;
-            y = x;
+            if (speed < target)
+                speed = std::min (speed + step, target);
+            else if (speed > target)
+                speed = std::max (speed - step, target);
         }
-        else if (lag > length - 8)
+        double lag = wD - read;
+        if (lag < 0.0)
+            lag += lengthD;
+        steps.p[j] = -1.0;
+        if (letGo && lag < 2.0)
         {
-            y = Floats2 {};
+            read = wD;
+            steps.way[j] = passed;
+            return;
         }
-        else
+        if (lag > silentLag)
         {
-            double rate = speed;
-            if (released && speed >= 0.999)
+            steps.way[j] = silent;
+            return;
+        }
+        double rate = speed;
+        if constexpr (letGo)
+        {
+            if (speed >= 0.999)
             {
                 if (lag >= catchHalf)
                 {
@@ -1463,44 +1508,160 @@ template <bool wide>
                     rate = c < 0.5 ? 1.0 + c : 1.5;
                 }
             }
-            const float level = (float) std::min (4.0 * std::abs (rate), 1.0);
-            double p = w - std::max (lag, 1.0);
-            while (p < 0.0)
-                p += length;
-            while (p >= length)
-                p -= length;
-            const int i = (int) p;
-            const float t = (float) (p - i);
-            Floats2 p0, p1, p2, p3;
-            if (i >= 1 && i + 2 < length) [[likely]]
+        }
+        if constexpr (moving || letGo)
+            steps.level[j] = (float) std::min (4.0 * std::abs (rate), 1.0);
+        else
+            steps.level[j] = steadyLevel;
+        double p = wD - std::max (lag, 1.0);
+        while (p < 0.0)
+            p += lengthD;
+        while (p >= lengthD)
+            p -= lengthD;
+        steps.p[j] = p;
+        steps.way[j] = interpolated;
+        read += rate;
+        if (read >= lengthD)
+            read -= lengthD;
+    };
+    // The sample itself, written to the tape first and read after, as tapeStop() does.
+    auto one = [&] (int way, int i, float t, float level, float& left, float& right) noexcept {
+        const Floats2 x = { left, right };
+        bufL[w] = x[0];
+        bufR[w] = x[1];
+        Floats2 y = x;
+        if (way == silent)
+        {
+            y = Floats2 {};
+        }
+        else if (way == interpolated)
+        {
+            const int i0 = i == 0 ? length - 1 : i - 1;
+            const int i2 = i + 1 >= length ? i + 1 - length : i + 1;
+            const int i3 = i + 2 >= length ? i + 2 - length : i + 2;
+            y = catmullRom (Floats2 { bufL[i0], bufR[i0] }, Floats2 { bufL[i], bufR[i] }, Floats2 { bufL[i2], bufR[i2] },
+                            Floats2 { bufL[i3], bufR[i3] }, t, level);
+        }
+        const Floats2 out = x + (y - x) * mix;
+        left = out[0];
+        right = out[1];
+    };
+    auto four = [&]<bool moving, bool letGo> (Steps& steps) noexcept {
+        const float steadyLevel = moving || letGo ? 0.0f : (float) std::min (4.0 * std::abs (speed), 1.0);
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j)
+        {
+            control.template operator()<moving, letGo> (steps, j, steadyLevel);
+            wD += 1.0;
+        }
+    };
+
+    for (int k = 0; k < n;)
+    {
+        // Four samples at a time while their writes lie in a row: first what happens to each,
+        // then, where all four are read in rows well behind the writes, the reads and the
+        // writes of the four at once.
+        const int fours = std::min (n - k, length - w) / 4;
+        for (int f = 0; f < fours; ++f, k += 4)
+        {
+            if (released && speed == target)
             {
-                const Floats4 left = load4 (bufL + i - 1), right = load4 (bufR + i - 1);
-                const Floats4 low = __builtin_shufflevector (left, right, 0, 4, 1, 5);
-                const Floats4 high = __builtin_shufflevector (left, right, 2, 6, 3, 7);
-                p0 = __builtin_shufflevector (low, low, 0, 1);
-                p1 = __builtin_shufflevector (low, low, 2, 3);
-                p2 = __builtin_shufflevector (high, high, 0, 1);
-                p3 = __builtin_shufflevector (high, high, 2, 3);
+                double lag = wD - read;
+                if (lag < 0.0)
+                    lag += lengthD;
+                if (lag < 2.0)
+                {
+                    // In step: each of the four passes and leaves the read position at its
+                    // write position, so the next one finds a lag of 1.
+                    read = wD + 3.0;
+                    wD += 4.0;
+                    const Floats4 xL = load4 (l + k), xR = load4 (r + k);
+                    store4 (bufL + w, xL);
+                    store4 (bufR + w, xR);
+                    store4 (l + k, xL + (xL - xL) * mix);
+                    store4 (r + k, xR + (xR - xR) * mix);
+                    w += 4;
+                    continue;
+                }
+            }
+            Steps steps;
+            if (speed == target)
+            {
+                if (released)
+                    four.template operator()<false, true> (steps);
+                else
+                    four.template operator()<false, false> (steps);
             }
             else
             {
-                const int i0 = i == 0 ? length - 1 : i - 1;
-                const int i2 = i + 1 >= length ? i + 1 - length : i + 1;
-                const int i3 = i + 2 >= length ? i + 2 - length : i + 2;
-                p0 = Floats2 { bufL[i0], bufR[i0] };
-                p1 = Floats2 { bufL[i], bufR[i] };
-                p2 = Floats2 { bufL[i2], bufR[i2] };
-                p3 = Floats2 { bufL[i3], bufR[i3] };
+                if (released)
+                    four.template operator()<true, true> (steps);
+                else
+                    four.template operator()<true, false> (steps);
             }
-            y = level * (p1 + t * (0.5f * (p2 - p0) + t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2)))));
-            read += rate;
-            if (read >= length)
-                read -= length;
+            // (int) p and (float) (p - (int) p) of the four at once.
+            Doubles4 p;
+            std::memcpy (&p, steps.p, sizeof (p));
+            const Ints4 index = __builtin_convertvector (p, Ints4);
+            const Floats4 t = __builtin_convertvector (p - __builtin_convertvector (index, Doubles4), Floats4);
+            // Read at all four, each from a row within the tape that none of the four writes.
+            const Ints4 inRow = (index > 0) & (index < length - 2) & ((index + 2 < w) | (index > w + 4));
+            if (allLanes (inRow))
+            {
+                const Floats4 level = load4 (steps.level);
+                const int rows[4] = { index[0], index[1], index[2], index[3] };
+                Floats4 p0, p1, p2, p3;
+                columns4 (bufL, rows, p0, p1, p2, p3);
+                const Floats4 yL = catmullRom (p0, p1, p2, p3, t, level);
+                columns4 (bufR, rows, p0, p1, p2, p3);
+                const Floats4 yR = catmullRom (p0, p1, p2, p3, t, level);
+                const Floats4 xL = load4 (l + k), xR = load4 (r + k);
+                store4 (bufL + w, xL);
+                store4 (bufR + w, xR);
+                store4 (l + k, xL + (yL - xL) * mix);
+                store4 (r + k, xR + (yR - xR) * mix);
+                w += 4;
+            }
+            else
+            {
+                // All four passed (in step) or all four silent: nothing is read.
+                Ints4 way;
+                std::memcpy (&way, steps.way, sizeof (way));
+                const bool allPassed = allLanes (way == (int) passed), allSilent = allLanes (way == (int) silent);
+                if (allPassed || allSilent)
+                {
+                    const Floats4 xL = load4 (l + k), xR = load4 (r + k);
+                    store4 (bufL + w, xL);
+                    store4 (bufR + w, xR);
+                    const Floats4 yL = allPassed ? xL : Floats4 {}, yR = allPassed ? xR : Floats4 {};
+                    store4 (l + k, xL + (yL - xL) * mix);
+                    store4 (r + k, xR + (yR - xR) * mix);
+                    w += 4;
+                }
+                else
+                {
+                    for (int j = 0; j < 4; ++j, ++w)
+                        one (steps.way[j], index[j], t[j], steps.level[j], l[k + j], r[k + j]);
+                }
+            }
         }
+        if (w >= length)
+        {
+            w = 0;
+            wD = 0.0;
+        }
+        if (k >= n)
+            break;
+        Steps single {};
+        if (released)
+            control.template operator()<true, true> (single, 0, 0.0f);
+        else
+            control.template operator()<true, false> (single, 0, 0.0f);
+        const int i = (int) single.p[0];
+        one (single.way[0], i, (float) (single.p[0] - i), single.level[0], l[k], r[k]);
         w = w + 1 >= length ? 0 : w + 1;
-        const Floats2 out = x + (y - x) * mix;
-        l[k] = out[0];
-        r[k] = out[1];
+        wD = w;
+        ++k;
     }
     stopSpeed = speed;
     stopRead = read;
