@@ -1438,6 +1438,34 @@ template <typename Floats, typename Scalar>
     p3 = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
 }
 
+using Doubles2 = double __attribute__ ((vector_size (16)));
+using Longs2 = long long __attribute__ ((vector_size (16)));
+
+// a > b ? a : b and a < b ? a : b, lane by lane.
+[[gnu::always_inline]] inline Doubles2 greaterLanes (Doubles2 a, Doubles2 b) noexcept
+{
+#if defined(__x86_64__) || defined(__SSE2__)
+    return __builtin_ia32_maxpd (a, b);
+#else
+    return a > b ? a : b;
+#endif
+}
+
+[[gnu::always_inline]] inline Doubles2 lesserLanes (Doubles2 a, Doubles2 b) noexcept
+{
+#if defined(__x86_64__) || defined(__SSE2__)
+    return __builtin_ia32_minpd (a, b);
+#else
+    return a < b ? a : b;
+#endif
+}
+
+// v + add in the lanes where `where` holds, v itself elsewhere (v + 0, the same unless v is -0).
+[[gnu::always_inline]] inline Doubles2 addWhere (Doubles2 v, Longs2 where, Doubles2 add) noexcept
+{
+    return v + (Doubles2) (where & (Longs2) add);
+}
+
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::tapeStopBlock (float* l, float* r, int n) noexcept
 {
@@ -1546,6 +1574,72 @@ template <bool wide>
         left = out[0];
         right = out[1];
     };
+    // The same for four samples while the tape is not let go, with the read positions in
+    // turn and the rest two samples at a time. False, with nothing changed, where a sample
+    // falls silent or a read position is outside the tape (then control() takes them).
+    auto fourAtOnce = [&]<bool moving> (Steps& steps, float steadyLevel) noexcept -> bool {
+        double newSpeed = speed, newRead = read;
+        alignas (16) double rates[4], reads[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            if constexpr (moving)
+            {
+                if (newSpeed < target)
+                    newSpeed = std::min (newSpeed + step, target);
+                else if (newSpeed > target)
+                    newSpeed = std::max (newSpeed - step, target);
+            }
+            reads[j] = newRead;
+            rates[j] = newSpeed;
+            newRead += newSpeed;
+            if (newRead >= lengthD)
+                newRead -= lengthD;
+        }
+        const Doubles2 lengthV = { lengthD, lengthD }, oneV = { 1.0, 1.0 }, zero = {};
+        Longs2 refused = {};
+        Doubles2 p[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            Doubles2 at, from;
+            std::memcpy (&from, reads + 2 * h, sizeof (from));
+            at = Doubles2 { wD, wD } + Doubles2 { (double) (2 * h), (double) (2 * h + 1) };
+            // Within the tape (not a number included in the refusal): one wrap each way is
+            // then enough below.
+            refused |= ~((Longs2) (from >= zero) & (Longs2) (from < lengthV));
+            Doubles2 lag = at - from; // never -0
+            lag = addWhere (lag, (Longs2) (lag < zero), lengthV);
+            refused |= (Longs2) (lag > Doubles2 { silentLag, silentLag });
+            // std::max (lag, 1.0) is lag < 1 ? 1 : lag.
+            Doubles2 q = at - greaterLanes (oneV, lag);
+            q = addWhere (q, (Longs2) (q < zero), lengthV);
+            q = addWhere (q, (Longs2) (q >= lengthV), -lengthV);
+            p[h] = q;
+        }
+        if ((refused[0] | refused[1]) != 0)
+            return false;
+        std::memcpy (steps.p, p, sizeof (p));
+        if constexpr (moving)
+        {
+            // std::min (4 |rate|, 1.0) is 1 < 4 |rate| ? 1 : 4 |rate|.
+            Doubles2 r0, r1;
+            std::memcpy (&r0, rates, sizeof (r0));
+            std::memcpy (&r1, rates + 2, sizeof (r1));
+            const Longs2 magnitude = { 0x7fffffffffffffffll, 0x7fffffffffffffffll };
+            r0 = lesserLanes (oneV, 4.0 * (Doubles2) ((Longs2) r0 & magnitude));
+            r1 = lesserLanes (oneV, 4.0 * (Doubles2) ((Longs2) r1 & magnitude));
+            store4 (steps.level, __builtin_shufflevector (__builtin_convertvector (r0, Floats2), __builtin_convertvector (r1, Floats2), 0, 1, 2, 3));
+        }
+        else
+        {
+            store4 (steps.level, lanes4 (steadyLevel));
+        }
+        for (int j = 0; j < 4; ++j)
+            steps.way[j] = interpolated;
+        speed = newSpeed;
+        read = newRead;
+        wD += 4.0;
+        return true;
+    };
     auto four = [&]<bool moving, bool letGo> (Steps& steps) noexcept {
         const float steadyLevel = moving || letGo ? 0.0f : (float) std::min (4.0 * std::abs (speed), 1.0);
 #pragma GCC unroll 4
@@ -1589,14 +1683,14 @@ template <bool wide>
             {
                 if (released)
                     four.template operator()<false, true> (steps);
-                else
+                else if (! fourAtOnce.template operator()<false> (steps, (float) std::min (4.0 * std::abs (speed), 1.0)))
                     four.template operator()<false, false> (steps);
             }
             else
             {
                 if (released)
                     four.template operator()<true, true> (steps);
-                else
+                else if (! fourAtOnce.template operator()<true> (steps, 0.0f))
                     four.template operator()<true, false> (steps);
             }
             // (int) p and (float) (p - (int) p) of the four at once.
@@ -1605,8 +1699,7 @@ template <bool wide>
             const Ints4 index = __builtin_convertvector (p, Ints4);
             const Floats4 t = __builtin_convertvector (p - __builtin_convertvector (index, Doubles4), Floats4);
             // Read at all four, each from a row within the tape that none of the four writes.
-            const Ints4 inRow = (index > 0) & (index < length - 2) & ((index + 2 < w) | (index > w + 4));
-            if (allLanes (inRow))
+            if (allLanes ((index > 0) & (index < length - 2) & ((index + 2 < w) | (index > w + 4))))
             {
                 const Floats4 level = load4 (steps.level);
                 const int rows[4] = { index[0], index[1], index[2], index[3] };
