@@ -1301,79 +1301,112 @@ template <bool wide>
     // writes of the four at once, only the running states sample by sample.
     const bool inFours = std::min (period[0], period[1]) >= 6.0f;
 
+    // The three running states (the resonator's low-pass, the mean squares, the gain) are
+    // each a chain of dependent steps; a chunk of four takes them in turn (stage A, B, C), and
+    // each pass of the loop below works on three chunks at once, one per stage, so that the
+    // processor can follow the three chains side by side.
+    struct Chunk
+    {
+        Floats4 xL, xR, yL, yR, ratio;
+        Ints4 moves;
+    };
     for (int k = 0; k < n;)
     {
         // As many fours as fit before the run's end and the line's end.
         const int fours = inFours ? std::min (n - k, length - w) / 4 : 0;
-        for (int f = 0; f < fours; ++f, k += 4)
+        Chunk a {}, b {};
+        for (int pass = 0; pass < fours + 2; ++pass)
         {
-            const Floats4 at = (float) w + Floats4 { 0.0f, 1.0f, 2.0f, 3.0f };
-            const Floats4 tapL = taps4 (lineL, length, lengthF, at, period[0]);
-            const Floats4 tapR = taps4 (lineR, length, lengthF, at, period[1]);
-            const Floats4 xL = load4 (l + k), xR = load4 (r + k);
-
-            // The two channels side by side, sample by sample.
-            const Floats4 tap01 = __builtin_shufflevector (tapL, tapR, 0, 4, 1, 5);
-            const Floats4 tap23 = __builtin_shufflevector (tapL, tapR, 2, 6, 3, 7);
-            const Floats4 x01 = __builtin_shufflevector (xL, xR, 0, 4, 1, 5);
-            const Floats4 x23 = __builtin_shufflevector (xL, xR, 2, 6, 3, 7);
-            state += 0.55f * (lowHalf (tap01) - state);
-            const Floats2 v0 = state * resonance + lowHalf (x01);
-            state += 0.55f * (highHalf (tap01) - state);
-            const Floats2 v1 = state * resonance + highHalf (x01);
-            state += 0.55f * (lowHalf (tap23) - state);
-            const Floats2 v2 = state * resonance + lowHalf (x23);
-            state += 0.55f * (highHalf (tap23) - state);
-            const Floats2 v3 = state * resonance + highHalf (x23);
-            const Floats4 v01 = joined (v0, v1), v23 = joined (v2, v3);
-            const Floats4 vL = __builtin_shufflevector (v01, v23, 0, 2, 4, 6);
-            const Floats4 vR = __builtin_shufflevector (v01, v23, 1, 3, 5, 7);
-
-            store4 (lineL + w, saturateLanes (vL));
-            store4 (lineR + w, saturateLanes (vR));
-            w += 4;
-            const Floats4 yL = 0.6f * vL, yR = 0.6f * vR;
-
-            // finish(): the mean squares and the gain sample by sample, the rest four at once.
-            const Floats4 dryIn = (xL * xL + xR * xR) * 0.5f, wetIn = (yL * yL + yR * yR) * 0.5f;
-            const Floats4 in01 = __builtin_shufflevector (dryIn, wetIn, 0, 4, 1, 5);
-            const Floats4 in23 = __builtin_shufflevector (dryIn, wetIn, 2, 6, 3, 7);
-            power += coeff * (lowHalf (in01) - power);
-            const Floats2 p0 = power;
-            power += coeff * (highHalf (in01) - power);
-            const Floats2 p1 = power;
-            power += coeff * (lowHalf (in23) - power);
-            const Floats2 p2 = power;
-            power += coeff * (highHalf (in23) - power);
-            const Floats4 p01 = joined (p0, p1), p23 = joined (p2, power);
-            const Floats4 dry = __builtin_shufflevector (p01, p23, 0, 2, 4, 6);
-            const Floats4 wet = __builtin_shufflevector (p01, p23, 1, 3, 5, 7);
-            static constexpr Floats4 dryFloor = lanes4 (1e-7f), wetFloor = lanes4 (1e-9f);
-            static constexpr Floats4 least = lanes4 (0.125f), most = lanes4 (4.0f);
-            const Ints4 moves = (dry > dryFloor) & (wet > wetFloor);
-            const Floats4 ratio = clampLanes (sqrtLanes (dry / wet), least, most);
-            float g[4];
-            if (allLanes (moves)) [[likely]]
+            // Stage C, the chunk two passes back: the gain sample by sample, then the mix.
+            if (pass >= 2)
             {
-                const float r0 = ratio[0], r1 = ratio[1], r2 = ratio[2], r3 = ratio[3];
-                g[0] = gain += coeff * (r0 - gain);
-                g[1] = gain += coeff * (r1 - gain);
-                g[2] = gain += coeff * (r2 - gain);
-                g[3] = gain += coeff * (r3 - gain);
-            }
-            else
-            {
-                for (int j = 0; j < 4; ++j)
+                float g[4];
+                if (allLanes (b.moves)) [[likely]]
                 {
-                    if (moves[j] != 0)
-                        gain += coeff * (ratio[j] - gain);
-                    g[j] = gain;
+                    const float r0 = b.ratio[0], r1 = b.ratio[1], r2 = b.ratio[2], r3 = b.ratio[3];
+                    g[0] = gain += coeff * (r0 - gain);
+                    g[1] = gain += coeff * (r1 - gain);
+                    g[2] = gain += coeff * (r2 - gain);
+                    g[3] = gain += coeff * (r3 - gain);
                 }
+                else
+                {
+                    for (int j = 0; j < 4; ++j)
+                    {
+                        if (b.moves[j] != 0)
+                            gain += coeff * (b.ratio[j] - gain);
+                        g[j] = gain;
+                    }
+                }
+                const Floats4 gains = { g[0], g[1], g[2], g[3] };
+                const int at = k + 4 * (pass - 2);
+                store4 (l + at, b.xL + (b.yL * gains - b.xL) * mix);
+                store4 (r + at, b.xR + (b.yR * gains - b.xR) * mix);
             }
-            const Floats4 gains = { g[0], g[1], g[2], g[3] };
-            store4 (l + k, xL + (yL * gains - xL) * mix);
-            store4 (r + k, xR + (yR * gains - xR) * mix);
+
+            // Stage B, the chunk one pass back: the mean squares sample by sample, then the
+            // ratio the gain moves towards.
+            if (pass >= 1 && pass <= fours)
+            {
+                const Floats4 dryIn = (a.xL * a.xL + a.xR * a.xR) * 0.5f, wetIn = (a.yL * a.yL + a.yR * a.yR) * 0.5f;
+                const Floats4 in01 = __builtin_shufflevector (dryIn, wetIn, 0, 4, 1, 5);
+                const Floats4 in23 = __builtin_shufflevector (dryIn, wetIn, 2, 6, 3, 7);
+                power += coeff * (lowHalf (in01) - power);
+                const Floats2 p0 = power;
+                power += coeff * (highHalf (in01) - power);
+                const Floats2 p1 = power;
+                power += coeff * (lowHalf (in23) - power);
+                const Floats2 p2 = power;
+                power += coeff * (highHalf (in23) - power);
+                const Floats4 p01 = joined (p0, p1), p23 = joined (p2, power);
+                const Floats4 dry = __builtin_shufflevector (p01, p23, 0, 2, 4, 6);
+                const Floats4 wet = __builtin_shufflevector (p01, p23, 1, 3, 5, 7);
+                static constexpr Floats4 dryFloor = lanes4 (1e-7f), wetFloor = lanes4 (1e-9f);
+                static constexpr Floats4 least = lanes4 (0.125f), most = lanes4 (4.0f);
+                b.xL = a.xL;
+                b.xR = a.xR;
+                b.yL = a.yL;
+                b.yR = a.yR;
+                b.moves = (dry > dryFloor) & (wet > wetFloor);
+                b.ratio = clampLanes (sqrtLanes (dry / wet), least, most);
+            }
+
+            // Stage A, this pass's chunk: the taps, the low-pass sample by sample, the writes.
+            if (pass < fours)
+            {
+                const int at = k + 4 * pass;
+                const Floats4 position = (float) w + Floats4 { 0.0f, 1.0f, 2.0f, 3.0f };
+                const Floats4 tapL = taps4 (lineL, length, lengthF, position, period[0]);
+                const Floats4 tapR = taps4 (lineR, length, lengthF, position, period[1]);
+                const Floats4 xL = load4 (l + at), xR = load4 (r + at);
+
+                // The two channels side by side, sample by sample.
+                const Floats4 tap01 = __builtin_shufflevector (tapL, tapR, 0, 4, 1, 5);
+                const Floats4 tap23 = __builtin_shufflevector (tapL, tapR, 2, 6, 3, 7);
+                const Floats4 x01 = __builtin_shufflevector (xL, xR, 0, 4, 1, 5);
+                const Floats4 x23 = __builtin_shufflevector (xL, xR, 2, 6, 3, 7);
+                state += 0.55f * (lowHalf (tap01) - state);
+                const Floats2 v0 = state * resonance + lowHalf (x01);
+                state += 0.55f * (highHalf (tap01) - state);
+                const Floats2 v1 = state * resonance + highHalf (x01);
+                state += 0.55f * (lowHalf (tap23) - state);
+                const Floats2 v2 = state * resonance + lowHalf (x23);
+                state += 0.55f * (highHalf (tap23) - state);
+                const Floats2 v3 = state * resonance + highHalf (x23);
+                const Floats4 v01 = joined (v0, v1), v23 = joined (v2, v3);
+                const Floats4 vL = __builtin_shufflevector (v01, v23, 0, 2, 4, 6);
+                const Floats4 vR = __builtin_shufflevector (v01, v23, 1, 3, 5, 7);
+
+                store4 (lineL + w, saturateLanes (vL));
+                store4 (lineR + w, saturateLanes (vR));
+                w += 4;
+                a.xL = xL;
+                a.xR = xR;
+                a.yL = 0.6f * vL;
+                a.yR = 0.6f * vR;
+            }
         }
+        k += 4 * fours;
         if (w == length)
             w = 0;
         if (k >= n)
@@ -1579,7 +1612,8 @@ template <bool wide>
     // falls silent or a read position is outside the tape (then control() takes them).
     auto fourAtOnce = [&]<bool moving> (Steps& steps, float steadyLevel) noexcept -> bool {
         double newSpeed = speed, newRead = read;
-        alignas (16) double rates[4], reads[4];
+        double rates[4], reads[4];
+#pragma GCC unroll 4
         for (int j = 0; j < 4; ++j)
         {
             if constexpr (moving)
@@ -1600,8 +1634,8 @@ template <bool wide>
         Doubles2 p[2];
         for (int h = 0; h < 2; ++h)
         {
-            Doubles2 at, from;
-            std::memcpy (&from, reads + 2 * h, sizeof (from));
+            Doubles2 at;
+            const Doubles2 from = { reads[2 * h], reads[2 * h + 1] }; // built in registers, not through memory
             at = Doubles2 { wD, wD } + Doubles2 { (double) (2 * h), (double) (2 * h + 1) };
             // Within the tape (not a number included in the refusal): one wrap each way is
             // then enough below.
@@ -1621,9 +1655,7 @@ template <bool wide>
         if constexpr (moving)
         {
             // std::min (4 |rate|, 1.0) is 1 < 4 |rate| ? 1 : 4 |rate|.
-            Doubles2 r0, r1;
-            std::memcpy (&r0, rates, sizeof (r0));
-            std::memcpy (&r1, rates + 2, sizeof (r1));
+            Doubles2 r0 = { rates[0], rates[1] }, r1 = { rates[2], rates[3] };
             const Longs2 magnitude = { 0x7fffffffffffffffll, 0x7fffffffffffffffll };
             r0 = lesserLanes (oneV, 4.0 * (Doubles2) ((Longs2) r0 & magnitude));
             r1 = lesserLanes (oneV, 4.0 * (Doubles2) ((Longs2) r1 & magnitude));
