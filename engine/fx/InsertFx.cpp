@@ -1517,7 +1517,7 @@ template <bool wide>
 
     // What tapeStop() does with one sample apart from the sample itself: moves the speed and
     // the read position, and says whether the sample passes, is silent or is read at the
-    // position `p` (-1 for the first two) with `level`.
+    // `index` (-1 for the first two) and `t` with `level`.
     enum Way
     {
         interpolated,
@@ -1527,7 +1527,8 @@ template <bool wide>
     struct Steps
     {
         alignas (16) int way[4];
-        alignas (32) double p[4];
+        alignas (16) int index[4];
+        alignas (16) float t[4];
         alignas (16) float level[4];
     };
     // Templated on whether the speed still moves and whether the tape is let go (catching up).
@@ -1542,7 +1543,7 @@ template <bool wide>
         double lag = wD - read;
         if (lag < 0.0)
             lag += lengthD;
-        steps.p[j] = -1.0;
+        steps.index[j] = -1;
         if (letGo && lag < 2.0)
         {
             read = wD;
@@ -1579,7 +1580,9 @@ template <bool wide>
             p += lengthD;
         while (p >= lengthD)
             p -= lengthD;
-        steps.p[j] = p;
+        const int i = (int) p;
+        steps.index[j] = i;
+        steps.t[j] = (float) (p - i);
         steps.way[j] = interpolated;
         read += rate;
         if (read >= lengthD)
@@ -1651,7 +1654,11 @@ template <bool wide>
         }
         if ((refused[0] | refused[1]) != 0)
             return false;
-        std::memcpy (steps.p, p, sizeof (p));
+        // (int) p and (float) (p - (int) p) of the four at once, kept as whole vectors.
+        const Doubles4 at = __builtin_shufflevector (p[0], p[1], 0, 1, 2, 3);
+        const Ints4 index = __builtin_convertvector (at, Ints4);
+        std::memcpy (steps.index, &index, sizeof (index));
+        store4 (steps.t, __builtin_convertvector (at - __builtin_convertvector (index, Doubles4), Floats4));
         if constexpr (moving)
         {
             // std::min (4 |rate|, 1.0) is 1 < 4 |rate| ? 1 : 4 |rate|.
@@ -1725,11 +1732,9 @@ template <bool wide>
                 else if (! fourAtOnce.template operator()<true> (steps, 0.0f))
                     four.template operator()<true, false> (steps);
             }
-            // (int) p and (float) (p - (int) p) of the four at once.
-            Doubles4 p;
-            std::memcpy (&p, steps.p, sizeof (p));
-            const Ints4 index = __builtin_convertvector (p, Ints4);
-            const Floats4 t = __builtin_convertvector (p - __builtin_convertvector (index, Doubles4), Floats4);
+            Ints4 index;
+            std::memcpy (&index, steps.index, sizeof (index));
+            const Floats4 t = load4 (steps.t);
             // Read at all four, each from a row within the tape that none of the four writes.
             if (allLanes ((index > 0) & (index < length - 2) & ((index + 2 < w) | (index > w + 4))))
             {
@@ -1782,8 +1787,7 @@ template <bool wide>
             control.template operator()<true, true> (single, 0, 0.0f);
         else
             control.template operator()<true, false> (single, 0, 0.0f);
-        const int i = (int) single.p[0];
-        one (single.way[0], i, (float) (single.p[0] - i), single.level[0], l[k], r[k]);
+        one (single.way[0], single.index[0], single.t[0], single.level[0], l[k], r[k]);
         w = w + 1 >= length ? 0 : w + 1;
         wD = w;
         ++k;
