@@ -1199,9 +1199,14 @@ template <bool wide>
     oneByOne (l, r, n, flanger);
 }
 
+// Helpers of the RESONATOR and TAPE STOP runs, lane by lane the steps of their one-sample code.
+namespace
+{
+namespace runLanes
+{
 using Ints4 = int __attribute__ ((vector_size (16)));
 
-// lo < x ? ... : the lanes of x held to lo..hi as std::clamp (x, lo, hi) holds one value
+// The lanes of x held to lo..hi as std::clamp (x, lo, hi) holds one value
 // (x < lo ? lo : (hi < x ? hi : x)), a lane that is not a number included.
 [[gnu::always_inline]] inline Floats4 clampLanes (Floats4 x, Floats4 lo, Floats4 hi) noexcept
 {
@@ -1280,10 +1285,13 @@ constexpr Floats4 lanes4 (float v) noexcept { return Floats4 { v, v, v, v }; }
     }
     return older + (newer - older) * t;
 }
+} // namespace runLanes
+} // namespace
 
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::resonatorBlock (float* l, float* r, int n) noexcept
 {
+    using namespace runLanes;
     const int length = (int) delayL.size();
     const float lengthF = (float) length;
     float* const lineL = delayL.data();
@@ -1450,6 +1458,10 @@ template <bool wide>
     writeIndex = w;
 }
 
+namespace
+{
+namespace runLanes
+{
 // tapeStop()'s Catmull-Rom interpolation, lane by lane the same steps.
 template <typename Floats, typename Scalar>
 [[gnu::always_inline]] inline Floats catmullRom (Floats p0, Floats p1, Floats p2, Floats p3, Scalar t, Scalar level) noexcept
@@ -1498,10 +1510,13 @@ using Longs2 = long long __attribute__ ((vector_size (16)));
 {
     return v + (Doubles2) (where & (Longs2) add);
 }
+} // namespace runLanes
+} // namespace
 
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::tapeStopBlock (float* l, float* r, int n) noexcept
 {
+    using namespace runLanes;
     const int length = (int) loopL.size();
     const double lengthD = length, silentLag = length - 8;
     float* const bufL = loopL.data();
@@ -1532,7 +1547,7 @@ template <bool wide>
         alignas (16) float level[4];
     };
     // Templated on whether the speed still moves and whether the tape is let go (catching up).
-    auto control = [&]<bool moving, bool letGo> (Steps& steps, int j, float steadyLevel) noexcept {
+    auto control = [&]<bool moving, bool letGo> (Steps& steps, int j, float steadyLevel) noexcept __attribute__ ((always_inline)) {
         if constexpr (moving)
         {
             if (speed < target)
@@ -1544,6 +1559,7 @@ template <bool wide>
         if (lag < 0.0)
             lag += lengthD;
         steps.index[j] = -1;
+        steps.t[j] = steps.level[j] = 0.0f;
         if (letGo && lag < 2.0)
         {
             read = wD;
@@ -1589,7 +1605,7 @@ template <bool wide>
             read -= lengthD;
     };
     // The sample itself, written to the tape first and read after, as tapeStop() does.
-    auto one = [&] (int way, int i, float t, float level, float& left, float& right) noexcept {
+    auto one = [&] (int way, int i, float t, float level, float& left, float& right) noexcept __attribute__ ((always_inline)) {
         const Floats2 x = { left, right };
         bufL[w] = x[0];
         bufR[w] = x[1];
@@ -1613,7 +1629,7 @@ template <bool wide>
     // The same for four samples while the tape is not let go, with the read positions in
     // turn and the rest two samples at a time. False, with nothing changed, where a sample
     // falls silent or a read position is outside the tape (then control() takes them).
-    auto fourAtOnce = [&]<bool moving> (Steps& steps, float steadyLevel) noexcept -> bool {
+    auto fourAtOnce = [&]<bool moving> (Steps& steps, float steadyLevel) noexcept __attribute__ ((always_inline)) -> bool {
         double newSpeed = speed, newRead = read;
         double rates[4], reads[4];
 #pragma GCC unroll 4
@@ -1679,7 +1695,7 @@ template <bool wide>
         wD += 4.0;
         return true;
     };
-    auto four = [&]<bool moving, bool letGo> (Steps& steps) noexcept {
+    auto four = [&]<bool moving, bool letGo> (Steps& steps) noexcept __attribute__ ((always_inline)) {
         const float steadyLevel = moving || letGo ? 0.0f : (float) std::min (4.0 * std::abs (speed), 1.0);
 #pragma GCC unroll 4
         for (int j = 0; j < 4; ++j)
