@@ -1592,16 +1592,621 @@ template <bool wide>
     matchGain = gain;
 }
 
+// Helpers of the RESONATOR and TAPE STOP runs, lane by lane the steps of their one-sample code.
+namespace
+{
+namespace runLanes
+{
+using Ints4 = int __attribute__ ((vector_size (16)));
+
+// The lanes of x held to lo..hi as std::clamp (x, lo, hi) holds one value
+// (x < lo ? lo : (hi < x ? hi : x)), a lane that is not a number included.
+[[gnu::always_inline]] inline Floats4 clampLanes (Floats4 x, Floats4 lo, Floats4 hi) noexcept
+{
+#if defined(__x86_64__) || defined(__SSE__)
+    // minps (a, b) is a < b ? a : b, maxps (a, b) is a > b ? a : b.
+    return __builtin_ia32_maxps (lo, __builtin_ia32_minps (hi, x));
+#else
+    return x < lo ? lo : (hi < x ? hi : x);
+#endif
+}
+
+constexpr Floats4 lanes4 (float v) noexcept { return Floats4 { v, v, v, v }; }
+
+// saturate() lane by lane, the same steps as for one value.
+[[gnu::always_inline]] inline Floats4 saturateLanes (Floats4 x) noexcept
+{
+    static constexpr Floats4 lo = lanes4 (-3.0f), hi = lanes4 (3.0f);
+    x = clampLanes (x, lo, hi); // x < -3 ? -3 : (x > 3 ? 3 : x)
+    const Floats4 x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+[[gnu::always_inline]] inline Floats2 saturateLanes (Floats2 x) noexcept
+{
+    x = x < -3.0f ? -3.0f : (x > 3.0f ? 3.0f : x);
+    const Floats2 x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+[[gnu::always_inline]] inline Floats4 sqrtLanes (Floats4 x) noexcept
+{
+#if defined(__x86_64__) || defined(__SSE__)
+    return __builtin_ia32_sqrtps (x); // rounded as std::sqrt of each lane
+#else
+    return Floats4 { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
+#endif
+}
+
+// True when every lane of a comparison holds.
+[[gnu::always_inline]] inline bool allLanes (Ints4 m) noexcept
+{
+#if defined(__x86_64__) || defined(__SSE__)
+    return __builtin_ia32_movmskps ((Floats4) m) == 15;
+#else
+    return (m[0] & m[1] & m[2] & m[3]) != 0;
+#endif
+}
+
+[[gnu::always_inline]] inline Floats2 lowHalf (Floats4 v) noexcept { return __builtin_shufflevector (v, v, 0, 1); }
+[[gnu::always_inline]] inline Floats2 highHalf (Floats4 v) noexcept { return __builtin_shufflevector (v, v, 2, 3); }
+[[gnu::always_inline]] inline Floats4 joined (Floats2 a, Floats2 b) noexcept { return __builtin_shufflevector (a, b, 0, 1, 2, 3); }
+
+// readLine() for four samples in a row (write positions `at` to at + 3) at a period back; one
+// wrap is enough as the period lies within 2..length - 4. The four pairs of neighbours are
+// read with two loads where they lie in a row within the line.
+[[gnu::always_inline]] inline Floats4 taps4 (const float* line, int length, float lengthF, Floats4 at, float period) noexcept
+{
+    Floats4 position = at - period;
+    // Never -0 (the difference of two numbers is +0 when they are equal), so adding 0 elsewhere changes nothing.
+    position += (Floats4) ((Ints4) (position < 0.0f) & (Ints4) (Floats4 {} + lengthF));
+    const Ints4 whole = __builtin_convertvector (position, Ints4);
+    const Floats4 t = position - __builtin_convertvector (whole, Floats4);
+    const int first = whole[0];
+    Floats4 older, newer;
+    if (first + 4 < length && allLanes (whole == first + Ints4 { 0, 1, 2, 3 })) [[likely]]
+    {
+        older = load4 (line + first);
+        newer = load4 (line + first + 1);
+    }
+    else
+    {
+        const Ints4 i = whole >= length ? whole - length : whole;
+        const Ints4 j = i + 1 >= length ? 0 : i + 1;
+        older = Floats4 { line[i[0]], line[i[1]], line[i[2]], line[i[3]] };
+        newer = Floats4 { line[j[0]], line[j[1]], line[j[2]], line[j[3]] };
+    }
+    return older + (newer - older) * t;
+}
+} // namespace runLanes
+} // namespace
+
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::resonatorBlock (float* l, float* r, int n) noexcept
 {
-    oneByOne (l, r, n, resonator);
+    using namespace runLanes;
+    const int length = (int) delayL.size();
+    const float lengthF = (float) length;
+    float* const lineL = delayL.data();
+    float* const lineR = delayR.data();
+    const Floats2 period = { set.periodL, set.periodR };
+    const float resonance = set.resonance;
+    const float mix = last.takenMix;
+    const float coeff = matchCoeff;
+    Floats2 state = load2 (resonatorState);
+    Floats2 power = { dryPower, wetPower };
+    float gain = matchGain;
+    int w = writeIndex;
+    // Four samples at a time where none of the four reads what an earlier one of them writes
+    // (a period of six samples or more) and their writes lie in a row: the reads and the
+    // writes of the four at once, only the running states sample by sample.
+    const bool inFours = std::min (period[0], period[1]) >= 6.0f;
+
+    // The three running states (the resonator's low-pass, the mean squares, the gain) are
+    // each a chain of dependent steps; a chunk of four takes them in turn (stage A, B, C), and
+    // each pass of the loop below works on three chunks at once, one per stage, so that the
+    // processor can follow the three chains side by side.
+    struct Chunk
+    {
+        Floats4 xL, xR, yL, yR, ratio;
+        Ints4 moves;
+    };
+    for (int k = 0; k < n;)
+    {
+        // As many fours as fit before the run's end and the line's end.
+        const int fours = inFours ? std::min (n - k, length - w) / 4 : 0;
+        Chunk a {}, b {};
+        for (int pass = 0; pass < fours + 2; ++pass)
+        {
+            // Stage C, the chunk two passes back: the gain sample by sample, then the mix.
+            if (pass >= 2)
+            {
+                float g[4];
+                if (allLanes (b.moves)) [[likely]]
+                {
+                    const float r0 = b.ratio[0], r1 = b.ratio[1], r2 = b.ratio[2], r3 = b.ratio[3];
+                    g[0] = gain += coeff * (r0 - gain);
+                    g[1] = gain += coeff * (r1 - gain);
+                    g[2] = gain += coeff * (r2 - gain);
+                    g[3] = gain += coeff * (r3 - gain);
+                }
+                else
+                {
+                    for (int j = 0; j < 4; ++j)
+                    {
+                        if (b.moves[j] != 0)
+                            gain += coeff * (b.ratio[j] - gain);
+                        g[j] = gain;
+                    }
+                }
+                const Floats4 gains = { g[0], g[1], g[2], g[3] };
+                const int at = k + 4 * (pass - 2);
+                store4 (l + at, b.xL + (b.yL * gains - b.xL) * mix);
+                store4 (r + at, b.xR + (b.yR * gains - b.xR) * mix);
+            }
+
+            // Stage B, the chunk one pass back: the mean squares sample by sample, then the
+            // ratio the gain moves towards.
+            if (pass >= 1 && pass <= fours)
+            {
+                const Floats4 dryIn = (a.xL * a.xL + a.xR * a.xR) * 0.5f, wetIn = (a.yL * a.yL + a.yR * a.yR) * 0.5f;
+                const Floats4 in01 = __builtin_shufflevector (dryIn, wetIn, 0, 4, 1, 5);
+                const Floats4 in23 = __builtin_shufflevector (dryIn, wetIn, 2, 6, 3, 7);
+                power += coeff * (lowHalf (in01) - power);
+                const Floats2 p0 = power;
+                power += coeff * (highHalf (in01) - power);
+                const Floats2 p1 = power;
+                power += coeff * (lowHalf (in23) - power);
+                const Floats2 p2 = power;
+                power += coeff * (highHalf (in23) - power);
+                const Floats4 p01 = joined (p0, p1), p23 = joined (p2, power);
+                const Floats4 dry = __builtin_shufflevector (p01, p23, 0, 2, 4, 6);
+                const Floats4 wet = __builtin_shufflevector (p01, p23, 1, 3, 5, 7);
+                static constexpr Floats4 dryFloor = lanes4 (1e-7f), wetFloor = lanes4 (1e-9f);
+                static constexpr Floats4 least = lanes4 (0.125f), most = lanes4 (4.0f);
+                b.xL = a.xL;
+                b.xR = a.xR;
+                b.yL = a.yL;
+                b.yR = a.yR;
+                b.moves = (dry > dryFloor) & (wet > wetFloor);
+                b.ratio = clampLanes (sqrtLanes (dry / wet), least, most);
+            }
+
+            // Stage A, this pass's chunk: the taps, the low-pass sample by sample, the writes.
+            if (pass < fours)
+            {
+                const int at = k + 4 * pass;
+                const Floats4 position = (float) w + Floats4 { 0.0f, 1.0f, 2.0f, 3.0f };
+                const Floats4 tapL = taps4 (lineL, length, lengthF, position, period[0]);
+                const Floats4 tapR = taps4 (lineR, length, lengthF, position, period[1]);
+                const Floats4 xL = load4 (l + at), xR = load4 (r + at);
+
+                // The two channels side by side, sample by sample.
+                const Floats4 tap01 = __builtin_shufflevector (tapL, tapR, 0, 4, 1, 5);
+                const Floats4 tap23 = __builtin_shufflevector (tapL, tapR, 2, 6, 3, 7);
+                const Floats4 x01 = __builtin_shufflevector (xL, xR, 0, 4, 1, 5);
+                const Floats4 x23 = __builtin_shufflevector (xL, xR, 2, 6, 3, 7);
+                state += 0.55f * (lowHalf (tap01) - state);
+                const Floats2 v0 = state * resonance + lowHalf (x01);
+                state += 0.55f * (highHalf (tap01) - state);
+                const Floats2 v1 = state * resonance + highHalf (x01);
+                state += 0.55f * (lowHalf (tap23) - state);
+                const Floats2 v2 = state * resonance + lowHalf (x23);
+                state += 0.55f * (highHalf (tap23) - state);
+                const Floats2 v3 = state * resonance + highHalf (x23);
+                const Floats4 v01 = joined (v0, v1), v23 = joined (v2, v3);
+                const Floats4 vL = __builtin_shufflevector (v01, v23, 0, 2, 4, 6);
+                const Floats4 vR = __builtin_shufflevector (v01, v23, 1, 3, 5, 7);
+
+                store4 (lineL + w, saturateLanes (vL));
+                store4 (lineR + w, saturateLanes (vR));
+                w += 4;
+                a.xL = xL;
+                a.xR = xR;
+                a.yL = 0.6f * vL;
+                a.yR = 0.6f * vR;
+            }
+        }
+        k += 4 * fours;
+        if (w == length)
+            w = 0;
+        if (k >= n)
+            break;
+
+        const Floats2 x = { l[k], r[k] };
+        // readLine() for both channels. The period lies within 2..length - 4, so one wrap
+        // brings the position into 0..length (length itself only by rounding, then index 0).
+        Floats2 position = (float) w - period;
+        position = position < 0.0f ? position + lengthF : position;
+        const int wholeL = (int) position[0], wholeR = (int) position[1];
+        const Floats2 t = position - Floats2 { (float) wholeL, (float) wholeR };
+        const int iL = wholeL >= length ? wholeL - length : wholeL;
+        const int iR = wholeR >= length ? wholeR - length : wholeR;
+        const int jL = iL + 1 >= length ? 0 : iL + 1;
+        const int jR = iR + 1 >= length ? 0 : iR + 1;
+        const Floats2 older = { lineL[iL], lineR[iR] }, newer = { lineL[jL], lineR[jR] };
+        const Floats2 tap = older + (newer - older) * t;
+        state += 0.55f * (tap - state);
+        const Floats2 v = state * resonance + x;
+        const Floats2 fed = saturateLanes (v);
+        lineL[w] = fed[0];
+        lineR[w] = fed[1];
+        const Floats2 y = 0.6f * v;
+        w = w + 1 >= length ? 0 : w + 1;
+
+        // finish(): loudness match, then the mix.
+        const Floats2 first = { x[0], y[0] }, second = { x[1], y[1] };
+        power += coeff * ((first * first + second * second) * 0.5f - power);
+        if (power[0] > 1e-7f && power[1] > 1e-9f)
+            gain += coeff * (std::clamp (std::sqrt (power[0] / power[1]), 0.125f, 4.0f) - gain);
+        const Floats2 out = x + (y * gain - x) * mix;
+        l[k] = out[0];
+        r[k] = out[1];
+        ++k;
+    }
+    store2 (resonatorState, state);
+    dryPower = power[0];
+    wetPower = power[1];
+    matchGain = gain;
+    writeIndex = w;
 }
+
+namespace
+{
+namespace runLanes
+{
+// tapeStop()'s Catmull-Rom interpolation, lane by lane the same steps.
+template <typename Floats, typename Scalar>
+[[gnu::always_inline]] inline Floats catmullRom (Floats p0, Floats p1, Floats p2, Floats p3, Scalar t, Scalar level) noexcept
+{
+    return level * (p1 + t * (0.5f * (p2 - p0) + t * ((p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3) + t * (0.5f * (p3 - p0) + 1.5f * (p1 - p2)))));
+}
+
+// The four neighbours of four read positions (rows of four samples of one channel, starting
+// one before each index), as four vectors: the first neighbour of each, the second, ...
+[[gnu::always_inline]] inline void columns4 (const float* buffer, const int* index, Floats4& p0, Floats4& p1, Floats4& p2, Floats4& p3) noexcept
+{
+    const Floats4 a = load4 (buffer + index[0] - 1), b = load4 (buffer + index[1] - 1);
+    const Floats4 c = load4 (buffer + index[2] - 1), d = load4 (buffer + index[3] - 1);
+    const Floats4 ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5), cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
+    const Floats4 ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7), cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    p0 = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
+    p1 = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
+    p2 = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
+    p3 = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
+}
+
+using Doubles2 = double __attribute__ ((vector_size (16)));
+using Longs2 = long long __attribute__ ((vector_size (16)));
+
+// a > b ? a : b and a < b ? a : b, lane by lane.
+[[gnu::always_inline]] inline Doubles2 greaterLanes (Doubles2 a, Doubles2 b) noexcept
+{
+#if defined(__x86_64__) || defined(__SSE2__)
+    return __builtin_ia32_maxpd (a, b);
+#else
+    return a > b ? a : b;
+#endif
+}
+
+[[gnu::always_inline]] inline Doubles2 lesserLanes (Doubles2 a, Doubles2 b) noexcept
+{
+#if defined(__x86_64__) || defined(__SSE2__)
+    return __builtin_ia32_minpd (a, b);
+#else
+    return a < b ? a : b;
+#endif
+}
+
+// v + add in the lanes where `where` holds, v itself elsewhere (v + 0, the same unless v is -0).
+[[gnu::always_inline]] inline Doubles2 addWhere (Doubles2 v, Longs2 where, Doubles2 add) noexcept
+{
+    return v + (Doubles2) (where & (Longs2) add);
+}
+} // namespace runLanes
+} // namespace
 
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::tapeStopBlock (float* l, float* r, int n) noexcept
 {
-    oneByOne (l, r, n, tapeStopCode);
+    using namespace runLanes;
+    const int length = (int) loopL.size();
+    const double lengthD = length, silentLag = length - 8;
+    float* const bufL = loopL.data();
+    float* const bufR = loopR.data();
+    const double target = set.stopTarget, step = set.stopStep;
+    const bool released = target >= 0.999;
+    const double catchTime = 0.15 * sampleRate;
+    const double catchHalf = 0.5 * catchTime; // at or past it lag / catchTime is at least 0.5
+    const float mix = last.takenMix;
+    double speed = stopSpeed, read = stopRead;
+    int w = stopWrite;
+    double wD = w;
+
+    // What tapeStop() does with one sample apart from the sample itself: moves the speed and
+    // the read position, and says whether the sample passes, is silent or is read at the
+    // `index` (-1 for the first two) and `t` with `level`.
+    enum Way
+    {
+        interpolated,
+        passed,
+        silent
+    };
+    struct Steps
+    {
+        alignas (16) int way[4];
+        alignas (16) int index[4];
+        alignas (16) float t[4];
+        alignas (16) float level[4];
+    };
+    // Templated on whether the speed still moves and whether the tape is let go (catching up).
+    auto control = [&]<bool moving, bool letGo> (Steps& steps, int j, float steadyLevel) noexcept __attribute__ ((always_inline)) {
+        if constexpr (moving)
+        {
+            if (speed < target)
+                speed = std::min (speed + step, target);
+            else if (speed > target)
+                speed = std::max (speed - step, target);
+        }
+        double lag = wD - read;
+        if (lag < 0.0)
+            lag += lengthD;
+        steps.index[j] = -1;
+        steps.t[j] = steps.level[j] = 0.0f;
+        if (letGo && lag < 2.0)
+        {
+            read = wD;
+            steps.way[j] = passed;
+            return;
+        }
+        if (lag > silentLag)
+        {
+            steps.way[j] = silent;
+            return;
+        }
+        double rate = speed;
+        if constexpr (letGo)
+        {
+            if (speed >= 0.999)
+            {
+                if (lag >= catchHalf)
+                {
+                    rate = 1.5;
+                }
+                else
+                {
+                    const double c = lag / catchTime;
+                    rate = c < 0.5 ? 1.0 + c : 1.5;
+                }
+            }
+        }
+        if constexpr (moving || letGo)
+            steps.level[j] = (float) std::min (4.0 * std::abs (rate), 1.0);
+        else
+            steps.level[j] = steadyLevel;
+        double p = wD - std::max (lag, 1.0);
+        while (p < 0.0)
+            p += lengthD;
+        while (p >= lengthD)
+            p -= lengthD;
+        const int i = (int) p;
+        steps.index[j] = i;
+        steps.t[j] = (float) (p - i);
+        steps.way[j] = interpolated;
+        read += rate;
+        if (read >= lengthD)
+            read -= lengthD;
+    };
+    // The sample itself, written to the tape first and read after, as tapeStop() does.
+    auto one = [&] (int way, int i, float t, float level, float& left, float& right) noexcept __attribute__ ((always_inline)) {
+        const Floats2 x = { left, right };
+        bufL[w] = x[0];
+        bufR[w] = x[1];
+        Floats2 y = x;
+        if (way == silent)
+        {
+            y = Floats2 {};
+        }
+        else if (way == interpolated)
+        {
+            const int i0 = i == 0 ? length - 1 : i - 1;
+            const int i2 = i + 1 >= length ? i + 1 - length : i + 1;
+            const int i3 = i + 2 >= length ? i + 2 - length : i + 2;
+            y = catmullRom (Floats2 { bufL[i0], bufR[i0] }, Floats2 { bufL[i], bufR[i] }, Floats2 { bufL[i2], bufR[i2] },
+                            Floats2 { bufL[i3], bufR[i3] }, t, level);
+        }
+        const Floats2 out = x + (y - x) * mix;
+        left = out[0];
+        right = out[1];
+    };
+    // The same for four samples while the tape is not let go, with the read positions in
+    // turn and the rest two samples at a time. False, with nothing changed, where a sample
+    // falls silent or a read position is outside the tape (then control() takes them).
+    auto fourAtOnce = [&]<bool moving> (Steps& steps, float steadyLevel) noexcept __attribute__ ((always_inline)) -> bool {
+        double newSpeed = speed, newRead = read;
+        double rates[4], reads[4];
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j)
+        {
+            if constexpr (moving)
+            {
+                if (newSpeed < target)
+                    newSpeed = std::min (newSpeed + step, target);
+                else if (newSpeed > target)
+                    newSpeed = std::max (newSpeed - step, target);
+            }
+            reads[j] = newRead;
+            rates[j] = newSpeed;
+            newRead += newSpeed;
+            if (newRead >= lengthD)
+                newRead -= lengthD;
+        }
+        const Doubles2 lengthV = { lengthD, lengthD }, oneV = { 1.0, 1.0 }, zero = {};
+        Longs2 refused = {};
+        Doubles2 p[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            Doubles2 at;
+            const Doubles2 from = { reads[2 * h], reads[2 * h + 1] }; // built in registers, not through memory
+            at = Doubles2 { wD, wD } + Doubles2 { (double) (2 * h), (double) (2 * h + 1) };
+            // Within the tape (not a number included in the refusal): one wrap each way is
+            // then enough below.
+            refused |= ~((Longs2) (from >= zero) & (Longs2) (from < lengthV));
+            Doubles2 lag = at - from; // never -0
+            lag = addWhere (lag, (Longs2) (lag < zero), lengthV);
+            refused |= (Longs2) (lag > Doubles2 { silentLag, silentLag });
+            // std::max (lag, 1.0) is lag < 1 ? 1 : lag.
+            Doubles2 q = at - greaterLanes (oneV, lag);
+            q = addWhere (q, (Longs2) (q < zero), lengthV);
+            q = addWhere (q, (Longs2) (q >= lengthV), -lengthV);
+            p[h] = q;
+        }
+        if ((refused[0] | refused[1]) != 0)
+            return false;
+        // (int) p and (float) (p - (int) p) of the four at once, kept as whole vectors.
+        const Doubles4 at = __builtin_shufflevector (p[0], p[1], 0, 1, 2, 3);
+        const Ints4 index = __builtin_convertvector (at, Ints4);
+        std::memcpy (steps.index, &index, sizeof (index));
+        store4 (steps.t, __builtin_convertvector (at - __builtin_convertvector (index, Doubles4), Floats4));
+        if constexpr (moving)
+        {
+            // std::min (4 |rate|, 1.0) is 1 < 4 |rate| ? 1 : 4 |rate|.
+            Doubles2 r0 = { rates[0], rates[1] }, r1 = { rates[2], rates[3] };
+            const Longs2 magnitude = { 0x7fffffffffffffffll, 0x7fffffffffffffffll };
+            r0 = lesserLanes (oneV, 4.0 * (Doubles2) ((Longs2) r0 & magnitude));
+            r1 = lesserLanes (oneV, 4.0 * (Doubles2) ((Longs2) r1 & magnitude));
+            store4 (steps.level, __builtin_shufflevector (__builtin_convertvector (r0, Floats2), __builtin_convertvector (r1, Floats2), 0, 1, 2, 3));
+        }
+        else
+        {
+            store4 (steps.level, lanes4 (steadyLevel));
+        }
+        for (int j = 0; j < 4; ++j)
+            steps.way[j] = interpolated;
+        speed = newSpeed;
+        read = newRead;
+        wD += 4.0;
+        return true;
+    };
+    auto four = [&]<bool moving, bool letGo> (Steps& steps) noexcept __attribute__ ((always_inline)) {
+        const float steadyLevel = moving || letGo ? 0.0f : (float) std::min (4.0 * std::abs (speed), 1.0);
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j)
+        {
+            control.template operator()<moving, letGo> (steps, j, steadyLevel);
+            wD += 1.0;
+        }
+    };
+
+    for (int k = 0; k < n;)
+    {
+        // Four samples at a time while their writes lie in a row: first what happens to each,
+        // then, where all four are read in rows well behind the writes, the reads and the
+        // writes of the four at once.
+        const int fours = std::min (n - k, length - w) / 4;
+        for (int f = 0; f < fours; ++f, k += 4)
+        {
+            if (released && speed == target)
+            {
+                double lag = wD - read;
+                if (lag < 0.0)
+                    lag += lengthD;
+                if (lag < 2.0)
+                {
+                    // In step: each of the four passes and leaves the read position at its
+                    // write position, so the next one finds a lag of 1.
+                    read = wD + 3.0;
+                    wD += 4.0;
+                    const Floats4 xL = load4 (l + k), xR = load4 (r + k);
+                    store4 (bufL + w, xL);
+                    store4 (bufR + w, xR);
+                    store4 (l + k, xL + (xL - xL) * mix);
+                    store4 (r + k, xR + (xR - xR) * mix);
+                    w += 4;
+                    continue;
+                }
+            }
+            Steps steps;
+            if (speed == target)
+            {
+                if (released)
+                    four.template operator()<false, true> (steps);
+                else if (! fourAtOnce.template operator()<false> (steps, (float) std::min (4.0 * std::abs (speed), 1.0)))
+                    four.template operator()<false, false> (steps);
+            }
+            else
+            {
+                if (released)
+                    four.template operator()<true, true> (steps);
+                else if (! fourAtOnce.template operator()<true> (steps, 0.0f))
+                    four.template operator()<true, false> (steps);
+            }
+            Ints4 index;
+            std::memcpy (&index, steps.index, sizeof (index));
+            const Floats4 t = load4 (steps.t);
+            // Read at all four, each from a row within the tape that none of the four writes.
+            if (allLanes ((index > 0) & (index < length - 2) & ((index + 2 < w) | (index > w + 4))))
+            {
+                const Floats4 level = load4 (steps.level);
+                const int rows[4] = { index[0], index[1], index[2], index[3] };
+                Floats4 p0, p1, p2, p3;
+                columns4 (bufL, rows, p0, p1, p2, p3);
+                const Floats4 yL = catmullRom (p0, p1, p2, p3, t, level);
+                columns4 (bufR, rows, p0, p1, p2, p3);
+                const Floats4 yR = catmullRom (p0, p1, p2, p3, t, level);
+                const Floats4 xL = load4 (l + k), xR = load4 (r + k);
+                store4 (bufL + w, xL);
+                store4 (bufR + w, xR);
+                store4 (l + k, xL + (yL - xL) * mix);
+                store4 (r + k, xR + (yR - xR) * mix);
+                w += 4;
+            }
+            else
+            {
+                // All four passed (in step) or all four silent: nothing is read.
+                Ints4 way;
+                std::memcpy (&way, steps.way, sizeof (way));
+                const bool allPassed = allLanes (way == (int) passed), allSilent = allLanes (way == (int) silent);
+                if (allPassed || allSilent)
+                {
+                    const Floats4 xL = load4 (l + k), xR = load4 (r + k);
+                    store4 (bufL + w, xL);
+                    store4 (bufR + w, xR);
+                    const Floats4 yL = allPassed ? xL : Floats4 {}, yR = allPassed ? xR : Floats4 {};
+                    store4 (l + k, xL + (yL - xL) * mix);
+                    store4 (r + k, xR + (yR - xR) * mix);
+                    w += 4;
+                }
+                else
+                {
+                    for (int j = 0; j < 4; ++j, ++w)
+                        one (steps.way[j], index[j], t[j], steps.level[j], l[k + j], r[k + j]);
+                }
+            }
+        }
+        if (w >= length)
+        {
+            w = 0;
+            wD = 0.0;
+        }
+        if (k >= n)
+            break;
+        Steps single {};
+        if (released)
+            control.template operator()<true, true> (single, 0, 0.0f);
+        else
+            control.template operator()<true, false> (single, 0, 0.0f);
+        one (single.way[0], single.index[0], single.t[0], single.level[0], l[k], r[k]);
+        w = w + 1 >= length ? 0 : w + 1;
+        wD = w;
+        ++k;
+    }
+    stopSpeed = speed;
+    stopRead = read;
+    stopWrite = w;
+    const int shortLength = (int) delayL.size();
+    writeIndex = (int) (((long long) writeIndex + n) % shortLength);
+    matchGain = 1.0f;
 }
 
 template <bool wide>
