@@ -1513,29 +1513,35 @@ template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::phaserBlock (float* l, float* r, int n) noexcept
 {
     // Left and right in the first two of four lanes: the chain stays in vector registers.
-    const float mix = last.takenMix, coeff = matchCoeff;
+    const float mix = last.takenMix;
     const Floats4 feedback = { set.feedback, set.feedback, 0.0f, 0.0f };
     Floats4 back = { phaserFeedback[0], phaserFeedback[1], 0.0f, 0.0f }, state[6];
     for (int stage = 0; stage < 6; ++stage)
         state[stage] = Floats4 { phaserState[2 * stage], phaserState[2 * stage + 1], 0.0f, 0.0f };
-    float dry = dryPower, wet = wetPower, gain = matchGain;
+    Match match = matchOf (*this);
     for (int i = 0; i < n;)
     {
-        // The sweep worked out ahead, as many samples as it holds, then the chain over them (the
-        // loop makes no calls, so the states stay in registers).
+        // The sweep worked out ahead, as many samples as it holds, then the chain and the match
+        // over them (no calls, so the states stay in registers), then the mix.
         if (! ready (sweepAhead, lfoPhase))
             fillAhead (phaser); // then at least one sample is there to take, as a single call takes it
         const int first = sweepAhead.next;
         const int m = std::min (n - i, sweepAhead.count - first);
         const float (*coefficient)[2] = sweepAhead.value + first;
+        alignas (16) float wet[2 * aheadMax], gain[aheadMax];
+        for (int j = 0; j < m; ++j)
+        {
+            const Floats4 x = { l[i + j], r[i + j], 0.0f, 0.0f };
+            const Floats4 k = { coefficient[j][0], coefficient[j][1], 0.0f, 0.0f };
+            back = phaserStages<wide> (fused<wide> (back, feedback, x), k, state);
+            const Floats4 y = 0.7f * (x + back);
+            storePair (wet + 2 * j, y);
+            matchStep (match, x, y, gain + j);
+        }
         for (int j = 0; j < m; ++j, ++i)
         {
-            const Floats4 x = { l[i], r[i], 0.0f, 0.0f };
-            const Floats4 k = { coefficient[j][0], coefficient[j][1], 0.0f, 0.0f };
-            const Floats4 v = phaserStages<wide> (fused<wide> (back, feedback, x), k, state);
-            back = v;
-            const Floats2 dryPair = { x[0], x[1] }, wetPair = { v[0], v[1] };
-            matchedMix (l[i], r[i], dryPair, 0.7f * (dryPair + wetPair), mix, dry, wet, gain, coeff);
+            l[i] = l[i] + (wet[2 * j] * gain[j] - l[i]) * mix;
+            r[i] = r[i] + (wet[2 * j + 1] * gain[j] - r[i]) * mix;
         }
         sweepAhead.next = first + m;
         lfoPhase = sweepAhead.phase[first + m];
@@ -1547,9 +1553,7 @@ template <bool wide>
         phaserState[2 * stage] = state[stage][0];
         phaserState[2 * stage + 1] = state[stage][1];
     }
-    dryPower = dry;
-    wetPower = wet;
-    matchGain = gain;
+    keepMatch (*this, match);
     writeIndex = (int) (((long long) writeIndex + n) % (long long) delayL.size());
 }
 
