@@ -1560,14 +1560,14 @@ template <bool wide>
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::flangerBlock (float* l, float* r, int n) noexcept
 {
-    const float mix = last.takenMix, coeff = matchCoeff;
+    const float mix = last.takenMix;
     const Floats2 feedback = Floats2 {} + set.feedback;
     const int size = (int) delayL.size();
     float* lineL = delayL.data();
     float* lineR = delayR.data();
     int w = writeIndex;
     Floats2 back = load2 (flangeFeedback);
-    float dry = dryPower, wet = wetPower, gain = matchGain;
+    Match match = matchOf (*this);
     for (int i = 0; i < n;)
     {
         if (! ready (sweepAhead, lfoPhase))
@@ -1575,25 +1575,31 @@ template <bool wide>
         const int first = sweepAhead.next;
         const int m = std::min (n - i, sweepAhead.count - first);
         const float (*delays)[2] = sweepAhead.value + first;
-        for (int j = 0; j < m; ++j, ++i)
+        alignas (16) float wet[2 * aheadMax], gain[aheadMax];
+        for (int j = 0; j < m; ++j)
         {
             const Floats2 position = (float) w - load2 (delays[j]);
-            const Floats2 x = { l[i], r[i] };
+            const Floats2 x = { l[i + j], r[i + j] };
             const Floats2 in = x + back * feedback;
             lineL[w] = in[0];
             lineR[w] = in[1];
             back = Floats2 { readLine (lineL, size, position[0]), readLine (lineR, size, position[1]) };
             w = w + 1 >= size ? 0 : w + 1;
-            matchedMix (l[i], r[i], x, 0.7f * (back + x), mix, dry, wet, gain, coeff);
+            const Floats2 y = 0.7f * (back + x);
+            store2 (wet + 2 * j, y);
+            matchStep (match, Pair { x[0], x[1], 0.0f, 0.0f }, Pair { y[0], y[1], 0.0f, 0.0f }, gain + j);
+        }
+        for (int j = 0; j < m; ++j, ++i)
+        {
+            l[i] = l[i] + (wet[2 * j] * gain[j] - l[i]) * mix;
+            r[i] = r[i] + (wet[2 * j + 1] * gain[j] - r[i]) * mix;
         }
         sweepAhead.next = first + m;
         lfoPhase = sweepAhead.phase[first + m];
     }
     writeIndex = w;
     store2 (flangeFeedback, back);
-    dryPower = dry;
-    wetPower = wet;
-    matchGain = gain;
+    keepMatch (*this, match);
 }
 
 // Helpers of the RESONATOR and TAPE STOP runs, lane by lane the steps of their one-sample code.
@@ -2217,10 +2223,10 @@ template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::freqShiftBlock (float* l, float* r, int n) noexcept
 {
     // Left and right in the first two of four lanes: the chain stays in vector registers.
-    const float mix = last.takenMix, coeff = matchCoeff;
+    const float mix = last.takenMix;
     const Floats4 feedback = { set.feedback, set.feedback, 0.0f, 0.0f };
     Floats4 back = { shiftOut[0], shiftOut[1], 0.0f, 0.0f }, quadrature = { quadraturePrev[0], quadraturePrev[1], 0.0f, 0.0f };
-    float dry = dryPower, wet = wetPower, gain = matchGain;
+    Match match = matchOf (*this);
     int slot = hilbertSlot;
     for (int i = 0; i < n;)
     {
@@ -2231,9 +2237,10 @@ template <bool wide>
         const int first = shiftAhead.next;
         const int m = std::min (n - i, shiftAhead.count - first);
         const float (*carrier)[2] = shiftAhead.value + first;
-        for (int j = 0; j < m; ++j, ++i)
+        alignas (16) float wet[2 * aheadMax], gain[aheadMax];
+        for (int j = 0; j < m; ++j)
         {
-            const Floats4 x = { l[i], r[i], 0.0f, 0.0f };
+            const Floats4 x = { l[i + j], r[i + j], 0.0f, 0.0f };
             const Floats4 u = fused<wide> (back, feedback, x);
             Floats4 v = { u[0], u[0], u[1], u[1] };
             for (int section = 0; section < 4; ++section)
@@ -2250,7 +2257,13 @@ template <bool wide>
             const Floats4 carrierCos = { carrier[j][0], carrier[j][0], 0.0f, 0.0f };
             back = fused<wide> (carrierCos, inPhase, -(carrier[j][1] * quadrature));
             quadrature = Floats4 { v[1], v[3], 0.0f, 0.0f };
-            matchedMix (l[i], r[i], Floats2 { x[0], x[1] }, Floats2 { back[0], back[1] }, mix, dry, wet, gain, coeff);
+            storePair (wet + 2 * j, back);
+            matchStep (match, x, back, gain + j);
+        }
+        for (int j = 0; j < m; ++j, ++i)
+        {
+            l[i] = l[i] + (wet[2 * j] * gain[j] - l[i]) * mix;
+            r[i] = r[i] + (wet[2 * j + 1] * gain[j] - r[i]) * mix;
         }
         shiftAhead.next = first + m;
         shiftPhase = shiftAhead.phase[first + m];
@@ -2260,9 +2273,7 @@ template <bool wide>
     shiftOut[1] = back[1];
     quadraturePrev[0] = quadrature[0];
     quadraturePrev[1] = quadrature[1];
-    dryPower = dry;
-    wetPower = wet;
-    matchGain = gain;
+    keepMatch (*this, match);
     writeIndex = (int) (((long long) writeIndex + n) % (long long) delayL.size());
 }
 
