@@ -410,62 +410,121 @@ void shimmerHeadsWide (const float* data, int length, double span, double headSt
 #endif
 
 #if VORN_WIDE_LANES
-// SPRING's twelve allpass stages over `count` samples in place, y = -0.62 x + X + 0.62 Y per
-// stage and sample as one by one, but pipelined: stage s works in lane s on sample t - 2s at
-// step t, so every step advances all twelve stages at once. A stage takes its input from the
-// stage before as it was two steps earlier (the same sample); lanes outside 0 <= t - 2s <
-// count keep their state. Lanes 12-15 run idle.
+// SPRING's pipelined allpass stages (see springWide()): stage 0's input at a step, the odd
+// stages' outputs one lane down with the sample `at` in lane 5.
+__attribute__ ((target ("avx2"), always_inline)) inline Floats8 springInputs (const Floats8& odd, const float* at) noexcept
+{
+    const __m256i down = _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 7);
+    return (Floats8) _mm256_blend_ps (_mm256_permutevar8x32_ps ((__m256) odd, down), _mm256_broadcast_ss (at), 0x20);
+}
+
+// One step of the middle, where every lane is live: A_t and B_t are the outputs of step t,
+// kept in a[t % 3] and b[t % 2] (u = t modulo 6); the odd stages' last inputs are A three
+// steps back, the even stages' the last xA.
+template <int u>
+__attribute__ ((target ("avx2"), always_inline)) inline void springMiddleStep (Floats8 (&a)[3], Floats8 (&b)[2], Floats8& lastA, float* x, int t,
+                                                                              const Floats8& minus, const Floats8& plus) noexcept
+{
+    const Floats8 xA = springInputs (b[u % 2], x + t + u);
+    const Floats8 yA = minus * xA + lastA + plus * a[(u + 2) % 3];
+    const Floats8 yB = minus * a[(u + 1) % 3] + a[u % 3] + plus * b[(u + 1) % 2];
+    lastA = xA;
+    a[u % 3] = yA;
+    b[u % 2] = yB;
+    x[t + u - 22] = yB[0];
+}
+
+// SPRING's twelve allpass stages over `count` (at least 22) samples in place, y = -0.62 x + X +
+// 0.62 Y per stage and sample as one by one, but pipelined: stage s works on sample t - 2s at
+// step t, so every step advances all twelve stages at once. The even stages sit in register A,
+// the odd ones in B, each in lanes 5..0 (stages 0 and 1 in lane 5, 10 and 11 in lane 0; lanes
+// 6 and 7 run idle): an odd stage takes its input from the even stage in the same lane of A,
+// an even stage from the odd stage one lane up in B (stage 0 takes the sample), each as it
+// was two steps earlier (the same sample). In the first and last 22 steps the lanes outside
+// 0 <= t - 2s < count keep their state.
 __attribute__ ((target ("avx2"), noinline))
 void springWide (float* x, int count, float* springIn, float* springOut) noexcept
 {
-    Floats8 inA = load8 (springIn), inB = Floats8 { springIn[8], springIn[9], springIn[10], springIn[11], 0.0f, 0.0f, 0.0f, 0.0f };
-    Floats8 outA = load8 (springOut), outB = Floats8 { springOut[8], springOut[9], springOut[10], springOut[11], 0.0f, 0.0f, 0.0f, 0.0f };
+    Floats8 inA {}, inB {}, outA {}, outB {};
+    for (int j = 0; j < 6; ++j)
+    {
+        inA[j] = springIn[10 - 2 * j];
+        outA[j] = springOut[10 - 2 * j];
+        inB[j] = springIn[11 - 2 * j];
+        outB[j] = springOut[11 - 2 * j];
+    }
     Floats8 pastA = outA, pastB = outB; // the outputs as they were one step before
-    const Ints8 twiceA = lanes8 * 2, twiceB = (lanes8 + 8) * 2;
+    // Twice the stage of each lane; the idle lanes never come live.
+    const Ints8 twiceA = { 20, 16, 12, 8, 4, 0, 1 << 29, 1 << 29 }, twiceB = { 22, 18, 14, 10, 6, 2, 1 << 29, 1 << 29 };
     const Floats8 minus = broadcast8 (-0.62f), plus = broadcast8 (0.62f);
-    // One step; outside the first and last 22 every lane is live and the masks drop out.
-    auto step = [&] (int t, bool masked) SPACE_LAMBDA_INLINE {
-        // Stage s's input: stage s - 1's output two steps back; stage 0 takes the sample.
-        Floats8 xA = __builtin_shufflevector (pastA, pastA, 7, 0, 1, 2, 3, 4, 5, 6);
-        xA[0] = t < count ? x[t] : 0.0f;
-        const Floats8 xB = __builtin_shufflevector (pastA, pastB, 7, 8, 9, 10, 11, 12, 13, 14);
-        const Floats8 yA = minus * xA + inA + plus * outA;
-        const Floats8 yB = minus * xB + inB + plus * outB;
-        pastA = outA;
-        pastB = outB;
-        if (masked)
+    const float nothing = 0.0f; // stage 0's input once the samples are all in
+    int t = 0;
+    // The first 22 steps (stage s live once t >= 2s) and the last 22 (live while t - 2s < count).
+    for (int edge = 0; edge < 2; ++edge)
+    {
+        const int end = edge == 0 ? 22 : count + 22;
+        for (; t < end; ++t)
         {
-            const Ints8 sampleA = t - twiceA, sampleB = t - twiceB;
-            const Ints8 liveA = (sampleA >= 0) & (sampleA < count), liveB = (sampleB >= 0) & (sampleB < count);
+            const Floats8 xA = springInputs (pastB, t < count ? x + t : &nothing);
+            const Floats8 xB = pastA;
+            const Floats8 yA = minus * xA + inA + plus * outA;
+            const Floats8 yB = minus * xB + inB + plus * outB;
+            pastA = outA;
+            pastB = outB;
+            const int e = edge == 0 ? t : t - count;
+            const Ints8 ev = { e, e, e, e, e, e, e, e };
+            const Ints8 aboveA = twiceA > ev, aboveB = twiceB > ev; // -1 where true
+            const Ints8 liveA = edge == 0 ? ~aboveA : aboveA, liveB = edge == 0 ? ~aboveB : aboveB;
             inA = liveA ? xA : inA;
             inB = liveB ? xB : inB;
             outA = liveA ? yA : outA;
             outB = liveB ? yB : outB;
+            if (t >= 22)
+                x[t - 22] = outB[0];
         }
-        else
+        if (edge == 1)
+            break;
+        // The middle, six steps at a time: A rotates through three places and B through two,
+        // so six steps leave every value where it started.
+        Floats8 a[3] = { inB, pastA, outA }; // A_{t-3} (the odd stages' last inputs), A_{t-2}, A_{t-1}
+        Floats8 b[2] = { pastB, outB }; // B_{t-2}, B_{t-1}
+        Floats8 lastA = inA;
+        for (; t + 6 <= count; t += 6)
         {
+            springMiddleStep<0> (a, b, lastA, x, t, minus, plus);
+            springMiddleStep<1> (a, b, lastA, x, t, minus, plus);
+            springMiddleStep<2> (a, b, lastA, x, t, minus, plus);
+            springMiddleStep<3> (a, b, lastA, x, t, minus, plus);
+            springMiddleStep<4> (a, b, lastA, x, t, minus, plus);
+            springMiddleStep<5> (a, b, lastA, x, t, minus, plus);
+        }
+        inA = lastA;
+        inB = a[0];
+        pastA = a[1];
+        outA = a[2];
+        pastB = b[0];
+        outB = b[1];
+        for (; t < count; ++t)
+        {
+            const Floats8 xA = springInputs (pastB, x + t);
+            const Floats8 xB = pastA;
+            const Floats8 yA = minus * xA + inA + plus * outA;
+            const Floats8 yB = minus * xB + inB + plus * outB;
+            pastA = outA;
+            pastB = outB;
             inA = xA;
             inB = xB;
             outA = yA;
             outB = yB;
+            x[t - 22] = outB[0];
         }
-        if (t >= 22)
-            x[t - 22] = outB[3];
-    };
-    const int steps = count + 22;
-    int t = 0;
-    for (; t < std::min (22, count); ++t)
-        step (t, true);
-    for (; t < count; ++t)
-        step (t, false);
-    for (; t < steps; ++t)
-        step (t, true);
-    store8 (springIn, inA);
-    store8 (springOut, outA);
-    for (int s = 0; s < 4; ++s)
+    }
+    for (int j = 0; j < 6; ++j)
     {
-        springIn[8 + s] = inB[s];
-        springOut[8 + s] = outB[s];
+        springIn[10 - 2 * j] = inA[j];
+        springOut[10 - 2 * j] = outA[j];
+        springIn[11 - 2 * j] = inB[j];
+        springOut[11 - 2 * j] = outB[j];
     }
 }
 #endif
@@ -617,6 +676,10 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
     bool stillBetween[8];
 
     constexpr int room = longestStretch + 8;
+    constexpr int springChunk = 256;
+    // The input after SPRING's allpasses, samples springFrom..springTo of the call.
+    alignas (32) float springed[springChunk + longestStretch];
+    int springFrom = 0, springTo = 0;
     alignas (32) float input[room];
     alignas (32) float mod1[room], mod2[room];
     alignas (32) double factor[room];
@@ -654,6 +717,53 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
             }
         }
         const int stretch = std::min ({ longestStretch, n - start, std::max (1, (int) shortest - 2) });
+        if (spring && ! frozen && start + stretch > springTo)
+        {
+            // SPRING's allpasses depend on the input alone: they run ahead over up to
+            // springChunk samples at a time (fewer pipeline fills); what is left of the last
+            // run moves to the front.
+            const int kept = springTo - start;
+            std::memmove (springed, springed + (start - springFrom), sizeof (float) * (size_t) kept);
+            springFrom = start;
+            const int first = springTo;
+            springTo = std::min (n, springTo + springChunk);
+            const int count = springTo - first;
+            float* const x = springed + kept;
+            for (int i = 0; i < count; ++i)
+                x[i] = ((inL != nullptr ? inL[first + i] : 0.0f) + (inR != nullptr ? inR[first + i] : 0.0f)) * 0.5f;
+            bool done = false;
+            if constexpr (wide)
+            {
+                // The twelve stages pipelined across the lanes; short runs do not fill the pipe
+                // and go one by one.
+                if (count >= 22)
+                {
+                    springWide (x, count, r.springIn, r.springOut);
+                    done = true;
+                }
+            }
+            if (! done)
+            {
+                // Sample by sample, so that the twelve stages of neighbouring samples overlap.
+                float springX[12], springY[12];
+                std::copy (std::begin (r.springIn), std::end (r.springIn), springX);
+                std::copy (std::begin (r.springOut), std::end (r.springOut), springY);
+                for (int i = 0; i < count; ++i)
+                {
+                    float v = x[i];
+                    for (int s = 0; s < 12; ++s)
+                    {
+                        const float yy = -0.62f * v + springX[s] + 0.62f * springY[s];
+                        springX[s] = v;
+                        springY[s] = yy;
+                        v = yy;
+                    }
+                    x[i] = v;
+                }
+                std::copy (springX, springX + 12, r.springIn);
+                std::copy (springY, springY + 12, r.springOut);
+            }
+        }
         const int blocks = (stretch + 7) / 8;
         const int padded = blocks * 8;
 
@@ -996,37 +1106,12 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
         // buffer, which takes the outputs known by now, so it runs for the whole stretch.
         // Elsewhere it does not depend on the network at all and runs before step 3.
         auto inputSide = [&] () SPACE_LAMBDA_INLINE {
-            for (int i = 0; i < stretch; ++i)
-                input[i] = frozen ? 0.0f
-                                  : ((inL != nullptr ? inL[start + i] : 0.0f) + (inR != nullptr ? inR[start + i] : 0.0f)) * 0.5f;
-            if constexpr (wide)
-            {
-                // The twelve stages pipelined across the lanes; short stretches do not fill the
-                // pipe and go one by one.
-                if (spring && ! frozen && stretch >= 16)
-                    springWide (input, stretch, r.springIn, r.springOut);
-            }
-            if (spring && ! frozen && (! wide || stretch < 16))
-            {
-                // Sample by sample, so that the twelve stages of neighbouring samples overlap.
-                float springX[12], springY[12];
-                std::copy (std::begin (r.springIn), std::end (r.springIn), springX);
-                std::copy (std::begin (r.springOut), std::end (r.springOut), springY);
+            if (spring && ! frozen)
+                std::memcpy (input, springed + (start - springFrom), sizeof (float) * (size_t) stretch);
+            else
                 for (int i = 0; i < stretch; ++i)
-                {
-                    float x = input[i];
-                    for (int s = 0; s < 12; ++s)
-                    {
-                        const float yy = -0.62f * x + springX[s] + 0.62f * springY[s];
-                        springX[s] = x;
-                        springY[s] = yy;
-                        x = yy;
-                    }
-                    input[i] = x;
-                }
-                std::copy (springX, springX + 12, r.springIn);
-                std::copy (springY, springY + 12, r.springOut);
-            }
+                    input[i] = frozen ? 0.0f
+                                      : ((inL != nullptr ? inL[start + i] : 0.0f) + (inR != nullptr ? inR[start + i] : 0.0f)) * 0.5f;
             if (shimmer)
             {
                 if (frozen)
