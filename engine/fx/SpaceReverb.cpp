@@ -891,6 +891,13 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
             const int plain = stillPlain[k];
             int i = 0;
             const V wv = splat<V> (w);
+            for (; i + 2 * lanesPer <= plain; i += 2 * lanesPer)
+            {
+                const V a = loadV<V> (from + i), c = loadV<V> (from + i + 1);
+                const V a2 = loadV<V> (from + i + lanesPer), c2 = loadV<V> (from + i + lanesPer + 1);
+                storeV (tap + i, a + (c - a) * wv);
+                storeV (tap + i + lanesPer, a2 + (c2 - a2) * wv);
+            }
             for (; i + lanesPer <= plain; i += lanesPer)
             {
                 const V a = loadV<V> (from + i), c = loadV<V> (from + i + 1);
@@ -940,10 +947,7 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
             if (sizeHeld)
             {
                 // Every moving line is modulated: base + (a m) b, held to 2..longest.
-                for (int m = 0; m < movingCount; ++m)
-                {
-                    const int k = movingList[m];
-                    const float* const modAt = modOf[k];
+                auto moveLine = [&] (int k, const float* modAt) SPACE_LAMBDA_INLINE {
                     for (int h = i0; h < i0 + 8; h += lanesPer)
                     {
                         V len = heldV[k] + modAV[k] * loadV<V> (modAt + h) * modBV[k];
@@ -952,6 +956,19 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                         storeV (lengths[k] + h, len);
                     }
                     readEight<wide> (line[k], lineSize[k], index[k] + i0, lengths[k] + i0, taps[k] + i0);
+                };
+                if (cloud)
+                {
+                    // All eight, odd lines on the first sine and even ones on the second.
+#pragma GCC unroll 8
+                    for (int k = 0; k < 8; ++k)
+                        moveLine (k, (k & 1) != 0 ? mod1 : mod2);
+                }
+                else
+                {
+                    // Line 0 on the first sine, line 5 on the second.
+                    moveLine (0, mod1);
+                    moveLine (5, mod2);
                 }
             }
             else
@@ -996,8 +1013,17 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                 const int next = ahead < stretch ? std::min (8, stretch - ahead) : 0;
                 // The phase only rises, so it stays below 1 throughout when it ends below 1.
                 double phaseAfter = lfoPhase;
-                for (int j = 0; j < next; ++j)
-                    phaseAfter += lfoInc;
+                if (next == 8)
+                {
+#pragma GCC unroll 8
+                    for (int j = 0; j < 8; ++j)
+                        phaseAfter += lfoInc;
+                }
+                else
+                {
+                    for (int j = 0; j < next; ++j)
+                        phaseAfter += lfoInc;
+                }
                 const bool ride = sizeHeld && next > 0 && phaseAfter < 1.0;
                 if (ride)
                 {
@@ -1281,7 +1307,7 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
         const int fullEnd = stretch - stretch % lanesPer; // samples in whole registers
         int directEnd[8];
         for (int k = 0; k < 8; ++k)
-            directEnd[k] = fused ? std::min (fullEnd, lineSize[k] - index[k]) / lanesPer * lanesPer : 0;
+            directEnd[k] = fused ? std::min (fullEnd, lineSize[k] - index[k]) & -lanesPer : 0; // both positive
         const int directAll = *std::min_element (directEnd, directEnd + 8); // every line goes straight in below this
         // The usual mixes of gain kinds get code of their own: every line still (or frozen),
         // lines 0 and 5 moving, every line moving.
