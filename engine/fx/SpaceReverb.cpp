@@ -793,7 +793,21 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                     const float fraction = len - (float) stillWhole[k];
                     stillBetween[k] = fraction > 0.0f;
                     stillW[k] = stillBetween[k] ? 1.0f - fraction : 0.0f;
-                    stillGain[k] = frozen ? 1.0f : (float) std::exp (len * gainScale);
+                    if (frozen)
+                    {
+                        stillGain[k] = 1.0f;
+                    }
+                    else
+                    {
+                        // The same length and decay as last time give the same gain.
+                        if (len != r.stillGainLength[k] || gainScale != r.stillGainScale[k])
+                        {
+                            r.stillGainLength[k] = len;
+                            r.stillGainScale[k] = gainScale;
+                            r.stillGainValue[k] = (float) std::exp (len * gainScale);
+                        }
+                        stillGain[k] = r.stillGainValue[k];
+                    }
                 }
             }
         }
@@ -1493,12 +1507,17 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
         }
 
         // 6. The writes (those not made in step 3): each line gets its sum of the matrix and
-        // the diffused input.
+        // the diffused input, 0.35 z added on even lines and taken away on odd ones (the same
+        // as adding -1 times it).
+        const int writeFrom = *std::min_element (directEnd, directEnd + 8);
+        alignas (32) float zs[room];
+        for (int i = writeFrom; i < stretch; ++i)
+            zs[i] = 0.35f * input[i];
         for (int k = 0; k < 8; ++k)
         {
             float* const buf = line[k];
             const int bufSize = lineSize[k];
-            const float sign = (k & 1) == 0 ? 1.0f : -1.0f;
+            const bool even = (k & 1) == 0;
             const float* const h = hsum[k];
             const int from = directEnd[k];
             int at = index[k] + from;
@@ -1508,8 +1527,14 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
             {
                 const int run = std::min (stretch - i, bufSize - at);
                 float* const to = buf + at;
-                for (int j = 0; j < run; ++j)
-                    to[j] = hadamardScale * h[i + j] + sign * (0.35f * input[i + j]);
+                const float* const z = zs + i;
+                const float* const hi = h + i;
+                if (even)
+                    for (int j = 0; j < run; ++j)
+                        to[j] = hadamardScale * hi[j] + z[j];
+                else
+                    for (int j = 0; j < run; ++j)
+                        to[j] = hadamardScale * hi[j] - z[j];
                 i += run;
                 at += run;
                 if (at >= bufSize)
