@@ -361,8 +361,14 @@ Floats4 shimmerFour (const float* data, int length, double span, double headStep
     Floats4 v = { 0.0f, 0.0f, 0.0f, 0.0f };
     for (int head = 0; head < 2; ++head)
     {
-        Doubles4 q = ph + head * 0.5;
-        q = q >= 1.0 ? q - 1.0 : q;
+        // The phase stays in [0, 1) and is never -0, so head 0's phase plus 0 is the phase and
+        // never wraps.
+        Doubles4 q = ph;
+        if (head == 1)
+        {
+            q = ph + 0.5;
+            q = q >= 1.0 ? q - 1.0 : q;
+        }
         const Doubles4 behind = (1.0 - q) * span + 2.0;
         Doubles4 position = nowD - behind;
         position = position < 0.0 ? position + (double) length : position;
@@ -1283,7 +1289,16 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                         const int run = std::min (count - i, length - pos);
                         float* const buf = diffuserData[d] + pos;
                         float* const v = x + i;
-                        for (int j = 0; j < run; ++j)
+                        int j = 0;
+                        const V aV = splat<V> (diffusion);
+                        for (; j + lanesPer <= run; j += lanesPer)
+                        {
+                            const V in = loadV<V> (v + j);
+                            const V yy = loadV<V> (buf + j) - aV * in;
+                            storeV (buf + j, in + aV * yy);
+                            storeV (v + j, yy);
+                        }
+                        for (; j < run; ++j)
                         {
                             const float yy = buf[j] - diffusion * v[j];
                             buf[j] = v[j] + diffusion * yy;
@@ -1529,12 +1544,21 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                 float* const to = buf + at;
                 const float* const z = zs + i;
                 const float* const hi = h + i;
+                int j = 0;
                 if (even)
-                    for (int j = 0; j < run; ++j)
+                {
+                    for (; j + lanesPer <= run; j += lanesPer)
+                        storeV (to + j, hadamardV * loadV<V> (hi + j) + loadV<V> (z + j));
+                    for (; j < run; ++j)
                         to[j] = hadamardScale * hi[j] + z[j];
+                }
                 else
-                    for (int j = 0; j < run; ++j)
+                {
+                    for (; j + lanesPer <= run; j += lanesPer)
+                        storeV (to + j, hadamardV * loadV<V> (hi + j) - loadV<V> (z + j));
+                    for (; j < run; ++j)
                         to[j] = hadamardScale * hi[j] - z[j];
+                }
                 i += run;
                 at += run;
                 if (at >= bufSize)
