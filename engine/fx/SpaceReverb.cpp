@@ -152,6 +152,26 @@ SPACE_ALWAYS_INLINE V expSeries (const V& e) noexcept
     return 1.0f + e * (1.0f + e * (0.5f + e * (1.0f / 6.0f + e * (1.0f / 24.0f + e * (1.0f / 120.0f)))));
 }
 
+// True when every lane of `a` holds `b`. Compare and mask in two instructions where the
+// eight-lane code is built (the asm sidesteps the target check of the always-inlined chain;
+// it only ever runs inside the eight-lane function); a fold of the lanes elsewhere.
+SPACE_ALWAYS_INLINE bool allLanesEqual (const Ints8& a, int b) noexcept
+{
+#if VORN_WIDE_LANES
+    const Ints8 wanted = Ints8 { b, b, b, b, b, b, b, b };
+    Ints8 same;
+    int mask;
+    __asm__ ("vpcmpeqd %3, %2, %1\n\tvmovmskps %1, %0" : "=r" (mask), "=&x" (same) : "x" (a), "x" (wanted));
+    return mask == 0xff;
+#else
+    const Ints8 spread = a - b;
+    Ints4 fold = __builtin_shufflevector (spread, spread, 0, 1, 2, 3) | __builtin_shufflevector (spread, spread, 4, 5, 6, 7);
+    fold |= __builtin_shufflevector (fold, fold, 2, 3, 0, 1);
+    fold |= __builtin_shufflevector (fold, fold, 1, 0, 3, 2);
+    return fold[0] == 0;
+#endif
+}
+
 // Eight samples of one line: the interpolated reads len samples behind the write position
 // (the integer part of len gives the index, its fraction the weight of the sample after it).
 // While the lengths move by less than a sample the eight reads are neighbours and come as two
@@ -176,12 +196,8 @@ SPACE_ALWAYS_INLINE void readEight (const float* buf, int bufSize, int writeAt, 
             at0 += bufSize;
         else if (at0 >= bufSize)
             at0 -= bufSize;
-        const Ints8 spread = key - key0;
-        Ints4 fold = __builtin_shufflevector (spread, spread, 0, 1, 2, 3) | __builtin_shufflevector (spread, spread, 4, 5, 6, 7);
-        fold |= __builtin_shufflevector (fold, fold, 2, 3, 0, 1);
-        fold |= __builtin_shufflevector (fold, fold, 1, 0, 3, 2);
         Floats8 first, second;
-        if (fold[0] == 0 && at0 + 8 < bufSize)
+        if (allLanesEqual (key, key0) && at0 + 8 < bufSize)
         {
             first = load8 (buf + at0);
             second = load8 (buf + at0 + 1);
@@ -345,8 +361,14 @@ Floats4 shimmerFour (const float* data, int length, double span, double headStep
     Floats4 v = { 0.0f, 0.0f, 0.0f, 0.0f };
     for (int head = 0; head < 2; ++head)
     {
-        Doubles4 q = ph + head * 0.5;
-        q = q >= 1.0 ? q - 1.0 : q;
+        // The phase stays in [0, 1) and is never -0, so head 0's phase plus 0 is the phase and
+        // never wraps.
+        Doubles4 q = ph;
+        if (head == 1)
+        {
+            q = ph + 0.5;
+            q = q >= 1.0 ? q - 1.0 : q;
+        }
         const Doubles4 behind = (1.0 - q) * span + 2.0;
         Doubles4 position = nowD - behind;
         position = position < 0.0 ? position + (double) length : position;
@@ -394,62 +416,121 @@ void shimmerHeadsWide (const float* data, int length, double span, double headSt
 #endif
 
 #if VORN_WIDE_LANES
-// SPRING's twelve allpass stages over `count` samples in place, y = -0.62 x + X + 0.62 Y per
-// stage and sample as one by one, but pipelined: stage s works in lane s on sample t - 2s at
-// step t, so every step advances all twelve stages at once. A stage takes its input from the
-// stage before as it was two steps earlier (the same sample); lanes outside 0 <= t - 2s <
-// count keep their state. Lanes 12-15 run idle.
+// SPRING's pipelined allpass stages (see springWide()): stage 0's input at a step, the odd
+// stages' outputs one lane down with the sample `at` in lane 5.
+__attribute__ ((target ("avx2"), always_inline)) inline Floats8 springInputs (const Floats8& odd, const float* at) noexcept
+{
+    const __m256i down = _mm256_setr_epi32 (1, 2, 3, 4, 5, 6, 7, 7);
+    return (Floats8) _mm256_blend_ps (_mm256_permutevar8x32_ps ((__m256) odd, down), _mm256_broadcast_ss (at), 0x20);
+}
+
+// One step of the middle, where every lane is live: A_t and B_t are the outputs of step t,
+// kept in a[t % 3] and b[t % 2] (u = t modulo 6); the odd stages' last inputs are A three
+// steps back, the even stages' the last xA.
+template <int u>
+__attribute__ ((target ("avx2"), always_inline)) inline void springMiddleStep (Floats8 (&a)[3], Floats8 (&b)[2], Floats8& lastA, float* x, int t,
+                                                                              const Floats8& minus, const Floats8& plus) noexcept
+{
+    const Floats8 xA = springInputs (b[u % 2], x + t + u);
+    const Floats8 yA = minus * xA + lastA + plus * a[(u + 2) % 3];
+    const Floats8 yB = minus * a[(u + 1) % 3] + a[u % 3] + plus * b[(u + 1) % 2];
+    lastA = xA;
+    a[u % 3] = yA;
+    b[u % 2] = yB;
+    x[t + u - 22] = yB[0];
+}
+
+// SPRING's twelve allpass stages over `count` (at least 22) samples in place, y = -0.62 x + X +
+// 0.62 Y per stage and sample as one by one, but pipelined: stage s works on sample t - 2s at
+// step t, so every step advances all twelve stages at once. The even stages sit in register A,
+// the odd ones in B, each in lanes 5..0 (stages 0 and 1 in lane 5, 10 and 11 in lane 0; lanes
+// 6 and 7 run idle): an odd stage takes its input from the even stage in the same lane of A,
+// an even stage from the odd stage one lane up in B (stage 0 takes the sample), each as it
+// was two steps earlier (the same sample). In the first and last 22 steps the lanes outside
+// 0 <= t - 2s < count keep their state.
 __attribute__ ((target ("avx2"), noinline))
 void springWide (float* x, int count, float* springIn, float* springOut) noexcept
 {
-    Floats8 inA = load8 (springIn), inB = Floats8 { springIn[8], springIn[9], springIn[10], springIn[11], 0.0f, 0.0f, 0.0f, 0.0f };
-    Floats8 outA = load8 (springOut), outB = Floats8 { springOut[8], springOut[9], springOut[10], springOut[11], 0.0f, 0.0f, 0.0f, 0.0f };
+    Floats8 inA {}, inB {}, outA {}, outB {};
+    for (int j = 0; j < 6; ++j)
+    {
+        inA[j] = springIn[10 - 2 * j];
+        outA[j] = springOut[10 - 2 * j];
+        inB[j] = springIn[11 - 2 * j];
+        outB[j] = springOut[11 - 2 * j];
+    }
     Floats8 pastA = outA, pastB = outB; // the outputs as they were one step before
-    const Ints8 twiceA = lanes8 * 2, twiceB = (lanes8 + 8) * 2;
+    // Twice the stage of each lane; the idle lanes never come live.
+    const Ints8 twiceA = { 20, 16, 12, 8, 4, 0, 1 << 29, 1 << 29 }, twiceB = { 22, 18, 14, 10, 6, 2, 1 << 29, 1 << 29 };
     const Floats8 minus = broadcast8 (-0.62f), plus = broadcast8 (0.62f);
-    // One step; outside the first and last 22 every lane is live and the masks drop out.
-    auto step = [&] (int t, bool masked) SPACE_LAMBDA_INLINE {
-        // Stage s's input: stage s - 1's output two steps back; stage 0 takes the sample.
-        Floats8 xA = __builtin_shufflevector (pastA, pastA, 7, 0, 1, 2, 3, 4, 5, 6);
-        xA[0] = t < count ? x[t] : 0.0f;
-        const Floats8 xB = __builtin_shufflevector (pastA, pastB, 7, 8, 9, 10, 11, 12, 13, 14);
-        const Floats8 yA = minus * xA + inA + plus * outA;
-        const Floats8 yB = minus * xB + inB + plus * outB;
-        pastA = outA;
-        pastB = outB;
-        if (masked)
+    const float nothing = 0.0f; // stage 0's input once the samples are all in
+    int t = 0;
+    // The first 22 steps (stage s live once t >= 2s) and the last 22 (live while t - 2s < count).
+    for (int edge = 0; edge < 2; ++edge)
+    {
+        const int end = edge == 0 ? 22 : count + 22;
+        for (; t < end; ++t)
         {
-            const Ints8 sampleA = t - twiceA, sampleB = t - twiceB;
-            const Ints8 liveA = (sampleA >= 0) & (sampleA < count), liveB = (sampleB >= 0) & (sampleB < count);
+            const Floats8 xA = springInputs (pastB, t < count ? x + t : &nothing);
+            const Floats8 xB = pastA;
+            const Floats8 yA = minus * xA + inA + plus * outA;
+            const Floats8 yB = minus * xB + inB + plus * outB;
+            pastA = outA;
+            pastB = outB;
+            const int e = edge == 0 ? t : t - count;
+            const Ints8 ev = { e, e, e, e, e, e, e, e };
+            const Ints8 aboveA = twiceA > ev, aboveB = twiceB > ev; // -1 where true
+            const Ints8 liveA = edge == 0 ? ~aboveA : aboveA, liveB = edge == 0 ? ~aboveB : aboveB;
             inA = liveA ? xA : inA;
             inB = liveB ? xB : inB;
             outA = liveA ? yA : outA;
             outB = liveB ? yB : outB;
+            if (t >= 22)
+                x[t - 22] = outB[0];
         }
-        else
+        if (edge == 1)
+            break;
+        // The middle, six steps at a time: A rotates through three places and B through two,
+        // so six steps leave every value where it started.
+        Floats8 a[3] = { inB, pastA, outA }; // A_{t-3} (the odd stages' last inputs), A_{t-2}, A_{t-1}
+        Floats8 b[2] = { pastB, outB }; // B_{t-2}, B_{t-1}
+        Floats8 lastA = inA;
+        for (; t + 6 <= count; t += 6)
         {
+            springMiddleStep<0> (a, b, lastA, x, t, minus, plus);
+            springMiddleStep<1> (a, b, lastA, x, t, minus, plus);
+            springMiddleStep<2> (a, b, lastA, x, t, minus, plus);
+            springMiddleStep<3> (a, b, lastA, x, t, minus, plus);
+            springMiddleStep<4> (a, b, lastA, x, t, minus, plus);
+            springMiddleStep<5> (a, b, lastA, x, t, minus, plus);
+        }
+        inA = lastA;
+        inB = a[0];
+        pastA = a[1];
+        outA = a[2];
+        pastB = b[0];
+        outB = b[1];
+        for (; t < count; ++t)
+        {
+            const Floats8 xA = springInputs (pastB, x + t);
+            const Floats8 xB = pastA;
+            const Floats8 yA = minus * xA + inA + plus * outA;
+            const Floats8 yB = minus * xB + inB + plus * outB;
+            pastA = outA;
+            pastB = outB;
             inA = xA;
             inB = xB;
             outA = yA;
             outB = yB;
+            x[t - 22] = outB[0];
         }
-        if (t >= 22)
-            x[t - 22] = outB[3];
-    };
-    const int steps = count + 22;
-    int t = 0;
-    for (; t < std::min (22, count); ++t)
-        step (t, true);
-    for (; t < count; ++t)
-        step (t, false);
-    for (; t < steps; ++t)
-        step (t, true);
-    store8 (springIn, inA);
-    store8 (springOut, outA);
-    for (int s = 0; s < 4; ++s)
+    }
+    for (int j = 0; j < 6; ++j)
     {
-        springIn[8 + s] = inB[s];
-        springOut[8 + s] = outB[s];
+        springIn[10 - 2 * j] = inA[j];
+        springOut[10 - 2 * j] = outA[j];
+        springIn[11 - 2 * j] = inB[j];
+        springOut[11 - 2 * j] = outB[j];
     }
 }
 #endif
@@ -601,6 +682,10 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
     bool stillBetween[8];
 
     constexpr int room = longestStretch + 8;
+    constexpr int springChunk = 256;
+    // The input after SPRING's allpasses, samples springFrom..springTo of the call.
+    alignas (32) float springed[springChunk + longestStretch];
+    int springFrom = 0, springTo = 0;
     alignas (32) float input[room];
     alignas (32) float mod1[room], mod2[room];
     alignas (32) double factor[room];
@@ -638,6 +723,53 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
             }
         }
         const int stretch = std::min ({ longestStretch, n - start, std::max (1, (int) shortest - 2) });
+        if (spring && ! frozen && start + stretch > springTo)
+        {
+            // SPRING's allpasses depend on the input alone: they run ahead over up to
+            // springChunk samples at a time (fewer pipeline fills); what is left of the last
+            // run moves to the front.
+            const int kept = springTo - start;
+            std::memmove (springed, springed + (start - springFrom), sizeof (float) * (size_t) kept);
+            springFrom = start;
+            const int first = springTo;
+            springTo = std::min (n, springTo + springChunk);
+            const int count = springTo - first;
+            float* const x = springed + kept;
+            for (int i = 0; i < count; ++i)
+                x[i] = ((inL != nullptr ? inL[first + i] : 0.0f) + (inR != nullptr ? inR[first + i] : 0.0f)) * 0.5f;
+            bool done = false;
+            if constexpr (wide)
+            {
+                // The twelve stages pipelined across the lanes; short runs do not fill the pipe
+                // and go one by one.
+                if (count >= 22)
+                {
+                    springWide (x, count, r.springIn, r.springOut);
+                    done = true;
+                }
+            }
+            if (! done)
+            {
+                // Sample by sample, so that the twelve stages of neighbouring samples overlap.
+                float springX[12], springY[12];
+                std::copy (std::begin (r.springIn), std::end (r.springIn), springX);
+                std::copy (std::begin (r.springOut), std::end (r.springOut), springY);
+                for (int i = 0; i < count; ++i)
+                {
+                    float v = x[i];
+                    for (int s = 0; s < 12; ++s)
+                    {
+                        const float yy = -0.62f * v + springX[s] + 0.62f * springY[s];
+                        springX[s] = v;
+                        springY[s] = yy;
+                        v = yy;
+                    }
+                    x[i] = v;
+                }
+                std::copy (springX, springX + 12, r.springIn);
+                std::copy (springY, springY + 12, r.springOut);
+            }
+        }
         const int blocks = (stretch + 7) / 8;
         const int padded = blocks * 8;
 
@@ -667,7 +799,21 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                     const float fraction = len - (float) stillWhole[k];
                     stillBetween[k] = fraction > 0.0f;
                     stillW[k] = stillBetween[k] ? 1.0f - fraction : 0.0f;
-                    stillGain[k] = frozen ? 1.0f : (float) std::exp (len * gainScale);
+                    if (frozen)
+                    {
+                        stillGain[k] = 1.0f;
+                    }
+                    else
+                    {
+                        // The same length and decay as last time give the same gain.
+                        if (len != r.stillGainLength[k] || gainScale != r.stillGainScale[k])
+                        {
+                            r.stillGainLength[k] = len;
+                            r.stillGainScale[k] = gainScale;
+                            r.stillGainValue[k] = (float) std::exp (len * gainScale);
+                        }
+                        stillGain[k] = r.stillGainValue[k];
+                    }
                 }
             }
         }
@@ -765,6 +911,13 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
             const int plain = stillPlain[k];
             int i = 0;
             const V wv = splat<V> (w);
+            for (; i + 2 * lanesPer <= plain; i += 2 * lanesPer)
+            {
+                const V a = loadV<V> (from + i), c = loadV<V> (from + i + 1);
+                const V a2 = loadV<V> (from + i + lanesPer), c2 = loadV<V> (from + i + lanesPer + 1);
+                storeV (tap + i, a + (c - a) * wv);
+                storeV (tap + i + lanesPer, a2 + (c2 - a2) * wv);
+            }
             for (; i + lanesPer <= plain; i += lanesPer)
             {
                 const V a = loadV<V> (from + i), c = loadV<V> (from + i + 1);
@@ -814,10 +967,7 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
             if (sizeHeld)
             {
                 // Every moving line is modulated: base + (a m) b, held to 2..longest.
-                for (int m = 0; m < movingCount; ++m)
-                {
-                    const int k = movingList[m];
-                    const float* const modAt = modOf[k];
+                auto moveLine = [&] (int k, const float* modAt) SPACE_LAMBDA_INLINE {
                     for (int h = i0; h < i0 + 8; h += lanesPer)
                     {
                         V len = heldV[k] + modAV[k] * loadV<V> (modAt + h) * modBV[k];
@@ -826,6 +976,19 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                         storeV (lengths[k] + h, len);
                     }
                     readEight<wide> (line[k], lineSize[k], index[k] + i0, lengths[k] + i0, taps[k] + i0);
+                };
+                if (cloud)
+                {
+                    // All eight, odd lines on the first sine and even ones on the second.
+#pragma GCC unroll 8
+                    for (int k = 0; k < 8; ++k)
+                        moveLine (k, (k & 1) != 0 ? mod1 : mod2);
+                }
+                else
+                {
+                    // Line 0 on the first sine, line 5 on the second.
+                    moveLine (0, mod1);
+                    moveLine (5, mod2);
                 }
             }
             else
@@ -868,13 +1031,20 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                 // blocks ahead, their stores are long done when the lanes load them.
                 const int ahead = end + 8;
                 const int next = ahead < stretch ? std::min (8, stretch - ahead) : 0;
-                bool ride = sizeHeld && next > 0;
+                // The phase only rises, so it stays below 1 throughout when it ends below 1.
                 double phaseAfter = lfoPhase;
-                for (int j = 0; j < next; ++j)
+                if (next == 8)
                 {
-                    phaseAfter += lfoInc;
-                    ride = ride && phaseAfter < 1.0;
+#pragma GCC unroll 8
+                    for (int j = 0; j < 8; ++j)
+                        phaseAfter += lfoInc;
                 }
+                else
+                {
+                    for (int j = 0; j < next; ++j)
+                        phaseAfter += lfoInc;
+                }
+                const bool ride = sizeHeld && next > 0 && phaseAfter < 1.0;
                 if (ride)
                 {
                     SineLanes sines { Doubles2 { lfo1.c, lfo2.c }, Doubles2 { lfo1.s, lfo2.s },
@@ -978,9 +1148,178 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
             }
         }
 
+        // 4. The input side. It depends on the network's output only through SHIMMER's
+        // buffer, which takes the outputs known by now, so it runs for the whole stretch.
+        // Elsewhere it does not depend on the network at all and runs before step 3.
+        auto inputSide = [&] () SPACE_LAMBDA_INLINE {
+            if (spring && ! frozen)
+                std::memcpy (input, springed + (start - springFrom), sizeof (float) * (size_t) stretch);
+            else
+                for (int i = 0; i < stretch; ++i)
+                    input[i] = frozen ? 0.0f
+                                      : ((inL != nullptr ? inL[start + i] : 0.0f) + (inR != nullptr ? inR[start + i] : 0.0f)) * 0.5f;
+            if (shimmer)
+            {
+                if (frozen)
+                {
+                    std::fill (shimmerOut, shimmerOut + stretch, 0.0f);
+                }
+                else
+                {
+                    // Sample i writes the output of sample i - 1 (the one before the stretch for
+                    // i = 0) and reads two heads an octave up, at least two samples behind.
+                    float lowCut = r.shimmerLowCut;
+                    double phase = r.shimmerPhase;
+                    for (int c0 = 0; c0 < stretch; c0 += shimmerPiece)
+                    {
+                        const int c1end = std::min (stretch, c0 + shimmerPiece);
+                        const int first = r.shimmerIndex;
+                        int at = first;
+                        for (int i = c0; i < c1end;)
+                        {
+                            const int run = std::min (c1end - i, shimmerLength - at);
+                            std::memcpy (shimmerData + at, feedBefore + i, sizeof (float) * (size_t) run);
+                            i += run;
+                            at += run;
+                            if (at >= shimmerLength)
+                                at = 0;
+                        }
+                        int i = c0;
+                        if constexpr (wide)
+                        {
+                            const int four = (c1end - i) & ~3;
+                            shimmerHeadsWide (shimmerData, shimmerLength, span, headStep, c3, first, four, phase, lowCut, shimmerOut + i);
+                            i += four;
+                        }
+                        for (; i < c1end; ++i)
+                        {
+                            int now = first + (i - c0);
+                            if (now >= shimmerLength)
+                                now -= shimmerLength;
+                            float v = 0.0f;
+                            for (int head = 0; head < 2; ++head)
+                            {
+                                double q = phase + head * 0.5;
+                                if (q >= 1.0)
+                                    q -= 1.0;
+                                const double behind = (1.0 - q) * span + 2.0; // below the buffer's length
+                                double position = now - behind;
+                                if (position < 0.0)
+                                    position += shimmerLength;
+                                int from = (int) position;
+                                const float frac = (float) (position - from);
+                                if (from >= shimmerLength)
+                                    from -= shimmerLength;
+                                const int after = from + 1 >= shimmerLength ? 0 : from + 1;
+                                const float read = shimmerData[from] + (shimmerData[after] - shimmerData[from]) * frac;
+                                v += (float) (1.0 - std::abs (2.0 * q - 1.0)) * read;
+                            }
+                            phase += headStep;
+                            if (phase >= 1.0)
+                            {
+                                SPACE_KEEP_BRANCH(); // as in shimmerFour()
+                                phase -= 1.0;
+                            }
+                            lowCut += (v - lowCut) * c3;
+                            shimmerOut[i] = v - lowCut;
+                        }
+                        r.shimmerIndex = at;
+                    }
+                    r.shimmerLowCut = lowCut;
+                    r.shimmerPhase = phase;
+                    for (int i = 0; i < stretch; ++i)
+                        input[i] += saturate (2.0f * shimmerOut[i]);
+                }
+            }
+
+            // Predelay and diffusers over the stretch, in place: each stage runs through the
+            // whole stretch before the next, which gives what running them sample by sample gives.
+            {
+                float* const x = input;
+                const int count = stretch;
+                if (predelay + count <= predelayLength)
+                {
+                    // Every write, then every read: no read reaches a place written later in the
+                    // stretch, so the reads find what they would find sample by sample.
+                    int pos = predelayPos;
+                    for (int i = 0; i < count;)
+                    {
+                        const int run = std::min (count - i, predelayLength - pos);
+                        std::memcpy (predelayData + pos, x + i, sizeof (float) * (size_t) run);
+                        i += run;
+                        pos += run;
+                        if (pos >= predelayLength)
+                            pos = 0;
+                    }
+                    int readAt = predelayPos - predelay;
+                    if (readAt < 0)
+                        readAt += predelayLength;
+                    for (int i = 0; i < count;)
+                    {
+                        const int run = std::min (count - i, predelayLength - readAt);
+                        std::memcpy (x + i, predelayData + readAt, sizeof (float) * (size_t) run);
+                        i += run;
+                        readAt += run;
+                        if (readAt >= predelayLength)
+                            readAt = 0;
+                    }
+                    predelayPos = pos;
+                }
+                else
+                {
+                    for (int i = 0; i < count; ++i)
+                    {
+                        // P = 0 reads the sample just written.
+                        predelayData[predelayPos] = x[i];
+                        int readAt = predelayPos - predelay;
+                        if (readAt < 0)
+                            readAt += predelayLength;
+                        x[i] = predelayData[readAt];
+                        if (++predelayPos >= predelayLength)
+                            predelayPos = 0;
+                    }
+                }
+                for (int d = 0; d < 4; ++d)
+                {
+                    const int length = r.diffuserLength[d];
+                    int pos = diffuserPos[d];
+                    for (int i = 0; i < count;)
+                    {
+                        // Up to the end of the buffer, then round again.
+                        const int run = std::min (count - i, length - pos);
+                        float* const buf = diffuserData[d] + pos;
+                        float* const v = x + i;
+                        int j = 0;
+                        const V aV = splat<V> (diffusion);
+                        for (; j + lanesPer <= run; j += lanesPer)
+                        {
+                            const V in = loadV<V> (v + j);
+                            const V yy = loadV<V> (buf + j) - aV * in;
+                            storeV (buf + j, in + aV * yy);
+                            storeV (v + j, yy);
+                        }
+                        for (; j < run; ++j)
+                        {
+                            const float yy = buf[j] - diffusion * v[j];
+                            buf[j] = v[j] + diffusion * yy;
+                            v[j] = yy;
+                        }
+                        i += run;
+                        pos += run;
+                        if (pos >= length)
+                            pos = 0;
+                    }
+                    diffuserPos[d] = pos;
+                }
+            }
+        };
+
         // 3. The taps times the gains become the line outputs y; then the Hadamard butterfly in
-        // natural order, H[k][j] = (-1)^popcount(k & j), for every sample of the stretch (the
-        // sums replace the gains), and the two wet sums.
+        // natural order, H[k][j] = (-1)^popcount(k & j), for every sample of the stretch, and
+        // the two wet sums. With SHIMMER the sums replace the gains and steps 4-6 follow; in
+        // the other rooms the input is known by now, so each register of sums goes straight
+        // into its line (where it does not reach the end of the buffer) and the outputs are
+        // made at once; steps 5 and 6 do what is left over (a partial register, the wrap).
         feedBefore[0] = r.shimmerFeed;
         for (int k = 0; k < 8; ++k)
         {
@@ -991,230 +1330,160 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                 gainScaleV[k] = splat<V> (gainScaleOf[k]);
             }
         }
-        for (int i = 0; i < padded; i += lanesPer)
+        const bool fused = ! shimmer;
+        if (fused)
+            inputSide();
+        const int fullEnd = stretch - stretch % lanesPer; // samples in whole registers
+        int directEnd[8];
+        for (int k = 0; k < 8; ++k)
+            directEnd[k] = fused ? std::min (fullEnd, lineSize[k] - index[k]) & -lanesPer : 0; // both positive
+        const int directAll = *std::min_element (directEnd, directEnd + 8); // every line goes straight in below this
+        // The usual mixes of gain kinds get code of their own: every line still (or frozen),
+        // lines 0 and 5 moving, every line moving.
+        int pattern = 0;
         {
-            V v[8];
+            bool allStill = true, twoMoving = true, allMoving = true;
             for (int k = 0; k < 8; ++k)
             {
-                const V tap = loadV<V> (taps[k] + i);
-                if (gainKind[k] == 0)
-                    v[k] = tap * gainOneV[k];
-                else if (gainKind[k] == 1)
-                    v[k] = tap * (gainOneV[k] * expSeries ((loadV<V> (lengths[k] + i) - gainMiddleV[k]) * gainScaleV[k]));
-                else
-                    v[k] = tap * loadV<V> (gains[k] + i);
+                allStill = allStill && gainKind[k] == 0;
+                twoMoving = twoMoving && gainKind[k] == ((k == 0 || k == 5) ? 1 : 0);
+                allMoving = allMoving && gainKind[k] == 1;
             }
-            const V s0 = v[0] + v[1], s1 = v[0] - v[1], s2 = v[2] + v[3], s3 = v[2] - v[3];
-            const V s4 = v[4] + v[5], s5 = v[4] - v[5], s6 = v[6] + v[7], s7 = v[6] - v[7];
-            const V t0 = s0 + s2, t1 = s1 + s3, t2 = s0 - s2, t3 = s1 - s3;
-            const V t4 = s4 + s6, t5 = s5 + s7, t6 = s4 - s6, t7 = s5 - s7;
-            storeV (gains[0] + i, t0 + t4);
-            storeV (gains[1] + i, t1 + t5);
-            storeV (gains[2] + i, t2 + t6);
-            storeV (gains[3] + i, t3 + t7);
-            storeV (gains[4] + i, t0 - t4);
-            storeV (gains[5] + i, t1 - t5);
-            storeV (gains[6] + i, t2 - t6);
-            storeV (gains[7] + i, t3 - t7);
-            const V wl = 0.3f * (v[0] + v[2] + v[4] + v[6]);
-            const V wr = 0.3f * (v[1] + v[3] + v[5] + v[7]);
-            storeV (wetL + i, wl);
-            storeV (wetR + i, wr);
-            // SHIMMER's buffer takes the output of the sample before.
-            if (shimmer)
-                storeV (feedBefore + i + 1, (wl + wr) * 0.5f);
+            pattern = allStill ? 1 : (twoMoving ? 2 : (allMoving ? 3 : 0));
         }
+        float* const toL = outL + start;
+        float* const toR = outR + start;
+        float low1 = r.springLow, band1 = r.springBand; // SPRING's output filter
+        V lastLeft {}, lastRight {};
+        const V mixV = splat<V> (mix);
+        const V hadamardV = splat<V> (hadamardScale);
+        // mode 0: sums into `gains` (SHIMMER); 1: straight into the lines and the outputs;
+        // 2: the same with SPRING's output filter.
+        auto butterfly = [&]<int pattern, int mode>() SPACE_LAMBDA_INLINE {
+            for (int i = 0; i < padded; i += lanesPer)
+            {
+                V v[8];
+                #pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k)
+                {
+                    const int kind = pattern == 1 ? 0 : (pattern == 2 ? ((k == 0 || k == 5) ? 1 : 0) : (pattern == 3 ? 1 : gainKind[k]));
+                    const V tap = loadV<V> (taps[k] + i);
+                    if (kind == 0)
+                        v[k] = tap * gainOneV[k];
+                    else if (kind == 1)
+                        v[k] = tap * (gainOneV[k] * expSeries ((loadV<V> (lengths[k] + i) - gainMiddleV[k]) * gainScaleV[k]));
+                    else
+                        v[k] = tap * loadV<V> (gains[k] + i);
+                }
+                const V s0 = v[0] + v[1], s1 = v[0] - v[1], s2 = v[2] + v[3], s3 = v[2] - v[3];
+                const V s4 = v[4] + v[5], s5 = v[4] - v[5], s6 = v[6] + v[7], s7 = v[6] - v[7];
+                const V t0 = s0 + s2, t1 = s1 + s3, t2 = s0 - s2, t3 = s1 - s3;
+                const V t4 = s4 + s6, t5 = s5 + s7, t6 = s4 - s6, t7 = s5 - s7;
+                const V h[8] = { t0 + t4, t1 + t5, t2 + t6, t3 + t7, t0 - t4, t1 - t5, t2 - t6, t3 - t7 };
+                const V wl = 0.3f * (v[0] + v[2] + v[4] + v[6]);
+                const V wr = 0.3f * (v[1] + v[3] + v[5] + v[7]);
+                storeV (wetL + i, wl);
+                storeV (wetR + i, wr);
+                if constexpr (mode == 0)
+                {
+                    #pragma GCC unroll 8
+                    for (int k = 0; k < 8; ++k)
+                        storeV (gains[k] + i, h[k]);
+                    // SHIMMER's buffer takes the output of the sample before.
+                    if (shimmer)
+                        storeV (feedBefore + i + 1, (wl + wr) * 0.5f);
+                }
+                else
+                {
+                    if (i < fullEnd)
+                    {
+                        const V z = 0.35f * loadV<V> (input + i);
+                        if (i < directAll)
+                        {
+                            #pragma GCC unroll 8
+                            for (int k = 0; k < 8; ++k)
+                            {
+                                const V scaled = hadamardV * h[k];
+                                storeV (line[k] + index[k] + i, (k & 1) == 0 ? scaled + z : scaled - z);
+                            }
+                        }
+                        else
+                        {
+                            #pragma GCC unroll 8
+                            for (int k = 0; k < 8; ++k)
+                            {
+                                if (i < directEnd[k])
+                                {
+                                    const V scaled = hadamardV * h[k];
+                                    storeV (line[k] + index[k] + i, (k & 1) == 0 ? scaled + z : scaled - z);
+                                }
+                                else
+                                {
+                                    storeV (gains[k] + i, h[k]);
+                                }
+                            }
+                        }
+                        if constexpr (mode == 1)
+                        {
+                            storeV (toL + i, loadV<V> (toL + i) + mixV * wl);
+                            storeV (toR + i, loadV<V> (toR + i) + mixV * wr);
+                        }
+                        else
+                        {
+                            // The filter's two running sums sample by sample, the rest in lanes.
+                            alignas (32) float mids[lanesPer], diffs[lanesPer];
+                            storeV (mids, (wl + wr) * 0.5f);
+                            for (int j = 0; j < lanesPer; ++j)
+                            {
+                                low1 += (mids[j] - low1) * c1;
+                                band1 += (low1 - band1) * c2;
+                                diffs[j] = low1 - band1;
+                            }
+                            const V band = 1.4f * loadV<V> (diffs);
+                            const V side = (wl - wr) * 0.5f;
+                            lastLeft = band + side * 0.5f;
+                            lastRight = band - side * 0.5f;
+                            storeV (toL + i, loadV<V> (toL + i) + mixV * lastLeft);
+                            storeV (toR + i, loadV<V> (toR + i) + mixV * lastRight);
+                        }
+                    }
+                    else
+                    {
+                        #pragma GCC unroll 8
+                        for (int k = 0; k < 8; ++k)
+                            storeV (gains[k] + i, h[k]);
+                    }
+                }
+            }
+        };
+        auto butterflyIn = [&]<int mode>() SPACE_LAMBDA_INLINE {
+            switch (pattern)
+            {
+                case 1: butterfly.template operator()<1, mode>(); break;
+                case 2: butterfly.template operator()<2, mode>(); break;
+                case 3: butterfly.template operator()<3, mode>(); break;
+                default: butterfly.template operator()<0, mode>(); break;
+            }
+        };
+        if (shimmer)
+            butterflyIn.template operator()<0>();
+        else if (spring)
+            butterflyIn.template operator()<2>();
+        else
+            butterflyIn.template operator()<1>();
         float (&hsum)[8][longestStretch] = gains;
 
-        // 4. The input side. It depends on the network's output only through SHIMMER's
-        // buffer, which takes the outputs known by now, so it runs for the whole stretch.
-        for (int i = 0; i < stretch; ++i)
-            input[i] = frozen ? 0.0f
-                              : ((inL != nullptr ? inL[start + i] : 0.0f) + (inR != nullptr ? inR[start + i] : 0.0f)) * 0.5f;
-        if constexpr (wide)
-        {
-            // The twelve stages pipelined across the lanes; short stretches do not fill the
-            // pipe and go one by one.
-            if (spring && ! frozen && stretch >= 16)
-                springWide (input, stretch, r.springIn, r.springOut);
-        }
-        if (spring && ! frozen && (! wide || stretch < 16))
-        {
-            // Sample by sample, so that the twelve stages of neighbouring samples overlap.
-            float springX[12], springY[12];
-            std::copy (std::begin (r.springIn), std::end (r.springIn), springX);
-            std::copy (std::begin (r.springOut), std::end (r.springOut), springY);
-            for (int i = 0; i < stretch; ++i)
-            {
-                float x = input[i];
-                for (int s = 0; s < 12; ++s)
-                {
-                    const float yy = -0.62f * x + springX[s] + 0.62f * springY[s];
-                    springX[s] = x;
-                    springY[s] = yy;
-                    x = yy;
-                }
-                input[i] = x;
-            }
-            std::copy (springX, springX + 12, r.springIn);
-            std::copy (springY, springY + 12, r.springOut);
-        }
-        if (shimmer)
-        {
-            if (frozen)
-            {
-                std::fill (shimmerOut, shimmerOut + stretch, 0.0f);
-            }
-            else
-            {
-                // Sample i writes the output of sample i - 1 (the one before the stretch for
-                // i = 0) and reads two heads an octave up, at least two samples behind.
-                float lowCut = r.shimmerLowCut;
-                double phase = r.shimmerPhase;
-                for (int c0 = 0; c0 < stretch; c0 += shimmerPiece)
-                {
-                    const int c1end = std::min (stretch, c0 + shimmerPiece);
-                    const int first = r.shimmerIndex;
-                    int at = first;
-                    for (int i = c0; i < c1end;)
-                    {
-                        const int run = std::min (c1end - i, shimmerLength - at);
-                        std::memcpy (shimmerData + at, feedBefore + i, sizeof (float) * (size_t) run);
-                        i += run;
-                        at += run;
-                        if (at >= shimmerLength)
-                            at = 0;
-                    }
-                    int i = c0;
-                    if constexpr (wide)
-                    {
-                        const int four = (c1end - i) & ~3;
-                        shimmerHeadsWide (shimmerData, shimmerLength, span, headStep, c3, first, four, phase, lowCut, shimmerOut + i);
-                        i += four;
-                    }
-                    for (; i < c1end; ++i)
-                    {
-                        int now = first + (i - c0);
-                        if (now >= shimmerLength)
-                            now -= shimmerLength;
-                        float v = 0.0f;
-                        for (int head = 0; head < 2; ++head)
-                        {
-                            double q = phase + head * 0.5;
-                            if (q >= 1.0)
-                                q -= 1.0;
-                            const double behind = (1.0 - q) * span + 2.0; // below the buffer's length
-                            double position = now - behind;
-                            if (position < 0.0)
-                                position += shimmerLength;
-                            int from = (int) position;
-                            const float frac = (float) (position - from);
-                            if (from >= shimmerLength)
-                                from -= shimmerLength;
-                            const int after = from + 1 >= shimmerLength ? 0 : from + 1;
-                            const float read = shimmerData[from] + (shimmerData[after] - shimmerData[from]) * frac;
-                            v += (float) (1.0 - std::abs (2.0 * q - 1.0)) * read;
-                        }
-                        phase += headStep;
-                        if (phase >= 1.0)
-                        {
-                            SPACE_KEEP_BRANCH(); // as in shimmerFour()
-                            phase -= 1.0;
-                        }
-                        lowCut += (v - lowCut) * c3;
-                        shimmerOut[i] = v - lowCut;
-                    }
-                    r.shimmerIndex = at;
-                }
-                r.shimmerLowCut = lowCut;
-                r.shimmerPhase = phase;
-                for (int i = 0; i < stretch; ++i)
-                    input[i] += saturate (2.0f * shimmerOut[i]);
-            }
-        }
+        if (! fused)
+            inputSide();
 
-        // Predelay and diffusers over the stretch, in place: each stage runs through the
-        // whole stretch before the next, which gives what running them sample by sample gives.
+        // 5. The outputs (those not made in step 3).
         {
-            float* const x = input;
-            const int count = stretch;
-            if (predelay + count <= predelayLength)
-            {
-                // Every write, then every read: no read reaches a place written later in the
-                // stretch, so the reads find what they would find sample by sample.
-                int pos = predelayPos;
-                for (int i = 0; i < count;)
-                {
-                    const int run = std::min (count - i, predelayLength - pos);
-                    std::memcpy (predelayData + pos, x + i, sizeof (float) * (size_t) run);
-                    i += run;
-                    pos += run;
-                    if (pos >= predelayLength)
-                        pos = 0;
-                }
-                int readAt = predelayPos - predelay;
-                if (readAt < 0)
-                    readAt += predelayLength;
-                for (int i = 0; i < count;)
-                {
-                    const int run = std::min (count - i, predelayLength - readAt);
-                    std::memcpy (x + i, predelayData + readAt, sizeof (float) * (size_t) run);
-                    i += run;
-                    readAt += run;
-                    if (readAt >= predelayLength)
-                        readAt = 0;
-                }
-                predelayPos = pos;
-            }
-            else
-            {
-                for (int i = 0; i < count; ++i)
-                {
-                    // P = 0 reads the sample just written.
-                    predelayData[predelayPos] = x[i];
-                    int readAt = predelayPos - predelay;
-                    if (readAt < 0)
-                        readAt += predelayLength;
-                    x[i] = predelayData[readAt];
-                    if (++predelayPos >= predelayLength)
-                        predelayPos = 0;
-                }
-            }
-            for (int d = 0; d < 4; ++d)
-            {
-                const int length = r.diffuserLength[d];
-                int pos = diffuserPos[d];
-                for (int i = 0; i < count;)
-                {
-                    // Up to the end of the buffer, then round again.
-                    const int run = std::min (count - i, length - pos);
-                    float* const buf = diffuserData[d] + pos;
-                    float* const v = x + i;
-                    for (int j = 0; j < run; ++j)
-                    {
-                        const float yy = buf[j] - diffusion * v[j];
-                        buf[j] = v[j] + diffusion * yy;
-                        v[j] = yy;
-                    }
-                    i += run;
-                    pos += run;
-                    if (pos >= length)
-                        pos = 0;
-                }
-                diffuserPos[d] = pos;
-            }
-        }
-
-        // 5. The outputs.
-        {
-            float* const toL = outL + start;
-            float* const toR = outR + start;
+            const int from = fused ? fullEnd : 0;
             const int last = stretch - 1;
             if (spring)
             {
-                float low1 = r.springLow, band1 = r.springBand;
-                float left = 0.0f, right = 0.0f;
-                for (int i = 0; i < stretch; ++i)
+                float left = from > 0 ? lastLeft[lanesPer - 1] : 0.0f, right = from > 0 ? lastRight[lanesPer - 1] : 0.0f;
+                for (int i = from; i < stretch; ++i)
                 {
                     const float wL = wetL[i], wR = wetR[i];
                     const float mid = (wL + wR) * 0.5f;
@@ -1233,7 +1502,7 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
             }
             else if (shimmer)
             {
-                for (int i = 0; i < stretch; ++i)
+                for (int i = from; i < stretch; ++i)
                 {
                     toL[i] += mix * (wetL[i] + 0.7f * shimmerOut[i]);
                     toR[i] += mix * (wetR[i] + 0.7f * shimmerOut[i]);
@@ -1242,7 +1511,7 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
             }
             else
             {
-                for (int i = 0; i < stretch; ++i)
+                for (int i = from; i < stretch; ++i)
                 {
                     toL[i] += mix * wetL[i];
                     toR[i] += mix * wetR[i];
@@ -1252,20 +1521,44 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
             r.shimmerOut = shimmer ? shimmerOut[last] : 0.0f;
         }
 
-        // 6. The writes: each line gets its sum of the matrix and the diffused input.
+        // 6. The writes (those not made in step 3): each line gets its sum of the matrix and
+        // the diffused input, 0.35 z added on even lines and taken away on odd ones (the same
+        // as adding -1 times it).
+        const int writeFrom = *std::min_element (directEnd, directEnd + 8);
+        alignas (32) float zs[room];
+        for (int i = writeFrom; i < stretch; ++i)
+            zs[i] = 0.35f * input[i];
         for (int k = 0; k < 8; ++k)
         {
             float* const buf = line[k];
             const int bufSize = lineSize[k];
-            const float sign = (k & 1) == 0 ? 1.0f : -1.0f;
+            const bool even = (k & 1) == 0;
             const float* const h = hsum[k];
-            int at = index[k];
-            for (int i = 0; i < stretch;)
+            const int from = directEnd[k];
+            int at = index[k] + from;
+            if (at >= bufSize)
+                at -= bufSize;
+            for (int i = from; i < stretch;)
             {
                 const int run = std::min (stretch - i, bufSize - at);
                 float* const to = buf + at;
-                for (int j = 0; j < run; ++j)
-                    to[j] = hadamardScale * h[i + j] + sign * (0.35f * input[i + j]);
+                const float* const z = zs + i;
+                const float* const hi = h + i;
+                int j = 0;
+                if (even)
+                {
+                    for (; j + lanesPer <= run; j += lanesPer)
+                        storeV (to + j, hadamardV * loadV<V> (hi + j) + loadV<V> (z + j));
+                    for (; j < run; ++j)
+                        to[j] = hadamardScale * hi[j] + z[j];
+                }
+                else
+                {
+                    for (; j + lanesPer <= run; j += lanesPer)
+                        storeV (to + j, hadamardV * loadV<V> (hi + j) - loadV<V> (z + j));
+                    for (; j < run; ++j)
+                        to[j] = hadamardScale * hi[j] - z[j];
+                }
                 i += run;
                 at += run;
                 if (at >= bufSize)

@@ -65,5 +65,11 @@ public:
     float shimmerLowCut = 0.0f;
     float shimmerOut = 0.0f;
     int lastType = 0;
+
+    // The gain of each unmodulated line for the length and decay it was last worked out for
+    // (a pure function of the two, so it needs no reset).
+    float stillGainLength[8] {};
+    double stillGainScale[8] {};
+    float stillGainValue[8] {};
 };
 } // namespace vorn
