@@ -254,6 +254,37 @@ SPACE_ALWAYS_INLINE void readEight (const float* buf, int bufSize, int writeAt, 
     }
 }
 
+// Eight samples of one line whose reads are known to be neighbours from `from` on (every
+// length of the stretch has the same rounded-up value and the reads do not reach the end of
+// the buffer): the weights as readEight() forms them, two plain loads.
+template <bool wide>
+SPACE_ALWAYS_INLINE void readSteady (const float* from, const float* lengthAt, float* tapAt) noexcept
+{
+    if constexpr (wide)
+    {
+        const Floats8 len = load8 (lengthAt);
+        const Ints8 whole = __builtin_convertvector (len, Ints8);
+        const Floats8 fraction = len - __builtin_convertvector (whole, Floats8);
+        const Ints8 between = fraction > broadcast8 (0.0f);
+        const Floats8 w = (Floats8) ((Ints8) (broadcast8 (1.0f) - fraction) & between);
+        const Floats8 first = load8 (from), second = load8 (from + 1);
+        store8 (tapAt, first + (second - first) * w);
+    }
+    else
+    {
+        for (int h = 0; h < 8; h += 4)
+        {
+            const Floats4 len = load4 (lengthAt + h);
+            const Ints4 whole = __builtin_convertvector (len, Ints4);
+            const Floats4 fraction = len - __builtin_convertvector (whole, Floats4);
+            const Ints4 between = fraction > broadcast (0.0f);
+            const Floats4 w = (Floats4) ((Ints4) (broadcast (1.0f) - fraction) & between);
+            const Floats4 first = load4 (from + h), second = load4 (from + h + 1);
+            store4 (tapAt + h, first + (second - first) * w);
+        }
+    }
+}
+
 // The two modulation sines side by side in the two lanes of a register.
 struct SineLanes
 {
@@ -660,9 +691,10 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
     float size = r.size;
     // The steps' cosines and sines are the same every time: worked out once.
     Phasor steps;
-    steps.set (0.0, twoPi * lfoInc);
+    const double stepAngle1 = twoPi * lfoInc, stepAngle2 = twoPi * 1.53 * lfoInc;
+    steps.set (0.0, stepAngle1);
     const double step1c = steps.dc, step1s = steps.ds;
-    steps.set (0.0, twoPi * 1.53 * lfoInc);
+    steps.set (0.0, stepAngle2);
     const double step2c = steps.dc, step2s = steps.ds;
     auto syncLfo = [&] {
         lfo1.setAngle (twoPi * lfoPhase);
@@ -947,6 +979,41 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
         }
 
         syncLfo();
+        // A modulated line whose lengths all round up to the same whole number in this stretch
+        // reads neighbours throughout, from one place on. The sines move by at most their step
+        // angle a sample (less the bend, bounded by |s| x^2 / 2), the length is a rising
+        // function of its sine and the rounding up a rising function of the length, so the
+        // lengths at the ends of the sine's range settle it (no wrap of the phase inside).
+        const float* steadyFrom[8] {};
+        if (sizeHeld && lfoPhase + (double) (stretch + 2) * lfoInc < 1.0 - 1.0e-9)
+        {
+            for (int k = 0; k < 8; ++k)
+            {
+                if (source[k] == 0)
+                    continue;
+                const bool first = source[k] == 1;
+                const double x = (double) stretch * (first ? stepAngle1 : stepAngle2);
+                const double s0 = first ? lfo1.s : lfo2.s, c0 = first ? lfo1.c : lfo2.c;
+                const double bend = std::abs (s0) * x * x * 0.5;
+                const double lo = s0 - bend + std::min (0.0, c0 * x) - 1.0e-9;
+                const double hi = s0 + bend + std::max (0.0, c0 * x) + 1.0e-9;
+                auto keyAt = [&] (double m) {
+                    float len = heldV[k][0] + modA[k] * (float) m * modB[k];
+                    len = longest[k] < len ? longest[k] : len;
+                    len = len < 2.0f ? 2.0f : len;
+                    const int whole = (int) len;
+                    return whole + (len - (float) whole > 0.0f ? 1 : 0);
+                };
+                const int key = keyAt (lo);
+                if (key != keyAt (hi))
+                    continue;
+                int at = index[k] - key;
+                if (at < 0)
+                    at += lineSize[k];
+                if (at + padded < lineSize[k])
+                    steadyFrom[k] = line[k] + at;
+            }
+        }
         stepBlock (0);
         if (blocks > 1)
             stepBlock (1);
@@ -975,7 +1042,10 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                         len = len < twoV ? twoV : len;
                         storeV (lengths[k] + h, len);
                     }
-                    readEight<wide> (line[k], lineSize[k], index[k] + i0, lengths[k] + i0, taps[k] + i0);
+                    if (steadyFrom[k] != nullptr)
+                        readSteady<wide> (steadyFrom[k] + i0, lengths[k] + i0, taps[k] + i0);
+                    else
+                        readEight<wide> (line[k], lineSize[k], index[k] + i0, lengths[k] + i0, taps[k] + i0);
                 };
                 if (cloud)
                 {
