@@ -332,6 +332,8 @@ SPACE_ALWAYS_INLINE void dampEight (float (*taps)[longestStretch], int i, float*
         }
         store8 (state, s);
         transpose8 (columns, rows);
+        // Unrolled, or the compiler copies the block through the stack in a loop.
+#pragma GCC unroll 8
         for (int k = 0; k < 8; ++k)
             store8 (taps[k] + i, rows[k]);
     }
