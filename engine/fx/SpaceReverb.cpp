@@ -301,15 +301,15 @@ struct SineLanes
 
 // Eight samples of every line's damping, state += (x - state) c, the lines side by side in
 // the lanes of a register (the block is turned between line-by-line and sample-by-sample).
-// With `steps` > 0 the sines take that many steps in between, storing each value first into
+// With `withSines` the sines take eight steps in between, storing each value first into
 // mod1[at + j] and mod2[at + j]: the two running sums are independent, and interleaved the
 // processor works on both at once.
 template <bool wide, bool withSines>
 SPACE_ALWAYS_INLINE void dampEight (float (*taps)[longestStretch], int i, float* state, float coeff,
-                                    SineLanes& sines, float* mod1, float* mod2, int at, int steps) noexcept
+                                    SineLanes& sines, float* mod1, float* mod2, int at) noexcept
 {
     auto sineStep = [&] (int j) SPACE_LAMBDA_INLINE {
-        if (withSines && j < steps)
+        if constexpr (withSines)
         {
             const Floats2 m = __builtin_convertvector (sines.s, Floats2);
             mod1[at + j] = m[0];
@@ -319,11 +319,14 @@ SPACE_ALWAYS_INLINE void dampEight (float (*taps)[longestStretch], int i, float*
     };
     if constexpr (wide)
     {
+        // Every loop unrolled, so that the blocks stay in registers.
         Floats8 rows[8], columns[8];
+#pragma GCC unroll 8
         for (int k = 0; k < 8; ++k)
             rows[k] = load8 (taps[k] + i);
         transpose8 (rows, columns);
         Floats8 s = load8 (state);
+#pragma GCC unroll 8
         for (int j = 0; j < 8; ++j)
         {
             s += (columns[j] - s) * coeff;
@@ -1103,7 +1106,8 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                 // blocks ahead, their stores are long done when the lanes load them.
                 const int ahead = end + 8;
                 const int next = ahead < stretch ? std::min (8, stretch - ahead) : 0;
-                // The phase only rises, so it stays below 1 throughout when it ends below 1.
+                // The phase only rises, so it stays below 1 throughout when it ends below 1. A
+                // partly filled block steps on its own.
                 double phaseAfter = lfoPhase;
                 if (next == 8)
                 {
@@ -1111,32 +1115,22 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                     for (int j = 0; j < 8; ++j)
                         phaseAfter += lfoInc;
                 }
-                else
-                {
-                    for (int j = 0; j < next; ++j)
-                        phaseAfter += lfoInc;
-                }
-                const bool ride = sizeHeld && next > 0 && phaseAfter < 1.0;
+                const bool ride = sizeHeld && next == 8 && phaseAfter < 1.0;
                 if (ride)
                 {
                     SineLanes sines { Doubles2 { lfo1.c, lfo2.c }, Doubles2 { lfo1.s, lfo2.s },
                                       Doubles2 { lfo1.dc, lfo2.dc }, Doubles2 { lfo1.ds, lfo2.ds } };
-                    dampEight<wide, true> (taps, i0, damp, dampCoeff, sines, mod1, mod2, ahead, next);
+                    dampEight<wide, true> (taps, i0, damp, dampCoeff, sines, mod1, mod2, ahead);
                     lfo1.c = sines.c[0];
                     lfo1.s = sines.s[0];
                     lfo2.c = sines.c[1];
                     lfo2.s = sines.s[1];
                     lfoPhase = phaseAfter;
-                    for (int i = ahead + next; i < ahead + 8; ++i)
-                    {
-                        mod1[i] = mod1[stretch - 1];
-                        mod2[i] = mod2[stretch - 1];
-                    }
                 }
                 else
                 {
                     SineLanes none {};
-                    dampEight<wide, false> (taps, i0, damp, dampCoeff, none, mod1, mod2, 0, 0);
+                    dampEight<wide, false> (taps, i0, damp, dampCoeff, none, mod1, mod2, 0);
                     if (next > 0)
                         stepBlock (b + 2);
                 }
