@@ -326,14 +326,31 @@ SPACE_ALWAYS_INLINE void dampEight (float (*taps)[longestStretch], int i, float*
             rows[k] = load8 (taps[k] + i);
         transpose8 (rows, columns);
         Floats8 s = load8 (state);
+        Doubles2 sineAt[8];
 #pragma GCC unroll 8
         for (int j = 0; j < 8; ++j)
         {
             s += (columns[j] - s) * coeff;
             columns[j] = s;
-            sineStep (j);
+            if constexpr (withSines)
+            {
+                sineAt[j] = sines.s;
+                sines.next();
+            }
         }
         store8 (state, s);
+        if constexpr (withSines)
+        {
+            // The eight pairs to float four at a time, then the first and second sines apart.
+            Floats4 quad[4];
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q)
+                quad[q] = __builtin_convertvector (__builtin_shufflevector (sineAt[2 * q], sineAt[2 * q + 1], 0, 1, 2, 3), Floats4);
+            const Floats8 low = __builtin_shufflevector (quad[0], quad[1], 0, 1, 2, 3, 4, 5, 6, 7);
+            const Floats8 high = __builtin_shufflevector (quad[2], quad[3], 0, 1, 2, 3, 4, 5, 6, 7);
+            store8 (mod1 + at, __builtin_shufflevector (low, high, 0, 2, 4, 6, 8, 10, 12, 14));
+            store8 (mod2 + at, __builtin_shufflevector (low, high, 1, 3, 5, 7, 9, 11, 13, 15));
+        }
         transpose8 (columns, rows);
         // Unrolled, or the compiler copies the block through the stack in a loop.
 #pragma GCC unroll 8
