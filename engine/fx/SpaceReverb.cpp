@@ -409,35 +409,45 @@ Floats4 shimmerFour (const float* data, int length, double span, double headStep
     const double p0 = advance(), p1 = advance(), p2 = advance(), p3 = advance();
     Ints4 now = first + i + lanes;
     now -= (now >= lengthV) & lengthV;
-    const Doubles4 nowD = (Doubles4) _mm256_cvtepi32_pd ((__m128i) now); // one instruction, exact
-    const Doubles4 ph = { p0, p1, p2, p3 };
-    Floats4 v = { 0.0f, 0.0f, 0.0f, 0.0f };
+    const __m256d nowD = _mm256_cvtepi32_pd ((__m128i) now); // exact
+    const __m256d ph = _mm256_setr_pd (p0, p1, p2, p3);
+    const __m256d one = _mm256_set1_pd (1.0), two = _mm256_set1_pd (2.0), zero = _mm256_setzero_pd();
+    const __m256d spanV = _mm256_set1_pd (span), lengthD = _mm256_set1_pd ((double) length);
+    const __m256d magnitudeMask = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffLL));
+    // Per head in double lanes: the read position's whole part, its fraction and the head's
+    // weight; the reads of both heads then share eight-lane registers (head 0 low).
+    __m128i from[2];
+    __m128 frac[2], weight[2];
     for (int head = 0; head < 2; ++head)
     {
         // The phase stays in [0, 1) and is never -0, so head 0's phase plus 0 is the phase and
         // never wraps.
-        Doubles4 q = ph;
+        __m256d q = ph;
         if (head == 1)
         {
-            q = ph + 0.5;
-            q = q >= 1.0 ? q - 1.0 : q;
+            q = _mm256_add_pd (ph, _mm256_set1_pd (0.5));
+            q = _mm256_blendv_pd (q, _mm256_sub_pd (q, one), _mm256_cmp_pd (q, one, _CMP_GE_OQ));
         }
-        const Doubles4 behind = (1.0 - q) * span + 2.0;
-        Doubles4 position = nowD - behind;
-        position = position < 0.0 ? position + (double) length : position;
-        Ints4 from = __builtin_convertvector (position, Ints4);
-        const Floats4 frac = __builtin_convertvector (position - (Doubles4) _mm256_cvtepi32_pd ((__m128i) from), Floats4);
-        from -= (from >= lengthV) & lengthV;
-        Ints4 after = from + 1;
-        after &= after < lengthV;
-        const Floats4 x0 = (Floats4) _mm_i32gather_ps (data, (__m128i) from, 4);
-        const Floats4 x1 = (Floats4) _mm_i32gather_ps (data, (__m128i) after, 4);
-        const Floats4 read = x0 + (x1 - x0) * frac;
-        const Doubles4 tilt = 2.0 * q - 1.0;
-        const Doubles4 magnitude = (Doubles4) ((Longs4) tilt & 0x7fffffffffffffffLL);
-        v += __builtin_convertvector (1.0 - magnitude, Floats4) * read;
+        const __m256d behind = _mm256_add_pd (_mm256_mul_pd (_mm256_sub_pd (one, q), spanV), two);
+        __m256d position = _mm256_sub_pd (nowD, behind);
+        position = _mm256_blendv_pd (position, _mm256_add_pd (position, lengthD), _mm256_cmp_pd (position, zero, _CMP_LT_OQ));
+        from[head] = _mm256_cvttpd_epi32 (position);
+        frac[head] = _mm256_cvtpd_ps (_mm256_sub_pd (position, _mm256_cvtepi32_pd (from[head])));
+        const __m256d tilt = _mm256_sub_pd (_mm256_mul_pd (two, q), one);
+        weight[head] = _mm256_cvtpd_ps (_mm256_sub_pd (one, _mm256_and_pd (tilt, magnitudeMask)));
     }
-    return v;
+    const __m256i length8 = _mm256_set1_epi32 (length);
+    __m256i at = _mm256_inserti128_si256 (_mm256_castsi128_si256 (from[0]), from[1], 1);
+    at = _mm256_sub_epi32 (at, _mm256_andnot_si256 (_mm256_cmpgt_epi32 (length8, at), length8));
+    __m256i after = _mm256_add_epi32 (at, _mm256_set1_epi32 (1));
+    after = _mm256_and_si256 (after, _mm256_cmpgt_epi32 (length8, after));
+    const __m256 x0 = _mm256_i32gather_ps (data, at, 4);
+    const __m256 x1 = _mm256_i32gather_ps (data, after, 4);
+    const __m256 frac8 = _mm256_insertf128_ps (_mm256_castps128_ps256 (frac[0]), frac[1], 1);
+    const __m256 weight8 = _mm256_insertf128_ps (_mm256_castps128_ps256 (weight[0]), weight[1], 1);
+    const __m256 weighted = _mm256_mul_ps (weight8, _mm256_add_ps (x0, _mm256_mul_ps (_mm256_sub_ps (x1, x0), frac8)));
+    const __m128 v = _mm_add_ps (_mm_add_ps (_mm_setzero_ps(), _mm256_castps256_ps128 (weighted)), _mm256_extractf128_ps (weighted, 1));
+    return (Floats4) v;
 }
 
 // SHIMMER's two heads and its low cut for `count` samples (a multiple of four) from the
