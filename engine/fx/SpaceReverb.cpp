@@ -389,11 +389,10 @@ SPACE_ALWAYS_INLINE void dampEight (float (*taps)[longestStretch], int i, float*
 }
 
 #if VORN_WIDE_LANES
-// Four samples of the two heads, from buffer place first + i on; the phase steps along.
+// Four samples of the two heads at the write places nowD; the places and the phase step along.
 __attribute__ ((target ("avx2"), always_inline)) inline
-Floats4 shimmerFour (const float* data, int length, double span, double headStep, int first, int i, double& phase) noexcept
+Floats4 shimmerFour (const float* data, int length, double span, double headStep, __m256d& nowD, double& phase) noexcept
 {
-    const Ints4 lengthV = { length, length, length, length };
     auto advance = [&] {
         const double now = phase;
         phase += headStep;
@@ -407,9 +406,6 @@ Floats4 shimmerFour (const float* data, int length, double span, double headStep
         return now;
     };
     const double p0 = advance(), p1 = advance(), p2 = advance(), p3 = advance();
-    Ints4 now = first + i + lanes;
-    now -= (now >= lengthV) & lengthV;
-    const __m256d nowD = _mm256_cvtepi32_pd ((__m128i) now); // exact
     const __m256d ph = _mm256_setr_pd (p0, p1, p2, p3);
     const __m256d one = _mm256_set1_pd (1.0), two = _mm256_set1_pd (2.0), zero = _mm256_setzero_pd();
     const __m256d spanV = _mm256_set1_pd (span), lengthD = _mm256_set1_pd ((double) length);
@@ -447,6 +443,9 @@ Floats4 shimmerFour (const float* data, int length, double span, double headStep
     const __m256 weight8 = _mm256_insertf128_ps (_mm256_castps128_ps256 (weight[0]), weight[1], 1);
     const __m256 weighted = _mm256_mul_ps (weight8, _mm256_add_ps (x0, _mm256_mul_ps (_mm256_sub_ps (x1, x0), frac8)));
     const __m128 v = _mm_add_ps (_mm_add_ps (_mm_setzero_ps(), _mm256_castps256_ps128 (weighted)), _mm256_extractf128_ps (weighted, 1));
+    // The next four write places (whole numbers, exact in double; at most one wrap).
+    nowD = _mm256_add_pd (nowD, _mm256_set1_pd (4.0));
+    nowD = _mm256_blendv_pd (nowD, _mm256_sub_pd (nowD, lengthD), _mm256_cmp_pd (nowD, lengthD, _CMP_GE_OQ));
     return (Floats4) v;
 }
 
@@ -461,12 +460,17 @@ void shimmerHeadsWide (const float* data, int length, double span, double headSt
 {
     double phase = phaseRef;
     float lowCut = lowCutRef;
-    Floats4 pending = count > 0 ? shimmerFour (data, length, span, headStep, first, 0, phase) : Floats4 {};
+    // The write places of the four samples in double lanes, stepped along by shimmerFour().
+    const Ints4 lengthV = { length, length, length, length };
+    Ints4 now = first + lanes;
+    now -= (now >= lengthV) & lengthV;
+    __m256d nowD = _mm256_cvtepi32_pd ((__m128i) now); // exact
+    Floats4 pending = count > 0 ? shimmerFour (data, length, span, headStep, nowD, phase) : Floats4 {};
     for (int i = 0; i < count; i += 4)
     {
         const Floats4 v = pending;
         if (i + 4 < count)
-            pending = shimmerFour (data, length, span, headStep, first, i + 4, phase);
+            pending = shimmerFour (data, length, span, headStep, nowD, phase);
         for (int j = 0; j < 4; ++j)
         {
             lowCut += (v[j] - lowCut) * c3;
