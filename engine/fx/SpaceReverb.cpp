@@ -1621,6 +1621,26 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
         // 6. The writes (those not made in step 3): each line gets its sum of the matrix and
         // the diffused input, 0.35 z added on even lines and taken away on odd ones (the same
         // as adding -1 times it).
+        if (! fused)
+        {
+            // SHIMMER: the stretch's diffused input is known only now; where no line reaches
+            // the end of its buffer, every line takes its register of sums here.
+            int together = fullEnd;
+            for (int k = 0; k < 8; ++k)
+                together = std::min (together, (lineSize[k] - index[k]) & -lanesPer);
+            for (int i = 0; i < together; i += lanesPer)
+            {
+                const V z = 0.35f * loadV<V> (input + i);
+#pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k)
+                {
+                    const V scaled = hadamardV * loadV<V> (hsum[k] + i);
+                    storeV (line[k] + index[k] + i, (k & 1) == 0 ? scaled + z : scaled - z);
+                }
+            }
+            for (int k = 0; k < 8; ++k)
+                directEnd[k] = together;
+        }
         const int writeFrom = *std::min_element (directEnd, directEnd + 8);
         alignas (32) float zs[room];
         for (int i = writeFrom; i < stretch; ++i)
