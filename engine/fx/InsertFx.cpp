@@ -1532,7 +1532,7 @@ template <bool wide>
         for (int j = 0; j < m; ++j)
         {
             const Floats4 x = { l[i + j], r[i + j], 0.0f, 0.0f };
-            const Floats4 k = { coefficient[j][0], coefficient[j][1], 0.0f, 0.0f };
+            const Floats4 k = loadPair (coefficient[j]);
             back = phaserStages<wide> (fused<wide> (back, feedback, x), k, state);
             const Floats4 y = 0.7f * (x + back);
             storePair (wet + 2 * j, y);
