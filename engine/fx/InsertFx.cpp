@@ -521,6 +521,19 @@ inline const float* InsertFx::take (Ahead& ahead, double& phase) noexcept
     return ahead.value[j];
 }
 
+inline int InsertFx::aheadRun (Ahead& ahead, double phase, int code, int wanted) noexcept
+{
+    if (! ready (ahead, phase))
+        fillAhead (code); // then at least one is there to take, as a single call takes it
+    return std::min (wanted, ahead.count - ahead.next);
+}
+
+inline void InsertFx::passAhead (Ahead& ahead, double& phase, int m) noexcept
+{
+    ahead.next += m;
+    phase = ahead.phase[ahead.next];
+}
+
 // Out of the way of the sample functions, which then need no frame of their own.
 template <void (InsertFx::*sample) (float&, float&, float) noexcept>
 [[gnu::noinline]] void InsertFx::refilled (int code, float& l, float& r, float mix) noexcept
@@ -1320,6 +1333,17 @@ struct Match
     fx.matchGain = match.gain;
 }
 
+// The rest of finish() after a run of matchStep(): x + (y gain - x) mix into l and r, with the
+// wet pairs and the gains the run kept.
+[[gnu::always_inline]] inline void mixMatched (float* l, float* r, const float* wet, const float* gain, int m, float mix) noexcept
+{
+    for (int j = 0; j < m; ++j)
+    {
+        l[j] = l[j] + (wet[2 * j] * gain[j] - l[j]) * mix;
+        r[j] = r[j] + (wet[2 * j + 1] * gain[j] - r[j]) * mix;
+    }
+}
+
 // The rest of finish(), x + (y gain - x) mix, into l and r.
 [[gnu::always_inline]] inline void matchedOut (Stretch& s, int m, float mix, float* l, float* r) noexcept
 {
@@ -1484,11 +1508,8 @@ template <bool wide>
     int w = writeIndex;
     for (int i = 0; i < n;)
     {
-        if (! ready (sweepAhead, lfoPhase))
-            fillAhead (chorus);
-        const int first = sweepAhead.next;
-        const int m = std::min (n - i, sweepAhead.count - first);
-        const float (*sines)[2] = sweepAhead.value + first;
+        const int m = aheadRun (sweepAhead, lfoPhase, chorus, n - i);
+        const float (*sines)[2] = sweepAhead.value + sweepAhead.next;
         for (int j = 0; j < m; ++j, ++i)
         {
             const Floats2 x = { l[i], r[i] };
@@ -1502,8 +1523,7 @@ template <bool wide>
             l[i] = out[0];
             r[i] = out[1];
         }
-        sweepAhead.next = first + m;
-        lfoPhase = sweepAhead.phase[first + m];
+        passAhead (sweepAhead, lfoPhase, m);
     }
     writeIndex = w;
     matchGain = 1.0f;
@@ -1523,11 +1543,8 @@ template <bool wide>
     {
         // The sweep worked out ahead, as many samples as it holds, then the chain and the match
         // over them (no calls, so the states stay in registers), then the mix.
-        if (! ready (sweepAhead, lfoPhase))
-            fillAhead (phaser); // then at least one sample is there to take, as a single call takes it
-        const int first = sweepAhead.next;
-        const int m = std::min (n - i, sweepAhead.count - first);
-        const float (*coefficient)[2] = sweepAhead.value + first;
+        const int m = aheadRun (sweepAhead, lfoPhase, phaser, n - i);
+        const float (*coefficient)[2] = sweepAhead.value + sweepAhead.next;
         alignas (16) float wet[2 * aheadMax], gain[aheadMax];
         for (int j = 0; j < m; ++j)
         {
@@ -1538,13 +1555,9 @@ template <bool wide>
             storePair (wet + 2 * j, y);
             matchStep (match, x, y, gain + j);
         }
-        for (int j = 0; j < m; ++j, ++i)
-        {
-            l[i] = l[i] + (wet[2 * j] * gain[j] - l[i]) * mix;
-            r[i] = r[i] + (wet[2 * j + 1] * gain[j] - r[i]) * mix;
-        }
-        sweepAhead.next = first + m;
-        lfoPhase = sweepAhead.phase[first + m];
+        mixMatched (l + i, r + i, wet, gain, m, mix);
+        i += m;
+        passAhead (sweepAhead, lfoPhase, m);
     }
     phaserFeedback[0] = back[0];
     phaserFeedback[1] = back[1];
@@ -1554,7 +1567,7 @@ template <bool wide>
         phaserState[2 * stage + 1] = state[stage][1];
     }
     keepMatch (*this, match);
-    writeIndex = (int) (((long long) writeIndex + n) % (long long) delayL.size());
+    writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
 }
 
 template <bool wide>
@@ -1570,11 +1583,8 @@ template <bool wide>
     Match match = matchOf (*this);
     for (int i = 0; i < n;)
     {
-        if (! ready (sweepAhead, lfoPhase))
-            fillAhead (flanger);
-        const int first = sweepAhead.next;
-        const int m = std::min (n - i, sweepAhead.count - first);
-        const float (*delays)[2] = sweepAhead.value + first;
+        const int m = aheadRun (sweepAhead, lfoPhase, flanger, n - i);
+        const float (*delays)[2] = sweepAhead.value + sweepAhead.next;
         alignas (16) float wet[2 * aheadMax], gain[aheadMax];
         for (int j = 0; j < m; ++j)
         {
@@ -1589,13 +1599,9 @@ template <bool wide>
             store2 (wet + 2 * j, y);
             matchStep (match, Pair { x[0], x[1], 0.0f, 0.0f }, Pair { y[0], y[1], 0.0f, 0.0f }, gain + j);
         }
-        for (int j = 0; j < m; ++j, ++i)
-        {
-            l[i] = l[i] + (wet[2 * j] * gain[j] - l[i]) * mix;
-            r[i] = r[i] + (wet[2 * j + 1] * gain[j] - r[i]) * mix;
-        }
-        sweepAhead.next = first + m;
-        lfoPhase = sweepAhead.phase[first + m];
+        mixMatched (l + i, r + i, wet, gain, m, mix);
+        i += m;
+        passAhead (sweepAhead, lfoPhase, m);
     }
     writeIndex = w;
     store2 (flangeFeedback, back);
@@ -2232,11 +2238,8 @@ template <bool wide>
     {
         // The carrier worked out ahead, as many samples as it holds, then the chains over them.
         // The histories stay where they are: each is read again only two samples on.
-        if (! ready (shiftAhead, shiftPhase))
-            fillAhead (freqShiftCode);
-        const int first = shiftAhead.next;
-        const int m = std::min (n - i, shiftAhead.count - first);
-        const float (*carrier)[2] = shiftAhead.value + first;
+        const int m = aheadRun (shiftAhead, shiftPhase, freqShiftCode, n - i);
+        const float (*carrier)[2] = shiftAhead.value + shiftAhead.next;
         alignas (16) float wet[2 * aheadMax], gain[aheadMax];
         for (int j = 0; j < m; ++j)
         {
@@ -2260,13 +2263,9 @@ template <bool wide>
             storePair (wet + 2 * j, back);
             matchStep (match, x, back, gain + j);
         }
-        for (int j = 0; j < m; ++j, ++i)
-        {
-            l[i] = l[i] + (wet[2 * j] * gain[j] - l[i]) * mix;
-            r[i] = r[i] + (wet[2 * j + 1] * gain[j] - r[i]) * mix;
-        }
-        shiftAhead.next = first + m;
-        shiftPhase = shiftAhead.phase[first + m];
+        mixMatched (l + i, r + i, wet, gain, m, mix);
+        i += m;
+        passAhead (shiftAhead, shiftPhase, m);
     }
     hilbertSlot = slot;
     shiftOut[0] = back[0];
@@ -2274,7 +2273,7 @@ template <bool wide>
     quadraturePrev[0] = quadrature[0];
     quadraturePrev[1] = quadrature[1];
     keepMatch (*this, match);
-    writeIndex = (int) (((long long) writeIndex + n) % (long long) delayL.size());
+    writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
 }
 
 namespace

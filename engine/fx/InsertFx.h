@@ -169,6 +169,11 @@ private:
     };
     static bool ready (const Ahead& ahead, double phase) noexcept;
     static const float* take (Ahead& ahead, double& phase) noexcept;
+    /** For a run: how many of the values from ahead.next on it takes (at most `wanted`), worked
+        out afresh first when none is ready for the phase. */
+    int aheadRun (Ahead& ahead, double phase, int code, int wanted) noexcept;
+    /** Steps past m values taken from ahead.next on, the phase with them. */
+    static void passAhead (Ahead& ahead, double& phase, int m) noexcept;
     static void settle (Ahead& ahead, Carrier& carrier) noexcept;
     void fillAhead (int code) noexcept;
     template <void (InsertFx::*sample) (float&, float&, float) noexcept>
