@@ -92,6 +92,8 @@ void VornTarneloProcessor::loadFactoryPreset (int index)
 
 void VornTarneloProcessor::setValues (const vorn::tarnelo::Values& newValues, const juce::String& stepName)
 {
+    // An edit made just before keeps its own step: it reaches the history before this one begins.
+    apvts.flush();
     undoManager.beginNewTransaction (stepName);
 
     std::array<float, numParams> current {};
@@ -114,8 +116,8 @@ void VornTarneloProcessor::setValues (const vorn::tarnelo::Values& newValues, co
         p->endChangeGesture();
     }
 
-    // Push the new values into the tree now, inside the transaction just begun.
-    apvts.copyState();
+    // Whatever a gesture's end could not write yet goes into the step now.
+    apvts.flush();
 }
 
 void VornTarneloProcessor::addHeldStep (const Held& before)

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "processor/MidiMap.h"
+#include "processor/ParameterTree.h"
 #include "processor/UndoSettle.h"
 #include "pad/PadEngine.h"
 #include "sound/ParamSpec.h"
@@ -114,7 +115,7 @@ public:
     // Members, in the order of construction ---------------------------------------------------
     std::function<void (const juce::String&)> onStatus;
     juce::UndoManager undoManager { 30000, 50 };
-    juce::AudioProcessorValueTreeState apvts;
+    vorn::tarnelo::ParameterTree apvts;
     std::array<juce::RangedAudioParameter*, vorn::tarnelo::numParams> params {};
     std::array<std::atomic<float>*, vorn::tarnelo::numParams> raw {};
     vorn::tarnelo::Values values {};
