@@ -68,6 +68,29 @@ void VornTarneloProcessor::setHeld (const Held& identity)
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
+VornTarneloProcessor::RandomMemory VornTarneloProcessor::getRandomMemory() const
+{
+    const juce::ScopedLock lock (heldLock);
+    return { randomOriginal, randomOriginalHeld, randomRolled, randomRolledHeld, atRandomOriginal };
+}
+
+void VornTarneloProcessor::setRandomMemory (const RandomMemory& memory)
+{
+    const juce::ScopedLock lock (heldLock);
+    randomOriginal = memory.randomOriginal;
+    randomOriginalHeld = memory.randomOriginalHeld;
+    randomRolled = memory.randomRolled;
+    randomRolledHeld = memory.randomRolledHeld;
+    atRandomOriginal = memory.atRandomOriginal;
+}
+
+void VornTarneloProcessor::letRandomOriginalGo()
+{
+    const juce::ScopedLock lock (heldLock);
+    randomOriginal.reset();
+    atRandomOriginal = false;
+}
+
 void VornTarneloProcessor::loadFactoryPreset (int index)
 {
     const auto& presets = vorn::tarnelo::getFactoryPresets();
@@ -84,8 +107,7 @@ void VornTarneloProcessor::loadFactoryPreset (int index)
     setHeld ({ preset.name, index, index });
     addHeldStep (before);
 
-    randomOriginal.reset();
-    atRandomOriginal = false;
+    letRandomOriginalGo();
 
     engine.spillCount.fetch_add (1);
 }

@@ -272,8 +272,7 @@ void VornTarneloProcessor::restoreState (juce::ValueTree tree)
     apvts.replaceState (tree); // also clears the undo history
     setHeld (identity);
 
-    randomOriginal.reset();
-    atRandomOriginal = false;
+    letRandomOriginalGo();
     engine.spillCount.fetch_add (1);
 
     if (mapTree.isValid())

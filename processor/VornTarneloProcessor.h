@@ -98,6 +98,22 @@ public:
     Held getHeld() const;
     void setHeld (const Held& identity);
 
+    /** The RANDOM dock's memory: the sound before the first of a series of rolls with its
+        identity, the last roll with its identity, and whether the way back shows the original. */
+    struct RandomMemory
+    {
+        std::optional<vorn::tarnelo::Values> randomOriginal;
+        std::optional<Held> randomOriginalHeld;
+        vorn::tarnelo::Values randomRolled {};
+        Held randomRolledHeld;
+        bool atRandomOriginal = false;
+    };
+
+    /** The RANDOM memory, read or written as one under the held identity's lock: a state restored
+        on a host's thread lets it go while the editor reads it on the message thread. */
+    RandomMemory getRandomMemory() const;
+    void setRandomMemory (const RandomMemory& memory);
+
     // State ------------------------------------------------------------------------------------
     /** The sound as a tree: the parameter tree's state plus "presetName", "factory", "held" and
         "version". Changes nothing. Used for the host state and for user preset files. */
@@ -130,12 +146,14 @@ private:
     int factory = 0;
     int held = -1;
 
-public:
+    // The RANDOM dock's memory, under heldLock too (getRandomMemory, setRandomMemory).
     std::optional<vorn::tarnelo::Values> randomOriginal;
     std::optional<Held> randomOriginalHeld;
     vorn::tarnelo::Values randomRolled {};
     Held randomRolledHeld;
     bool atRandomOriginal = false;
+
+public:
     juce::Random random;
     std::unique_ptr<vorn::MidiMap> midiMap;
     MidiSettings midiSettings;
@@ -152,6 +170,9 @@ public:
 
 private:
     void restoreState (juce::ValueTree tree);
+
+    /** What a preset load and a restore do to the RANDOM memory: the original is let go. */
+    void letRandomOriginalGo();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornTarneloProcessor)
 };
