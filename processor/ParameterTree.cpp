@@ -86,10 +86,12 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
         return;
     auto& slot = *slotAtIndex[(size_t) parameterIndex];
 
-    // Called with the parameter's listener lock held, so the tree is written only when its lock is
-    // free at once; otherwise the next flush writes it.
+    // Called with the parameter's listener lock held, so the tree is written here only when its
+    // lock is free at once (a host's thread may be copying it); otherwise the next flush writes it.
     auto writeNow = [this, &slot] (bool record)
     {
+        if (! onMessageThread())
+            return false;
         const juce::ScopedTryLock lock (writeLock);
         if (! lock.isLocked())
             return false;
@@ -100,19 +102,21 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
 
     if (starting)
     {
-        // What automation did before the gesture stays out of the gesture's step.
-        if (slot.openGestures.fetch_add (1) == 0 && ! slot.gestured.load() && onMessageThread())
+        // What automation did before the gesture goes past the history first, so that the
+        // gesture's step starts from the value the person saw.
+        if (slot.openGestures.fetch_add (1) == 0 && ! slot.gestured.load())
             writeNow (false);
         slot.gestured = true;
         return;
     }
 
+    // An end without a beginning never takes the count below zero.
     int open = slot.openGestures.load();
     while (open > 0 && ! slot.openGestures.compare_exchange_weak (open, open - 1))
     {
     }
-    // The gesture's step gets its change at once, so the next step cannot take it in.
-    if (open == 1 && onMessageThread() && writeNow (true))
+    // The gesture's change enters the history now, before anything can open the next step.
+    if (open == 1 && writeNow (true))
         slot.gestured = false;
 }
 

@@ -21,8 +21,9 @@ namespace vorn::tarnelo
 
     - a value enters the history only when a change gesture on its parameter was open since the
       value was last written: the editor's attachments, setParameterPlain, setValues and every
-      named step that sets values through gestures, the pad's touches by hand. It is written when
-      the gesture ends on the message thread, or at the next flush;
+      named step that sets values through gestures, the pad's touches by hand. It is written
+      when the gesture ends on the message thread (so it is in the history when, say,
+      setParameterPlain returns), else at the next flush;
     - any other change is written past the history, so it never grows it and undo never replays it;
     - a flush is this class's timer (every 100 ms, in place of JUCE's) and its copyState. Call
       copyState on this class: JUCE's own, reached through a base-class reference, would still

@@ -138,7 +138,7 @@ void VornTarneloProcessor::setValues (const vorn::tarnelo::Values& newValues, co
         p->endChangeGesture();
     }
 
-    // Whatever a gesture's end could not write yet goes into the step now.
+    // What a gesture's end could not write yet enters the step now.
     apvts.flush();
 }
 
