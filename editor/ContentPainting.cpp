@@ -4,6 +4,7 @@
 
 #include "editor/VornTarneloEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include "editor/TitleMetrics.h"
 #include "ui/Legible.h"
@@ -30,11 +31,15 @@ VornTarneloEditor::Content::~Content() = default;
 
 void VornTarneloEditor::Content::paint (juce::Graphics& g)
 {
+    // The timer repaints small parts 30 times a second: whatever lies outside them is skipped.
     g.fillAll (colour (0));
     paintBackground (g);
     paintTitle (g);
-    paintStatusLine (g);
-    LookAndFeel::drawField (g, owner.presetKey.getBounds().expanded (26, 0).toFloat(), false);
+    if (g.clipRegionIntersects (statusStrip))
+        paintStatusLine (g);
+    const auto field = owner.presetKey.getBounds().expanded (26, 0);
+    if (g.clipRegionIntersects (field))
+        LookAndFeel::drawField (g, field.toFloat(), false);
     paintPanels (g);
     paintLoad (g);
     owner.paintReadouts (g);
@@ -48,11 +53,15 @@ void VornTarneloEditor::Content::paintBackground (juce::Graphics& g)
 
     if (p.bevelled)
     {
-        // A fine dot grid, every other row shifted by half a step.
+        // A fine dot grid, every other row shifted by half a step. The dots are drawn one by one,
+        // so only those in stretches of 64 units that the clip reaches.
         g.setColour (withAlpha (colour (8), 18));
-        for (int y = 0; y < h; y += 4)
-            for (int x = (y / 4) % 2 == 0 ? 0 : 2; x < w; x += 4)
-                g.fillRect (x, y, 1, 1);
+        const auto clip = g.getClipBounds().getIntersection ({ 0, 0, w, h });
+        for (int y = (clip.getY() + 3) / 4 * 4; y < clip.getBottom(); y += 4)
+            for (int from = clip.getX() / 64 * 64; from < clip.getRight(); from += 64)
+                if (g.clipRegionIntersects ({ from, y, 64, 1 }))
+                    for (int x = from + ((y / 4) % 2 == 0 ? 0 : 2); x < std::min (from + 64, w); x += 4)
+                        g.fillRect (x, y, 1, 1);
         return;
     }
 
@@ -82,11 +91,13 @@ void VornTarneloEditor::Content::paintBackground (juce::Graphics& g)
 void VornTarneloEditor::Content::paintTitle (juce::Graphics& g)
 {
     const TitleMetrics title;
+    const int x = 24 + (int) title.vornWidth + (int) (0.45f * title.height);
+    if (! g.clipRegionIntersects ({ 24, 12, x + 260 - 24, 32 }))
+        return;
     g.setFont (title.font);
     g.setColour (colour (7));
     g.drawText ("VORN", 24, 12, 120, 32, juce::Justification::centredLeft, true);
     g.setColour (colour (8));
-    const int x = 24 + (int) title.vornWidth + (int) (0.45f * title.height);
     g.drawText ("TARNELO", x, 12, 260, 32, juce::Justification::centredLeft, true);
 }
 
@@ -103,19 +114,23 @@ void VornTarneloEditor::Content::paintStatusLine (juce::Graphics& g)
 
 void VornTarneloEditor::Content::paintPanels (juce::Graphics& g)
 {
-    LookAndFeel::drawPanel (g, owner.plateArea.toFloat(), 0.0f, "01  LA PLACA");
+    if (g.clipRegionIntersects (owner.plateArea))
+        LookAndFeel::drawPanel (g, owner.plateArea.toFloat(), 0.0f, "01  LA PLACA");
     for (auto& m : owner.modules)
-        LookAndFeel::drawPanel (g, m.bounds.toFloat(), 0.0f, m.title);
+        if (g.clipRegionIntersects (m.bounds))
+            LookAndFeel::drawPanel (g, m.bounds.toFloat(), 0.0f, m.title);
 }
 
 void VornTarneloEditor::Content::paintLoad (juce::Graphics& g)
 {
     const auto& area = owner.plateArea;
+    const juce::Rectangle<int> box (area.getRight() - 112, area.getBottom() - 20, 100, 12);
+    if (! g.clipRegionIntersects (box))
+        return;
     g.setFont (LookAndFeel::data (9.0f));
     g.setColour (dimText());
     const auto percent = (juce::int64) std::nearbyint (100.0 * owner.picture.cpu);
-    g.drawText ("CPU " + juce::String (percent) + "%", area.getRight() - 112, area.getBottom() - 20, 100, 12,
-                juce::Justification::centredRight, false);
+    g.drawText ("CPU " + juce::String (percent) + "%", box, juce::Justification::centredRight, false);
 }
 
 void VornTarneloEditor::Content::paintCaptions (juce::Graphics& g)
@@ -123,9 +138,11 @@ void VornTarneloEditor::Content::paintCaptions (juce::Graphics& g)
     g.setFont (LookAndFeel::font (10.5f));
     g.setColour (dimText());
     for (auto& [component, caption] : owner.labels)
-        if (component->isVisible())
-            g.drawText (caption, component->getX() - 14, component->getBottom(), component->getWidth() + 28, 15,
-                        juce::Justification::centred, true);
+    {
+        const juce::Rectangle<int> box (component->getX() - 14, component->getBottom(), component->getWidth() + 28, 15);
+        if (component->isVisible() && g.clipRegionIntersects (box))
+            g.drawText (caption, box, juce::Justification::centred, true);
+    }
 }
 
 void VornTarneloEditor::say (const juce::String& text)

@@ -31,6 +31,8 @@ juce::Colour colourOf (readouts::Tone tone)
 
 void drawLine (juce::Graphics& g, const readouts::Line& line, juce::Rectangle<int> box)
 {
+    if (! g.clipRegionIntersects (box))
+        return;
     g.setColour (colourOf (line.tone));
     g.drawText (line.text, box, juce::Justification::centredLeft, true);
 }
@@ -91,9 +93,9 @@ void VornTarneloEditor::paintReadouts (juce::Graphics& g)
     const auto v = currentValues();
     const auto* hail = granizo();
 
-    if (modules.size() > 1)
+    if (modules.size() > 1 && g.clipRegionIntersects (modules[1].readout))
         paintEnvelope (g, v, modules[1].readout);
-    if (hail != nullptr)
+    if (hail != nullptr && g.clipRegionIntersects (hail->readout))
         paintHail (g, v, picture, hail->readout);
 
     g.setFont (LookAndFeel::data (10.0f));

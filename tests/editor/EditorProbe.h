@@ -42,6 +42,8 @@ struct EditorProbe
         return {};
     }
 
+    void setHint (const juce::String& text) { editor.hint = text; }
+
     /** One timer tick, as the 33 ms timer runs it. */
     void tick() { editor.timerCallback(); }
 
