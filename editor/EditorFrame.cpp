@@ -43,25 +43,27 @@ VornTarneloEditor::VornTarneloEditor (VornTarneloProcessor& p)
       resetKey (resetTip, 4),
       padKey (padTip, 7)
 {
+    // The order below is the order in which the canvas stacks its children (the first lowest).
+    //
     // The look-and-feel draws every caption in the embedded Saira face (installing it clears
     // JUCE's typeface caches) and starts from the colours of the skin in force.
     lookAndFeel.setDefaultSansSerifTypeface (EmbeddedTypefaces::getInstance()->saira());
     lookAndFeel.applyColours();
 
-    // 1. The look of the editor and of every window and menu while the editor exists.
+    // The look of the editor and of every window and menu while the editor exists.
     setLookAndFeel (&lookAndFeel);
     juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
 
-    // 2. The canvas, the tooltip window (drawn inside the editor) and the thanks spot.
+    // The canvas, the tooltip window (drawn inside the editor) and the thanks spot.
     addAndMakeVisible (content);
     addAndMakeVisible (tooltips);
     content.addAndMakeVisible (nameSpot);
 
-    // 3. The thanks page opens from the title and closes itself.
+    // The thanks page opens from the title and closes itself.
     nameSpot.onClick = [this] { showThanks(); };
     thanksPage.onClose = [this] { closeThanks(); };
 
-    // 4 to 7. The preset bar and the MIDI key.
+    // The preset bar and the MIDI key.
     for (auto* key : { &prevKey, &nextKey })
     {
         key->getProperties().set ("style", "icon");
@@ -85,15 +87,15 @@ VornTarneloEditor::VornTarneloEditor (VornTarneloProcessor& p)
     midiKey.onClick = [this] { midiKeyClicked(); };
     content.addAndMakeVisible (midiKey);
 
-    // 8. The keys that MIDI learn binds to the processor's actions.
+    // The keys that MIDI learn binds to the processor's actions.
     randomKey.getProperties().set ("midiTarget", vorn::MidiMap::actionBase + 0);
     nextKey.getProperties().set ("midiTarget", vorn::MidiMap::actionBase + 1);
     prevKey.getProperties().set ("midiTarget", vorn::MidiMap::actionBase + 2);
 
-    // 9. The processor's messages go to the status line.
+    // The processor's messages go to the status line.
     processor.onStatus = [this] (const juce::String& text) { say (text); };
 
-    // 10, 11. The key row.
+    // The key row.
     for (juce::Component* key : { (juce::Component*) &randomKey, (juce::Component*) &undoKey, (juce::Component*) &redoKey,
                                   (juce::Component*) &historyKey, (juce::Component*) &resetKey, (juce::Component*) &padKey })
         content.addAndMakeVisible (key);
@@ -107,28 +109,28 @@ VornTarneloEditor::VornTarneloEditor (VornTarneloProcessor& p)
     skinKey.onClick = [this] { showViewMenu(); };
     content.addAndMakeVisible (skinKey);
 
-    // 12, 13. The settings file, and the skin it keeps, before anything is painted.
+    // The settings file, and the skin it keeps, before anything is painted.
     openSettings();
 
-    // 14 to 16. The plate view with its callbacks, and the MANO switch beside it.
+    // The plate view with its callbacks, and the MANO switch beside it.
     content.addAndMakeVisible (plateView);
     plateView.setTooltip (plateTip);
     manoSwitch = toggle (pid::plateHand, "MANO", manoTip, "lamp");
     wirePlateView();
 
-    // 17. SPILL.
+    // SPILL, beside MANO.
     spillKey.setTooltip (spillTip);
     spillKey.onClick = [this] { spillSalt(); };
     spillKey.getProperties().set ("midiTarget", vorn::MidiMap::actionBase + 3);
     content.addAndMakeVisible (spillKey);
 
-    // 18. The ten modules and their 83 controls.
+    // The ten modules and their 83 controls.
     buildModules();
 
-    // 19. TEMPO, shown only in the standalone.
+    // TEMPO, shown only in the standalone.
     setUpTempoKnob();
 
-    // 20, 21. Resizing within 50 % to 175 % at the canvas's aspect; the mouse of every child.
+    // Resizing within 50 % to 175 % at the canvas's aspect; the mouse of every child.
     setResizable (true, true);
     setResizeLimits (590, 380, 2065, 1330);
     if (auto* constrainer = getConstrainer())
@@ -136,7 +138,7 @@ VornTarneloEditor::VornTarneloEditor (VornTarneloProcessor& p)
     addMouseListener (this, true);
     setWantsKeyboardFocus (true);
 
-    // 22, 23. The first size, then the timer.
+    // The first size, then the timer.
     setFirstSize();
     startTimer (33);
 }

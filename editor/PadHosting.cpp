@@ -1,6 +1,6 @@
 // The pad panel in the editor.
 //
-// Filled by the pad panel's hosting Part: togglePad opens the pad panel in the current skin's
+// Still to be built here: togglePad opens the pad panel in the current skin's
 // colours (closing any other side panel) or closes it; padWorksAlone reads from the pad engine
 // whether the pad is on and its drive runs or it holds, so that the timer lights the PAD key
 // while the pad moves the sound by itself.

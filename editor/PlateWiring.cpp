@@ -1,6 +1,6 @@
 // The plate view's ten callbacks, the SPILL key and the plate menu.
 //
-// Filled by the plate's own Part: a click strikes the plate (the engine's tap request), a drag of
+// Still to be built here: a click strikes the plate (the engine's tap request), a drag of
 // the exciter or a pickup moves its two parameters as one named undo step, the wheel turns SIZE,
 // a double click lays MANO on the plate or lifts it, SPILL pours fresh salt, and the plate menu.
 // What the view needs to paint (the points and the MOVIMIENTO ring) is here already.

@@ -1,6 +1,6 @@
 // The preset bar: "<" and ">", the preset-name key and SAVE.
 //
-// Filled by the preset bar's Part: stepping through the factory presets (wrapping at both ends),
+// Still to be built here: stepping through the factory presets (wrapping at both ends),
 // the grouped preset menu with the user's own presets, loading a preset as one undo step, and
 // saving the sound as a ".tarnelo" file. The editor's timer already keeps the preset-name key's
 // caption equal to the processor's preset name.

@@ -182,7 +182,7 @@ private:
     LearnableKey historyKey;
     LearnableKey resetKey;
     vorn::tarnelo::ui::IconKey padKey;
-    std::unique_ptr<juce::Component> padPanel; // the pad panel while open (Part of the pad's hosting)
+    std::unique_ptr<juce::Component> padPanel; // the pad panel while open
     Knob tempoKnob;
     vorn::tarnelo::ui::PlateView plateView;
     juce::Rectangle<int> plateArea;
