@@ -25,7 +25,11 @@ juce::Colour dimText() { return vorn::legible::reach (colour (7), colour (1), 5.
 const juce::Rectangle<int> statusStrip { 200, 48, 780, 15 };
 } // namespace
 
-VornTarneloEditor::Content::Content (VornTarneloEditor& editor) : owner (editor) {}
+VornTarneloEditor::Content::Content (VornTarneloEditor& editor) : owner (editor)
+{
+    // It fills itself whole, so nothing behind it needs painting.
+    setOpaque (true);
+}
 
 VornTarneloEditor::Content::~Content() = default;
 
