@@ -200,5 +200,7 @@ void VornTarneloEditor::resized()
 {
     const float s = (float) getWidth() / (float) vorn::fit::designWidth;
     content.setBounds (0, 0, vorn::fit::designWidth, vorn::fit::designHeight);
-    content.setTransform (juce::AffineTransform::scale (s));
+    // A scale of 0 has no inverse, which every mouse position would be taken through.
+    if (s > 0.0f)
+        content.setTransform (juce::AffineTransform::scale (s));
 }

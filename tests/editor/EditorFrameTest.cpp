@@ -165,6 +165,10 @@ TEST (EditorFrame, ResizingOnlyScalesTheCanvas)
         EXPECT_EQ (content.getTransform(), juce::AffineTransform::scale (s));
         EXPECT_EQ (opened.probe.modules()[4].bounds, before);
     }
+    // A window of no width keeps the last scale rather than one without an inverse.
+    editor.setSize (0, 0);
+    EXPECT_EQ (opened.probe.content().getTransform(), juce::AffineTransform::scale (2065.0f / 1180.0f));
+
     // The corner and the host may resize within 50 % and 175 % at the canvas's aspect.
     auto* constrainer = editor.getConstrainer();
     ASSERT_NE (constrainer, nullptr);
