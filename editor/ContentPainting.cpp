@@ -4,7 +4,6 @@
 
 #include "editor/VornTarneloEditor.h"
 
-#include <algorithm>
 #include <cmath>
 #include "editor/TitleMetrics.h"
 #include "ui/Legible.h"
@@ -36,8 +35,7 @@ VornTarneloEditor::Content::~Content() = default;
 void VornTarneloEditor::Content::paint (juce::Graphics& g)
 {
     // The timer repaints small parts 30 times a second: whatever lies outside them is skipped.
-    g.fillAll (colour (0));
-    paintBackground (g);
+    paintBackdrop (g);
     paintTitle (g);
     if (g.clipRegionIntersects (statusStrip))
         paintStatusLine (g);
@@ -50,6 +48,31 @@ void VornTarneloEditor::Content::paint (juce::Graphics& g)
     paintCaptions (g);
 }
 
+void VornTarneloEditor::Content::paintBackdrop (juce::Graphics& g)
+{
+    // The skin's colour and pattern never change between repaints: they are drawn once per skin
+    // and window size, at the screen's own resolution, into an image that every repaint copies
+    // pixel for pixel.
+    const auto* palette = &currentPalette();
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int width = juce::roundToInt ((float) getWidth() * scale), height = juce::roundToInt ((float) getHeight() * scale);
+    if (width <= 0 || height <= 0)
+        return;
+    if (backdrop.getWidth() != width || backdrop.getHeight() != height || backdropPalette != palette)
+    {
+        backdrop = juce::Image (juce::Image::RGB, width, height, false);
+        juce::Graphics b (backdrop);
+        b.addTransform (juce::AffineTransform::scale ((float) width / (float) getWidth(), (float) height / (float) getHeight()));
+        b.fillAll (colour (0));
+        paintBackground (b);
+        backdropPalette = palette;
+    }
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (backdrop, juce::AffineTransform::scale ((float) getWidth() / (float) width,
+                                                                    (float) getHeight() / (float) height));
+}
+
 void VornTarneloEditor::Content::paintBackground (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
@@ -57,15 +80,11 @@ void VornTarneloEditor::Content::paintBackground (juce::Graphics& g)
 
     if (p.bevelled)
     {
-        // A fine dot grid, every other row shifted by half a step. The dots are drawn one by one,
-        // so only those in stretches of 64 units that the clip reaches.
+        // A fine dot grid, every other row shifted by half a step.
         g.setColour (withAlpha (colour (8), 18));
-        const auto clip = g.getClipBounds().getIntersection ({ 0, 0, w, h });
-        for (int y = (clip.getY() + 3) / 4 * 4; y < clip.getBottom(); y += 4)
-            for (int from = clip.getX() / 64 * 64; from < clip.getRight(); from += 64)
-                if (g.clipRegionIntersects ({ from, y, 64, 1 }))
-                    for (int x = from + ((y / 4) % 2 == 0 ? 0 : 2); x < std::min (from + 64, w); x += 4)
-                        g.fillRect (x, y, 1, 1);
+        for (int y = 0; y < h; y += 4)
+            for (int x = (y / 4) % 2 == 0 ? 0 : 2; x < w; x += 4)
+                g.fillRect (x, y, 1, 1);
         return;
     }
 

@@ -12,6 +12,7 @@
 #include "ui/IconKey.h"
 #include "ui/Learnable.h"
 #include "ui/LookAndFeel.h"
+#include "ui/Palette.h"
 #include "ui/NameSpot.h"
 #include "ui/PlateView.h"
 #include "ui/RandomDock.h"
@@ -49,12 +50,16 @@ public:
         VornTarneloEditor& owner;
 
     private:
+        void paintBackdrop (juce::Graphics&);
         void paintBackground (juce::Graphics&);
         void paintTitle (juce::Graphics&);
         void paintStatusLine (juce::Graphics&);
         void paintPanels (juce::Graphics&);
         void paintLoad (juce::Graphics&);
         void paintCaptions (juce::Graphics&);
+
+        juce::Image backdrop; // colour 0 and the skin's pattern, drawn once per skin
+        const vorn::tarnelo::Palette* backdropPalette = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE (Content)
     };

@@ -79,3 +79,74 @@ TEST_F (ContentPainting, AHiddenKnobHasNoCaption)
     EXPECT_FALSE (samePixels (shown, hidden, caption));
     EXPECT_TRUE (samePixels (paintCanvas (content), shown, caption));
 }
+
+namespace
+{
+bool near (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+           && std::abs (a.getBlue() - b.getBlue()) <= 2;
+}
+
+/** The window painted whole at its size (the canvas scaled to it), as a screen would show it. */
+juce::Image paintWindow (juce::Component& editor)
+{
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, true);
+    return image;
+}
+} // namespace
+
+TEST_F (ContentPainting, TheBackgroundPatternOfEachSkin)
+{
+    // Between the plate panel (right edge 524) and the first column of modules (536) only the
+    // background shows.
+    auto at = [&] (Skin skin, int x, int y) {
+        currentSkin() = skin;
+        return paintWindow (*editor).getPixelAt (x, y);
+    };
+    auto over = [] (Skin skin, int role, int alpha) {
+        const auto& p = getPalette (skin);
+        return p.colours[0].overlaidWith (p.colours[(size_t) role].withAlpha ((juce::uint8) alpha));
+    };
+    const auto silverGround = getPalette (Skin::silver).colours[0];
+    EXPECT_TRUE (near (at (Skin::silver, 530, 300), over (Skin::silver, 8, 18))); // a dot, shifted on odd rows
+    EXPECT_TRUE (near (at (Skin::silver, 528, 300), silverGround));
+    EXPECT_TRUE (near (at (Skin::silver, 528, 304), over (Skin::silver, 8, 18)));
+    EXPECT_TRUE (near (at (Skin::silver, 529, 302), silverGround));
+
+    EXPECT_TRUE (near (at (Skin::vorn, 528, 301), over (Skin::vorn, 8, 4)));   // a light line every 16
+    EXPECT_TRUE (near (at (Skin::vorn, 530, 320), over (Skin::vorn, 8, 9)));   // a heavy one every 64
+    EXPECT_TRUE (near (at (Skin::paper, 530, 320), over (Skin::paper, 10, 33)));
+    EXPECT_TRUE (near (at (Skin::paper, 530, 321), getPalette (Skin::paper).colours[0]));
+
+    // At 175 % the pattern is drawn at the screen's resolution: the heavy line at 320 covers
+    // the pixel row 560 whole, and the row below it only in part.
+    editor->setSize (2065, 1330);
+    EXPECT_TRUE (near (at (Skin::paper, 930, 560), over (Skin::paper, 10, 33)));
+    EXPECT_TRUE (near (at (Skin::paper, 930, 562), getPalette (Skin::paper).colours[0]));
+}
+
+TEST_F (ContentPainting, APartialRepaintAtAnotherScaleDrawsWhatAFullOneDraws)
+{
+    editor->setSize (2065, 1330);
+    juce::RectangleList<int> region;
+    region.add ({ 94, 157, 770, 770 });
+    region.add ({ 1320, 420, 305, 53 });
+    for (auto skin : { Skin::vorn, Skin::silver })
+    {
+        currentSkin() = skin;
+        const auto full = paintWindow (*editor);
+        juce::Image partial (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        {
+            juce::LowLevelGraphicsSoftwareRenderer context (partial, {}, region);
+            juce::Graphics g (context);
+            editor->paintEntireComponent (g, true);
+        }
+        // (JUCE's edge tables may round a stroke that the clip cuts by one step in the last
+        // column, so the regions are compared inside their edges.)
+        for (auto& r : region)
+            EXPECT_TRUE (samePixels (full, partial, r.reduced (1))) << r.toString();
+    }
+}
