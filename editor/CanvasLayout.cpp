@@ -122,6 +122,8 @@ void VornTarneloEditor::layoutContent()
         historyPanel->setBounds (836, 64, 320, 400);
     if (padPanel != nullptr)
         padPanel->setBounds (240, 436, 700, 300);
+
+    content.forgetBackdrop();
 }
 
 void VornTarneloEditor::Content::resized()

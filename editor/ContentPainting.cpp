@@ -34,15 +34,13 @@ VornTarneloEditor::Content::~Content() = default;
 
 void VornTarneloEditor::Content::paint (juce::Graphics& g)
 {
-    // The timer repaints small parts 30 times a second: whatever lies outside them is skipped.
+    // What never changes between repaints (the background, the title, the field behind the preset
+    // name, the panels) comes from the backdrop; none of it overlaps the status line, which is
+    // drawn over it. The timer repaints small parts 30 times a second: whatever lies outside them
+    // is skipped.
     paintBackdrop (g);
-    paintTitle (g);
     if (g.clipRegionIntersects (statusStrip))
         paintStatusLine (g);
-    const auto field = owner.presetKey.getBounds().expanded (26, 0);
-    if (g.clipRegionIntersects (field))
-        LookAndFeel::drawField (g, field.toFloat(), false);
-    paintPanels (g);
     paintLoad (g);
     owner.paintReadouts (g);
     paintCaptions (g);
@@ -50,9 +48,8 @@ void VornTarneloEditor::Content::paint (juce::Graphics& g)
 
 void VornTarneloEditor::Content::paintBackdrop (juce::Graphics& g)
 {
-    // The skin's colour and pattern never change between repaints: they are drawn once per skin
-    // and window size, at the screen's own resolution, into an image that every repaint copies
-    // pixel for pixel.
+    // Drawn once per skin, layout and window size, at the screen's own resolution, into an image
+    // that every repaint copies pixel for pixel.
     const auto* palette = &currentPalette();
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const int width = juce::roundToInt ((float) getWidth() * scale), height = juce::roundToInt ((float) getHeight() * scale);
@@ -65,6 +62,9 @@ void VornTarneloEditor::Content::paintBackdrop (juce::Graphics& g)
         b.addTransform (juce::AffineTransform::scale ((float) width / (float) getWidth(), (float) height / (float) getHeight()));
         b.fillAll (colour (0));
         paintBackground (b);
+        paintTitle (b);
+        LookAndFeel::drawField (b, owner.presetKey.getBounds().expanded (26, 0).toFloat(), false);
+        paintPanels (b);
         backdropPalette = palette;
     }
     juce::Graphics::ScopedSaveState state (g);
@@ -115,8 +115,6 @@ void VornTarneloEditor::Content::paintTitle (juce::Graphics& g)
 {
     const TitleMetrics title;
     const int x = 24 + (int) title.vornWidth + (int) (0.45f * title.height);
-    if (! g.clipRegionIntersects ({ 24, 12, x + 260 - 24, 32 }))
-        return;
     g.setFont (title.font);
     g.setColour (colour (7));
     g.drawText ("VORN", 24, 12, 120, 32, juce::Justification::centredLeft, true);
@@ -137,11 +135,9 @@ void VornTarneloEditor::Content::paintStatusLine (juce::Graphics& g)
 
 void VornTarneloEditor::Content::paintPanels (juce::Graphics& g)
 {
-    if (g.clipRegionIntersects (owner.plateArea))
-        LookAndFeel::drawPanel (g, owner.plateArea.toFloat(), 0.0f, "01  LA PLACA");
+    LookAndFeel::drawPanel (g, owner.plateArea.toFloat(), 0.0f, "01  LA PLACA");
     for (auto& m : owner.modules)
-        if (g.clipRegionIntersects (m.bounds))
-            LookAndFeel::drawPanel (g, m.bounds.toFloat(), 0.0f, m.title);
+        LookAndFeel::drawPanel (g, m.bounds.toFloat(), 0.0f, m.title);
 }
 
 void VornTarneloEditor::Content::paintLoad (juce::Graphics& g)
@@ -166,6 +162,11 @@ void VornTarneloEditor::Content::paintCaptions (juce::Graphics& g)
         if (component->isVisible() && g.clipRegionIntersects (box))
             g.drawText (caption, box, juce::Justification::centred, true);
     }
+}
+
+void VornTarneloEditor::Content::forgetBackdrop()
+{
+    backdrop = {};
 }
 
 void VornTarneloEditor::say (const juce::String& text)

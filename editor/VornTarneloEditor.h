@@ -47,6 +47,9 @@ public:
         void paint (juce::Graphics&) override;
         void resized() override;
 
+        /** The layout or the skin changed: the backdrop is drawn anew at the next paint. */
+        void forgetBackdrop();
+
         VornTarneloEditor& owner;
 
     private:
@@ -58,7 +61,7 @@ public:
         void paintLoad (juce::Graphics&);
         void paintCaptions (juce::Graphics&);
 
-        juce::Image backdrop; // colour 0 and the skin's pattern, drawn once per skin
+        juce::Image backdrop; // background, title, preset field and panels, drawn once
         const vorn::tarnelo::Palette* backdropPalette = nullptr;
 
         JUCE_DECLARE_NON_COPYABLE (Content)
