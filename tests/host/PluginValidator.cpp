@@ -644,6 +644,8 @@ void checkEditor (juce::AudioPluginInstance& p)
     });
 
     bool ok = p.hasEditor();
+    bool own = true;
+    juce::String size;
     for (int k = 0; k < 4 && ok; ++k)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
@@ -655,6 +657,11 @@ void checkEditor (juce::AudioPluginInstance& p)
         window.setContentNonOwned (editor.get(), true);
         window.setVisible (true);
         pump (300);
+        // The instrument's own window is its 1180 x 760 canvas scaled (never below half), which
+        // JUCE's generic list of parameters is not.
+        const int w = editor->getWidth(), h = editor->getHeight();
+        size = juce::String (w) + " x " + juce::String (h);
+        own = own && w >= 590 && h >= 380 && std::abs (w * 760 - h * 1180) <= 2 * 1180;
         window.clearContentComponent();
         editor.reset();
         pump (50);
@@ -662,6 +669,7 @@ void checkEditor (juce::AudioPluginInstance& p)
     stop = true;
     audio.join();
     report (ok, "editor opens and closes 4 times while audio runs");
+    report (ok && own, "the editor is the instrument's own window", size);
 }
 
 void checkLifecycle (Host& host)
