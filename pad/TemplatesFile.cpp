@@ -22,6 +22,16 @@ namespace
         return std::filesystem::is_regular_file (path, error) && std::filesystem::file_size (path, error) == 0 && ! error;
     }
 
+    /** The root's child elements; text between them is no template. */
+    std::vector<const juce::XmlElement*> templateElements (const juce::XmlElement& root)
+    {
+        std::vector<const juce::XmlElement*> elements;
+        for (auto* child : root.getChildIterator())
+            if (! child->isTextElement())
+                elements.push_back (child);
+        return elements;
+    }
+
     Template fromElement (const juce::XmlElement& e)
     {
         Template t;
@@ -50,7 +60,7 @@ std::vector<Template> read (const juce::File& file, juce::String* whyNot)
         say (whyNot, "TEMPLATES FILE  |  " + reason);
         return list;
     }
-    for (auto* child : xml->getChildIterator())
+    for (auto* child : templateElements (*xml))
     {
         if ((int) list.size() == maxTemplates)
             break;
@@ -95,7 +105,7 @@ bool write (const juce::File& file, const std::vector<Template>& list, juce::Str
             say (whyNot, "TEMPLATES FILE  |  " + reason + "  |  NOTHING SAVED");
             return false;
         }
-        if (xml->getNumChildElements() > maxTemplates)
+        if ((int) templateElements (*xml).size() > maxTemplates)
         {
             say (whyNot, "TEMPLATES FILE  |  MORE THAN " + juce::String (maxTemplates) + " TEMPLATES  |  NOTHING SAVED");
             return false;
