@@ -1,5 +1,10 @@
 // A host restores and saves states on a thread of its own while the pad ticks on the message
-// thread and the audio thread moves the pad. Run under ThreadSanitizer to see the guard work.
+// thread and the audio thread moves the pad. Run under ThreadSanitizer to see the guard work:
+//
+//   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARNELO_BUILD_PLUGIN=OFF \
+//         -DTARNELO_BUILD_BENCH=OFF -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+//         -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+//   cmake --build build-tsan -j4 --target tests_pad && xvfb-run -a build-tsan/tests_pad
 
 #include "PadFixture.h"
 #include <thread>
