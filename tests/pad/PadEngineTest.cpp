@@ -323,6 +323,44 @@ TEST_F (PadEngineTest, TheEngineEndsOpenGesturesWhenItGoes)
     EXPECT_TRUE (gestures.balanced());
 }
 
+TEST_F (PadEngineTest, ARestoredStateIsTakenInWithoutMovingATarget)
+{
+    // A state whose pad blends corners, with the dot elsewhere.
+    juce::MemoryBlock saved;
+    {
+        VornTarneloProcessor other;
+        other.padEngine->applyTemplate (linearTemplate (true), false);
+        other.padEngine->axisParams[0]->setValueNotifyingHost (0.9f);
+        other.padEngine->axisParams[1]->setValueNotifyingHost (0.7f);
+        other.getStateInformation (saved);
+    }
+
+    // Here the hand holds the dot, in AXES mode.
+    std::vector<juce::AudioProcessorParameter*> watched { &param ("exciteX"), &param ("exciteY"), &param ("toneLevel"),
+                                                          &param ("toneBeat") };
+    GestureCount gestures (watched);
+    pad.grab();
+    moveAxis (0, 0.2f);
+    tick();
+
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto restored = targets();
+    tick();
+    EXPECT_EQ (targets(), restored) << "the restored pad values move nothing";
+    EXPECT_TRUE (pad.isCorners());
+    EXPECT_EQ (pad.home, juce::Point<float> (0.9f, 0.7f));
+    EXPECT_EQ (gestures.total (gestures.ends), gestures.total (gestures.begins)) << "the touch's gestures ended";
+    EXPECT_FALSE (processor.undoManager.canUndo());
+
+    // The next move blends the restored corners.
+    pad.release();
+    moveAxis (0, 0.0f);
+    moveAxis (1, 1.0f);
+    tick();
+    EXPECT_EQ (targets()[0], 1.0f);
+    EXPECT_EQ (targets()[1], restored[1]);
+}
+
 TEST_F (PadEngineTest, ValueTextOfATarget)
 {
     const int n = (int) pad.setup.params.size();
