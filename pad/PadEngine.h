@@ -103,10 +103,13 @@ public:
     /** Closes an open touch: its gestures end and the targets keep their values. */
     void endTouch();
 
-    /** The panel's press on the pad: the hand takes the dot. */
+    /** The panel's press on the pad while the pad is on: the hand takes the dot (a touch with
+        its gestures, and gestures on the four pad parameters). Nothing while already grabbed. */
     void grab();
 
-    /** The panel's mouse up: the hand lets go; DRIVE, HOLD and the touch decide what stays. */
+    /** The panel's mouse up: the hand lets go. With DRIVE on the figure moves to the dot and the
+        targets stay; with HOLD on they stay; otherwise they and X, Y spring back to the touch's
+        start. Nothing unless grabbed. */
     void release();
 
     // Drive -----------------------------------------------------------------------------------
