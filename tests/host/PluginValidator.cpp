@@ -531,10 +531,11 @@ void checkAutomation (juce::AudioPluginInstance& p)
 void checkState (Host& host, juce::AudioPluginInstance& p)
 {
     // Move our parameters away from the defaults so the state carries something (the wrapper's
-    // program parameter would load a preset over them).
+    // program parameter would load a preset over them). The pad's axes stay: a moved axis makes
+    // the pad move its targets on its own timer, which would race the save below.
     juce::Random rng (42);
     for (auto* param : p.getParameters())
-        if (isOurs (*param))
+        if (isOurs (*param) && ! param->getName (16).startsWith ("PAD "))
             param->setValueNotifyingHost (rng.nextFloat());
     pump (50);
     // LV2 delivers parameter changes to the plug-in with the next block.
