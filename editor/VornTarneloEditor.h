@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -158,6 +159,18 @@ private:
     void repaintStatusStrip();
     float plain (int index) const;
     bool isStandalone() const;
+
+    // Side panels (SidePanels.cpp, RandomDockHosting.cpp, ResetPanel.cpp)
+    /** A panel's own close: a call posted to the message loop that closes the panel through
+        `toggle`, once its key or key handler has returned, unless the editor or that panel is
+        gone by then. */
+    std::function<void()> closeLater (juce::Component& panel, void (VornTarneloEditor::*toggle)());
+    void showPanel (juce::Component& panel, juce::Button& key);
+    void keepDockState (const char* settingsKey, const vorn::tarnelo::ui::RandomDock& dock);
+    void restoreDockState (const char* settingsKey, vorn::tarnelo::ui::RandomDock& dock);
+    void rollRandom (const juce::StringArray& parts, float amount);
+    void randomWayBack();
+    void resetParts (const juce::StringArray& parts);
 
     // Timer steps (EditorTimer.cpp, StandaloneWindow.cpp)
     void setUpStandaloneWindow();
