@@ -572,7 +572,7 @@ void InsertFx::reset()
     std::fill (std::begin (resonatorState), std::end (resonatorState), 0.0f);
     std::fill (&hilbertState[0][0][0][0], &hilbertState[0][0][0][0] + 4 * 2 * 2 * 4, 0.0f);
     hilbertSlot = 0;
-    std::fill (std::begin (quadraturePrev), std::end (quadraturePrev), 0.0f);
+    std::fill (std::begin (inPhasePrev), std::end (inPhasePrev), 0.0f);
     std::fill (std::begin (shiftOut), std::end (shiftOut), 0.0f);
     shiftPhase = 0.0;
     lfoCarrier = ringCarrier = shiftCarrier = Carrier {};
@@ -1175,10 +1175,11 @@ void InsertFx::freqShiftSample (float& l, float& r, float mix) noexcept
         v = out;
     }
     hilbertSlot = slot ^ 1;
-    const Floats2 inPhase = { v[0], v[2] };
-    const Floats2 wet = fused (Floats2 {} + carrierCos, inPhase, -(carrierSin * load2 (quadraturePrev)));
+    // The in-phase chain taken one sample late stands at 90 degrees to the quadrature chain.
     const Floats2 quadrature = { v[1], v[3] };
-    store2 (quadraturePrev, quadrature);
+    const Floats2 wet = fused (Floats2 {} + carrierCos, load2 (inPhasePrev), -(carrierSin * quadrature));
+    const Floats2 inPhase = { v[0], v[2] };
+    store2 (inPhasePrev, inPhase);
     store2 (shiftOut, wet);
     if (++writeIndex >= (int) delayL.size())
         writeIndex = 0;
@@ -2231,7 +2232,7 @@ template <bool wide>
     // Left and right in the first two of four lanes: the chain stays in vector registers.
     const float mix = last.takenMix;
     const Floats4 feedback = { set.feedback, set.feedback, 0.0f, 0.0f };
-    Floats4 back = { shiftOut[0], shiftOut[1], 0.0f, 0.0f }, quadrature = { quadraturePrev[0], quadraturePrev[1], 0.0f, 0.0f };
+    Floats4 back = { shiftOut[0], shiftOut[1], 0.0f, 0.0f }, inPhase = { inPhasePrev[0], inPhasePrev[1], 0.0f, 0.0f };
     Match match = matchOf (*this);
     int slot = hilbertSlot;
     for (int i = 0; i < n;)
@@ -2256,10 +2257,10 @@ template <bool wide>
                 v = out;
             }
             slot ^= 1;
-            const Floats4 inPhase = { v[0], v[2], 0.0f, 0.0f };
+            const Floats4 quadrature = { v[1], v[3], 0.0f, 0.0f };
             const Floats4 carrierCos = { carrier[j][0], carrier[j][0], 0.0f, 0.0f };
             back = fused<wide> (carrierCos, inPhase, -(carrier[j][1] * quadrature));
-            quadrature = Floats4 { v[1], v[3], 0.0f, 0.0f };
+            inPhase = Floats4 { v[0], v[2], 0.0f, 0.0f };
             storePair (wet + 2 * j, back);
             matchStep (match, x, back, gain + j);
         }
@@ -2270,8 +2271,8 @@ template <bool wide>
     hilbertSlot = slot;
     shiftOut[0] = back[0];
     shiftOut[1] = back[1];
-    quadraturePrev[0] = quadrature[0];
-    quadraturePrev[1] = quadrature[1];
+    inPhasePrev[0] = inPhase[0];
+    inPhasePrev[1] = inPhase[1];
     keepMatch (*this, match);
     writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
 }

@@ -69,7 +69,7 @@ public:
     // samples old and writes its own values over it.
     alignas (16) float hilbertState[4][2][2][4] {};
     int hilbertSlot = 0;
-    float quadraturePrev[2] {};
+    float inPhasePrev[2] {}; // FREQ SHIFT: the in-phase chain's output of the previous sample
     float shiftOut[2] {};
     double shiftPhase = 0.0;
 

@@ -357,7 +357,7 @@ struct ReferenceInsert
     int stutterPos = 0, stutterLength = 0, stutterTotal = 0, stopWrite = 0;
     double stopRead = 0.0, stopSpeed = 1.0;
     float svf[4] {}, logCutoff = -1.0f, damping = 0.5f, resonatorState[2] {};
-    float hilbert[2][2][4][4] {}, quadraturePrev[2] {}, shiftOut[2] {};
+    float hilbert[2][2][4][4] {}, inPhasePrev[2] {}, shiftOut[2] {};
 
     void prepare (double rate)
     {
@@ -636,8 +636,8 @@ struct ReferenceInsert
                         }
                         chain[q] = v;
                     }
-                    y[c] = (float) std::cos (twoPi * shiftPhase) * chain[0] - (float) std::sin (twoPi * shiftPhase) * quadraturePrev[c];
-                    quadraturePrev[c] = chain[1];
+                    y[c] = (float) std::cos (twoPi * shiftPhase) * inPhasePrev[c] - (float) std::sin (twoPi * shiftPhase) * chain[1];
+                    inPhasePrev[c] = chain[0];
                     shiftOut[c] = y[c];
                 }
                 shiftPhase = advance (shiftPhase, 2000.0 * ((double) a - 0.5) / sampleRate);
