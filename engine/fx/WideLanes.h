@@ -10,6 +10,8 @@
 
 namespace vorn
 {
-/** True where the eight-lane code may run on this processor (AVX2 with fused multiply-adds). */
+/** True where the eight-lane code may run on this processor (AVX2 with fused multiply-adds),
+    unless the environment variable VORN_PLAIN_PATH is set to 1, which keeps every unit on its
+    plain path (so that the whole test suite can run there on any machine). Read once. */
 bool wideLanesAvailable() noexcept;
 } // namespace vorn
