@@ -1,4 +1,5 @@
 #include "engine/fx/SpaceReverb.h"
+#include "engine/fx/ReverbRooms.h"
 #include "engine/fx/Phasor.h"
 #include "engine/fx/Saturate.h"
 
@@ -33,10 +34,6 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-// Lengths of the eight network lines at size factor 1, in ms.
-constexpr double lineMs[8] = { 29.7, 37.1, 41.1, 43.7, 53.3, 59.1, 67.9, 73.1 };
-constexpr double diffuserMs[4] = { 4.77, 3.59, 12.73, 9.31 };
-constexpr double largestSizeFactor = 2.2;
 
 // Four or eight floats or ints in one register (the compiler's vector extension). Eight-lane
 // values are split into halves on the plain path, where the compiler's own eight-lane vectors
@@ -602,20 +599,6 @@ void springWide (float* x, int count, float* springIn, float* springOut) noexcep
 }
 #endif
 
-struct Shape
-{
-    double sizeBase, sizeScale;
-    float diffusion, modulation, dampScale, longestDecay;
-};
-constexpr Shape shapes[6] = {
-    { 0.4, 1.8, 0.65f, 6.0f, 1.0f, 30.0f },   // HALL
-    { 0.22, 0.55, 0.6f, 2.0f, 1.15f, 2.5f },  // ROOM
-    { 0.35, 0.75, 0.78f, 3.0f, 0.35f, 30.0f }, // PLATE
-    { 0.18, 0.3, 0.55f, 1.0f, 0.6f, 6.0f },   // SPRING
-    { 0.6, 1.55, 0.7f, 8.0f, 0.7f, 30.0f },   // SHIMMER
-    { 0.8, 1.4, 0.8f, 28.0f, 0.9f, 30.0f },   // CLOUD
-};
-
 // The whole of process() for one width of registers. Per stretch: (1) block by block, the
 // sines, every line's reads and the damping; (2, 3) the gains, the feedback matrix and the two
 // wet sums; (4) the input side: SPRING's allpasses, SHIMMER's heads, predelay and diffusers;
@@ -634,7 +617,7 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
         r.lastType = t;
         r.reset();
     }
-    const Shape& row = shapes[t];
+    const ReverbRoom& row = reverbRooms[t];
     const bool spring = t == 3, shimmer = t == 4, cloud = t == 5;
     const bool frozen = p.freeze;
 
@@ -700,9 +683,9 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
     const V twoV = splat<V> (2.0f);
     const float* modOf[8];
     // A line's length at size factor f, as the formula forms it.
-    auto baseLength = [&] (int k, double f) { return (float) (lineMs[k] * f * sr / 1000.0); };
+    auto baseLength = [&] (int k, double f) { return (float) (reverbLineMs[k] * f * sr / 1000.0); };
     auto factorOf = [&] (float smoothedSize) {
-        return std::min (row.sizeBase + row.sizeScale * smoothedSize, largestSizeFactor);
+        return std::min (row.sizeBase + row.sizeScale * smoothedSize, reverbLargestSizeFactor);
     };
 
     float* diffuserData[4];
@@ -1108,7 +1091,7 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                         V len;
                         if constexpr (wide)
                         {
-                            const double scale = lineMs[k];
+                            const double scale = reverbLineMs[k];
                             const Doubles4 f0 = load4d (factor + h), f1 = load4d (factor + h + 4);
                             const Floats4 b0 = __builtin_convertvector (scale * f0 * sr / 1000.0, Floats4);
                             const Floats4 b1 = __builtin_convertvector (scale * f1 * sr / 1000.0, Floats4);
@@ -1723,11 +1706,11 @@ void SpaceReverb::prepare (double newRate, int)
     predelayBuffer.assign ((size_t) (0.26 * sampleRate) + 8, 0.0f);
     for (int d = 0; d < 4; ++d)
     {
-        diffuserLength[d] = std::max (1, (int) std::lrint (sampleRate * diffuserMs[d] / 1000.0));
+        diffuserLength[d] = std::max (1, (int) std::lrint (sampleRate * reverbDiffuserMs[d] / 1000.0));
         diffusers[(size_t) d].assign ((size_t) diffuserLength[d], 0.0f);
     }
     for (int k = 0; k < 8; ++k)
-        lines[(size_t) k].assign ((size_t) (sampleRate * lineMs[k] * largestSizeFactor / 1000.0) + 64, 0.0f);
+        lines[(size_t) k].assign ((size_t) (sampleRate * reverbLineMs[k] * reverbLargestSizeFactor / 1000.0) + 64, 0.0f);
     shimmerBuffer.assign ((size_t) (0.1 * sampleRate) + 8, 0.0f);
     reset();
 }
