@@ -8,6 +8,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/ModeBank.h"
 #include "engine/RandomDraws.h"
 #include "engine/ValueReading.h"
 
@@ -26,110 +27,33 @@ namespace vorn::tarnelo
 {
 namespace
 {
-    // The live part of the mode arrays, padded to whole groups of eight (the modes past the
-    // count are cleared, so they add nothing but zeros).
-    struct ModeBank
-    {
-        float *re, *im;
-        const float *cos, *sin, *drive;
-        float *exciterWeight, *pickupLWeight, *pickupRWeight;
-        const float *exciterStep, *pickupLStep, *pickupRStep;
-        int end;
-        float gong;
-        float exciterSum;
-    };
-
-    // The resonator bank, eight modes per step. The vectors are the compiler's own: with eight
-    // lanes to hand they take one register, otherwise two of four, and either way every lane
-    // does the same operations, so both builds of the loop give the same numbers, bit for bit.
-#if defined(__GNUC__) || defined(__clang__)
+    // The resonator bank stepped beside the voices (voicesWithPlate), eight modes per register;
+    // every lane does the operations of the plain form (ModeBank.cpp) in the same order.
     typedef float Lanes8 __attribute__ ((vector_size (32)));
     typedef float AlignedLanes8 __attribute__ ((vector_size (32), aligned (32), may_alias));
 
     TARNELO_ALWAYS_INLINE Lanes8 load8 (const float* p) noexcept { return *reinterpret_cast<const AlignedLanes8*> (p); }
     TARNELO_ALWAYS_INLINE void store8 (float* p, const Lanes8& v) noexcept { *reinterpret_cast<AlignedLanes8*> (p) = v; }
-#else
-    // Elsewhere the same lanes are written out.
-    struct Lanes8
-    {
-        float v[8] {};
-        float operator[] (int i) const noexcept { return v[i]; }
-        friend Lanes8 operator+ (Lanes8 a, Lanes8 b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] += b.v[i]; return a; }
-        friend Lanes8 operator- (Lanes8 a, Lanes8 b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] -= b.v[i]; return a; }
-        friend Lanes8 operator* (Lanes8 a, Lanes8 b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] *= b.v[i]; return a; }
-        friend Lanes8 operator* (Lanes8 a, float b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] *= b; return a; }
-        friend Lanes8 operator+ (Lanes8 a, float b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] += b; return a; }
-        Lanes8& operator+= (Lanes8 b) noexcept { return *this = *this + b; }
-    };
-
-    inline Lanes8 load8 (const float* p) noexcept { Lanes8 r; std::memcpy (r.v, p, sizeof (r.v)); return r; }
-    inline void store8 (float* p, Lanes8 v) noexcept { std::memcpy (p, v.v, sizeof (v.v)); }
-#endif
 
     // Lanes j and j + 4 are added first, then the four in pairs.
     TARNELO_ALWAYS_INLINE float fold (const Lanes8& v) noexcept
     {
-#if defined(__GNUC__) || defined(__clang__)
         typedef float Lanes4 __attribute__ ((vector_size (16)));
         const Lanes4 h = __builtin_shufflevector (v, v, 0, 1, 2, 3) + __builtin_shufflevector (v, v, 4, 5, 6, 7);
         const Lanes4 t = h + __builtin_shufflevector (h, h, 1, 0, 3, 2);
         return t[0] + t[2];
-#else
-        const float a = v[0] + v[4], b = v[1] + v[5], c = v[2] + v[6], d = v[3] + v[7];
-        return (a + b) + (c + d);
-#endif
     }
-
-#if defined(__GNUC__) || defined(__clang__)
-    // Eight lanes as two registers of four, for the plain instruction set: written out, as
-    // the compiler's own eight-lane vectors make slow code there. Lane j < 4 is lo[j], lane
-    // j >= 4 is hi[j - 4]; the bank steps the halves one after the other, with the same
-    // operations lane by lane.
-    typedef float Lanes4 __attribute__ ((vector_size (16)));
-    typedef float AlignedLanes4 __attribute__ ((vector_size (16), aligned (16), may_alias));
-
-    struct LanePair
-    {
-        Lanes4 lo, hi;
-    };
-
-    template <typename V>
-    TARNELO_ALWAYS_INLINE V loadLanes (const float* p) noexcept
-    {
-        if constexpr (std::is_same_v<V, Lanes4>)
-            return *reinterpret_cast<const AlignedLanes4*> (p);
-        else
-            return load8 (p);
-    }
-
-    TARNELO_ALWAYS_INLINE void storeLanes (float* p, const Lanes4& v) noexcept { *reinterpret_cast<AlignedLanes4*> (p) = v; }
-
-    TARNELO_ALWAYS_INLINE float fold (const LanePair& v) noexcept
-    {
-        const Lanes4 h = v.lo + v.hi;
-        return (h[0] + h[1]) + (h[2] + h[3]);
-    }
-#else
-    using LanePair = Lanes8;
-
-    template <typename V>
-    inline V loadLanes (const float* p) noexcept { return load8 (p); }
-#endif
-
-    TARNELO_ALWAYS_INLINE void storeLanes (float* p, const Lanes8& v) noexcept { store8 (p, v); }
 
     // The bank's step for one sample at a time, its running values held in between.
-    template <typename Lanes, bool exciterMoves, bool pickupsMove>
+    template <bool exciterMoves, bool pickupsMove>
     struct ModeSteps
     {
         ModeBank& bank;
         float exciterSum = bank.exciterSum;
         const float gongScale = bank.gong * -0.0015f;
 
-        // One group of modes (eight, or four of the pair's halves): steps them and adds their
-        // parts to the sums.
-        template <typename V>
-        TARNELO_ALWAYS_INLINE void group (int k, float x, float gf, V& accL, V& accR, V& accE) noexcept
+        // One group of eight modes: steps them and adds their parts to the sums.
+        TARNELO_ALWAYS_INLINE void group (int k, float x, float gf, Lanes8& accL, Lanes8& accR, Lanes8& accE) noexcept
         {
             // Distinct arrays: telling the compiler so keeps every value in a register once loaded.
             float* __restrict reP = bank.re;
@@ -141,27 +65,27 @@ namespace
             const float* __restrict sinP = bank.sin;
             const float* __restrict driveP = bank.drive;
 
-            V ew = loadLanes<V> (ewP + k), lw = loadLanes<V> (lwP + k), rw = loadLanes<V> (rwP + k);
-            const V re = loadLanes<V> (reP + k), im = loadLanes<V> (imP + k);
-            const V c = loadLanes<V> (cosP + k), s = loadLanes<V> (sinP + k), d = loadLanes<V> (driveP + k);
+            Lanes8 ew = load8 (ewP + k), lw = load8 (lwP + k), rw = load8 (rwP + k);
+            const Lanes8 re = load8 (reP + k), im = load8 (imP + k);
+            const Lanes8 c = load8 (cosP + k), s = load8 (sinP + k), d = load8 (driveP + k);
             if constexpr (exciterMoves)
             {
-                ew += loadLanes<V> (bank.exciterStep + k);
-                storeLanes (ewP + k, ew);
+                ew += load8 (bank.exciterStep + k);
+                store8 (ewP + k, ew);
             }
             if constexpr (pickupsMove)
             {
-                lw += loadLanes<V> (bank.pickupLStep + k);
-                rw += loadLanes<V> (bank.pickupRStep + k);
-                storeLanes (lwP + k, lw);
-                storeLanes (rwP + k, rw);
+                lw += load8 (bank.pickupLStep + k);
+                rw += load8 (bank.pickupRStep + k);
+                store8 (lwP + k, lw);
+                store8 (rwP + k, rw);
             }
 
-            const V in = (d * x + gf) * ew;
-            const V nextRe = re * c - im * s + in;
-            const V nextIm = re * s + im * c;
-            storeLanes (reP + k, nextRe);
-            storeLanes (imP + k, nextIm);
+            const Lanes8 in = (d * x + gf) * ew;
+            const Lanes8 nextRe = re * c - im * s + in;
+            const Lanes8 nextIm = re * s + im * c;
+            store8 (reP + k, nextRe);
+            store8 (imP + k, nextIm);
 
             accL += nextRe * lw;
             accR += nextRe * rw;
@@ -176,80 +100,23 @@ namespace
             // The GONG feedback makes every sample wait for the previous one's sums, so they
             // are kept short: two sums, of the even and the odd groups, added at the end.
             const int end = bank.end;
-#if defined(__GNUC__) || defined(__clang__)
-            if constexpr (std::is_same_v<Lanes, LanePair>)
+            Lanes8 evenL {}, evenR {}, evenE {}, oddL {}, oddR {}, oddE {};
+            int k = 0;
+            for (; k + 16 <= end; k += 16)
             {
-                // Four lanes at a time, the low halves of every group first: each lane's sums
-                // are the same, and fewer of them are held at once.
-                Lanes4 sums[2][3];
-                for (int half = 0; half < 2; ++half)
-                {
-                    Lanes4 evenL {}, evenR {}, evenE {}, oddL {}, oddR {}, oddE {};
-                    const int h = 4 * half;
-                    int k = 0;
-                    for (; k + 16 <= end; k += 16)
-                    {
-                        group (k + h, x, gf, evenL, evenR, evenE);
-                        group (k + 8 + h, x, gf, oddL, oddR, oddE);
-                    }
-                    if (k < end)
-                        group (k + h, x, gf, evenL, evenR, evenE);
-                    sums[half][0] = evenL + oddL;
-                    sums[half][1] = evenR + oddR;
-                    sums[half][2] = evenE + oddE;
-                    // Keeps the compiler from weaving the two halves together, which runs
-                    // out of registers.
-                    __asm__ volatile ("" ::: "memory");
-                }
-                plateL = fold (LanePair { sums[0][0], sums[1][0] });
-                plateR = fold (LanePair { sums[0][1], sums[1][1] });
-                exciterSum = fold (LanePair { sums[0][2], sums[1][2] });
+                group (k, x, gf, evenL, evenR, evenE);
+                group (k + 8, x, gf, oddL, oddR, oddE);
             }
-            else
-#endif
-            {
-                Lanes evenL {}, evenR {}, evenE {}, oddL {}, oddR {}, oddE {};
-                int k = 0;
-                for (; k + 16 <= end; k += 16)
-                {
-                    group (k, x, gf, evenL, evenR, evenE);
-                    group (k + 8, x, gf, oddL, oddR, oddE);
-                }
-                if (k < end)
-                    group (k, x, gf, evenL, evenR, evenE);
+            if (k < end)
+                group (k, x, gf, evenL, evenR, evenE);
 
-                plateL = fold (evenL + oddL);
-                plateR = fold (evenR + oddR);
-                exciterSum = fold (evenE + oddE);
-            }
+            plateL = fold (evenL + oddL);
+            plateR = fold (evenR + oddR);
+            exciterSum = fold (evenE + oddE);
         }
 
         void finish() noexcept { bank.exciterSum = exciterSum; }
     };
-
-    template <typename Lanes, bool exciterMoves, bool pickupsMove>
-    TARNELO_ALWAYS_INLINE void modeRunOf (ModeBank& bank, int count, const float* drive, float* plateL, float* plateR) noexcept
-    {
-        ModeSteps<Lanes, exciterMoves, pickupsMove> steps { bank };
-        for (int j = 0; j < count; ++j)
-            steps (drive[j], plateL[j], plateR[j]);
-        steps.finish();
-    }
-
-    template <bool exciterMoves, bool pickupsMove>
-    void modeRunNarrow (ModeBank& bank, int count, const float* drive, float* plateL, float* plateR) noexcept
-    {
-        modeRunOf<LanePair, exciterMoves, pickupsMove> (bank, count, drive, plateL, plateR);
-    }
-
-#if VORN_WIDE_LANES
-    template <bool exciterMoves, bool pickupsMove>
-    __attribute__ ((target ("avx2")))
-    void modeRunWide (ModeBank& bank, int count, const float* drive, float* plateL, float* plateR) noexcept
-    {
-        modeRunOf<Lanes8, exciterMoves, pickupsMove> (bank, count, drive, plateL, plateR);
-    }
-#endif
 
     // The tonal voices side by side, voice i in lane i: each lane runs the voice's own
     // envelope and oscillator step for step, and the voices' parts are summed afterwards in
@@ -467,7 +334,7 @@ namespace
     template <int wave, bool exciterMoves, bool pickupsMove>
     struct VoicesIntoPlate
     {
-        ModeSteps<Lanes8, exciterMoves, pickupsMove>& steps;
+        ModeSteps<exciterMoves, pickupsMove>& steps;
         float *heard, *drive, *plateL, *plateR;
 
         TARNELO_ALWAYS_INLINE void operator() (int j, const Lanes8& parts, const Lanes8& drives) noexcept
@@ -486,7 +353,7 @@ namespace
     TARNELO_ALWAYS_INLINE void voicesAndPlateOf (ToneLanes& t, ModeBank& bank, int count, float* heard, float* drive,
                                                  float* plateL, float* plateR) noexcept
     {
-        ModeSteps<Lanes8, exciterMoves, pickupsMove> steps { bank };
+        ModeSteps<exciterMoves, pickupsMove> steps { bank };
         toneLanesOf<wave> (t, count, VoicesIntoPlate<wave, exciterMoves, pickupsMove> { steps, heard, drive, plateL, plateR });
         steps.finish();
     }
@@ -1288,31 +1155,9 @@ void Engine::modeRun (int count, const float* drive, float* plateL, float* plate
 {
     ModeBank bank { modeRe, modeIm, modeCos, modeSin, modeDrive, exciterWeight, pickupLWeight, pickupRWeight,
                     exciterStep, pickupLStep, pickupRStep, (modeCount + 7) & ~7, block.gong, exciterSum };
-
     // Ramps that stand still this block (points at rest) are skipped: adding a zero step
     // changes nothing.
-    const int variant = (block.exciterMoves ? 2 : 0) + (block.pickupsMove ? 1 : 0);
-#if VORN_WIDE_LANES
-    if (wideLanes)
-    {
-        switch (variant)
-        {
-            case 3: modeRunWide<true, true> (bank, count, drive, plateL, plateR); break;
-            case 2: modeRunWide<true, false> (bank, count, drive, plateL, plateR); break;
-            case 1: modeRunWide<false, true> (bank, count, drive, plateL, plateR); break;
-            default: modeRunWide<false, false> (bank, count, drive, plateL, plateR); break;
-        }
-        exciterSum = bank.exciterSum;
-        return;
-    }
-#endif
-    switch (variant)
-    {
-        case 3: modeRunNarrow<true, true> (bank, count, drive, plateL, plateR); break;
-        case 2: modeRunNarrow<true, false> (bank, count, drive, plateL, plateR); break;
-        case 1: modeRunNarrow<false, true> (bank, count, drive, plateL, plateR); break;
-        default: modeRunNarrow<false, false> (bank, count, drive, plateL, plateR); break;
-    }
+    runModes (bank, count, drive, plateL, plateR, block.exciterMoves, block.pickupsMove, wideLanes);
     exciterSum = bank.exciterSum;
 }
 
