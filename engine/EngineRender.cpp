@@ -468,76 +468,6 @@ namespace
     template <typename V>
     TARNELO_ALWAYS_INLINE void storeAny (float* p, const V& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
-    // Samples do not depend on each other here: four or eight side by side, the same operations.
-    template <typename V, bool steady>
-    TARNELO_ALWAYS_INLINE void mixOf (const MixLanes& m, int length) noexcept
-    {
-        constexpr int width = (int) (sizeof (V) / sizeof (float));
-        const V zero {};
-        int i = 0;
-        for (; i + width <= length; i += width)
-        {
-            V d, p, s;
-            if constexpr (steady)
-            {
-                d = m.directGain - zero;
-                p = m.plateGain - zero;
-                s = m.saltGain - zero;
-            }
-            else
-            {
-                d = loadAny<V> (m.direct + i);
-                p = loadAny<V> (m.plate + i);
-                s = loadAny<V> (m.salt + i);
-            }
-            const V t = loadAny<V> (m.tones + i);
-            storeAny (m.dryL + i, d * t + p * loadAny<V> (m.plateL + i) + s * loadAny<V> (m.clickL + i));
-            storeAny (m.dryR + i, d * t + p * loadAny<V> (m.plateR + i) + s * loadAny<V> (m.clickR + i));
-        }
-        for (; i < length; ++i)
-            mixSample<steady> (m, i);
-    }
-
-    template <bool steady>
-    void mixNarrow (const MixLanes& m, int length) noexcept { mixOf<Lanes4, steady> (m, length); }
-
- #if VORN_WIDE_LANES
-    template <bool steady>
-    __attribute__ ((target ("avx2"))) void mixWide (const MixLanes& m, int length) noexcept { mixOf<Lanes8, steady> (m, length); }
- #endif
-
-    // a + b and c + d, side by side (the reverb's input: dry + echo).
-    template <typename V>
-    TARNELO_ALWAYS_INLINE void sumsOf (const float* a, const float* b, const float* c, const float* d,
-                                       float* ab, float* cd, int length) noexcept
-    {
-        constexpr int width = (int) (sizeof (V) / sizeof (float));
-        int i = 0;
-        for (; i + width <= length; i += width)
-        {
-            storeAny (ab + i, loadAny<V> (a + i) + loadAny<V> (b + i));
-            storeAny (cd + i, loadAny<V> (c + i) + loadAny<V> (d + i));
-        }
-        for (; i < length; ++i)
-        {
-            ab[i] = a[i] + b[i];
-            cd[i] = c[i] + d[i];
-        }
-    }
-
-    void sumsNarrow (const float* a, const float* b, const float* c, const float* d, float* ab, float* cd, int length) noexcept
-    {
-        sumsOf<Lanes4> (a, b, c, d, ab, cd, length);
-    }
-
- #if VORN_WIDE_LANES
-    __attribute__ ((target ("avx2")))
-    void sumsWide (const float* a, const float* b, const float* c, const float* d, float* ab, float* cd, int length) noexcept
-    {
-        sumsOf<Lanes8> (a, b, c, d, ab, cd, length);
-    }
- #endif
-
     /** The output stage's input, L + effects and R + effects, as pairs (L then R of each
         sample), and per sample the value the follower takes it by: it takes the larger of
         |L| and |R| one after the other, and std::max keeps its first value against a NaN, so
@@ -1249,19 +1179,11 @@ void Engine::renderSubBlock (const Values& values, int start, int length,
         directGain = d;
     }
 
+    // Samples do not depend on each other here; the compiler takes them several at a time.
     const MixLanes mix { toneSums, plates[0], plates[1], clickOut[0], clickOut[1],
                          directGains, plateGains, saltGains, directGain, plateGain, saltGain, dryL, dryR };
-#if defined(__GNUC__) || defined(__clang__)
- #if VORN_WIDE_LANES
-    if (wideLanes)
-        steady ? mixWide<true> (mix, length) : mixWide<false> (mix, length);
-    else
- #endif
-        steady ? mixNarrow<true> (mix, length) : mixNarrow<false> (mix, length);
-#else
     for (int i = 0; i < length; ++i)
         steady ? mixSample<true> (mix, i) : mixSample<false> (mix, i);
-#endif
 
     // 8. CAMBIO rests after two seconds of silence: the count looks at the mix before the insert.
     const auto quiet = [] (float l, float r) { return std::abs (l) < 1e-6f && std::abs (r) < 1e-6f; };
@@ -1320,20 +1242,12 @@ void Engine::runEffects (int length)
 
     if (block.spaceOn)
     {
-#if defined(__GNUC__) || defined(__clang__)
- #if VORN_WIDE_LANES
-        if (wideLanes)
-            sumsWide (work[0], effectsL, work[1], effectsR, work[4], work[5], length);
-        else
- #endif
-            sumsNarrow (work[0], effectsL, work[1], effectsR, work[4], work[5], length);
-#else
+        // The reverb hears the dry signal and the echo.
         for (int i = 0; i < length; ++i)
         {
             work[4][i] = work[0][i] + effectsL[i];
             work[5][i] = work[1][i] + effectsR[i];
         }
-#endif
         reverb.process (work[4], work[5], effectsL, effectsR, length, block.space);
     }
 }
