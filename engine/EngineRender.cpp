@@ -12,16 +12,12 @@
 #include "engine/RandomDraws.h"
 #include "engine/ValueReading.h"
 
-#if defined(__GNUC__) || defined(__clang__)
- // The eight-lane helpers below are always inlined, so no vector crosses a call and the
- // calling convention's note about eight-lane arguments does not apply. (No lambdas in the
- // lane code for the same reason: one left out of line is built for the plain instruction
- // set and takes its vectors by another convention than its eight-lane caller.)
- #pragma GCC diagnostic ignored "-Wpsabi"
- #define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
-#else
- #define TARNELO_ALWAYS_INLINE inline
-#endif
+// The eight-lane helpers below are always inlined, so no vector crosses a call and the
+// calling convention's note about eight-lane arguments does not apply. (No lambdas in the
+// lane code for the same reason: one left out of line is built for the plain instruction
+// set and takes its vectors by another convention than its eight-lane caller.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
 
 namespace vorn::tarnelo
 {
@@ -131,7 +127,6 @@ namespace
         float kA, kR, kD, sustain;
     };
 
-#if defined(__GNUC__) || defined(__clang__)
     typedef int IntLanes8 __attribute__ ((vector_size (32)));
     typedef int IntLanes4 __attribute__ ((vector_size (16)));
     typedef float Lanes4 __attribute__ ((vector_size (16)));
@@ -360,7 +355,6 @@ namespace
 
     using VoicesAndPlate = void (*) (ToneLanes&, ModeBank&, int, float*, float*, float*, float*) noexcept;
 
- #if VORN_WIDE_LANES
     // Only with eight-lane registers: on four the voices one after another are as quick.
     template <int wave, bool exciterMoves, bool pickupsMove>
     __attribute__ ((target ("avx2")))
@@ -376,8 +370,6 @@ namespace
         return exciterMoves ? (pickupsMove ? voicesAndPlateWide<wave, true, true> : voicesAndPlateWide<wave, true, false>)
                             : (pickupsMove ? voicesAndPlateWide<wave, false, true> : voicesAndPlateWide<wave, false, false>);
     }
- #endif
-#endif
 
     // tanh as a rational function of x (odd degree 13 over even degree 6), within 5e-7 of the
     // true value everywhere; inline, so the output stage makes no library calls per sample.
@@ -460,7 +452,6 @@ namespace
         m.dryR[i] = d * m.tones[i] + p * m.plateR[i] + s * m.clickR[i];
     }
 
-#if defined(__GNUC__) || defined(__clang__)
     typedef int IntLanes8 __attribute__ ((vector_size (32)));
 
     template <typename V>
@@ -513,14 +504,12 @@ namespace
         inputPairsOf<Lanes4, IntLanes4> (dryL, fxL, dryR, fxR, length, pairs, follow);
     }
 
- #if VORN_WIDE_LANES
     __attribute__ ((target ("avx2")))
     void inputPairsWide (const float* dryL, const float* fxL, const float* dryR, const float* fxR,
                          int length, float* pairs, float* follow) noexcept
     {
         inputPairsOf<Lanes8, IntLanes8> (dryL, fxL, dryR, fxR, length, pairs, follow);
     }
- #endif
 
     // The output stage's running values through a stretch, both sides at once: lanes 0 and 1
     // are L and R; lanes 2 and 3 carry the next sample along and are never read.
@@ -648,7 +637,6 @@ namespace
         filterRunOf<lossOn> (f, pairs, followIn, length, y);
     }
 
- #if VORN_WIDE_LANES
     // The same four-lane operations in the three-operand encoding, which saves the copies.
     template <bool lossOn>
     __attribute__ ((target ("avx2")))
@@ -656,7 +644,6 @@ namespace
     {
         filterRunOf<lossOn> (f, pairs, followIn, length, y);
     }
- #endif
 
     // softClip lane by lane: the same operations, so the same numbers.
     template <typename V, typename IV>
@@ -763,15 +750,12 @@ namespace
                         : clipAndWidenOf<Lanes4, IntLanes4, false> (o, length, largest);
     }
 
- #if VORN_WIDE_LANES
     __attribute__ ((target ("avx2")))
     bool clipAndWidenWide (const OutputLanes& o, int length, float& largest) noexcept
     {
         return o.steady ? clipAndWidenOf<Lanes8, IntLanes8, true> (o, length, largest)
                         : clipAndWidenOf<Lanes8, IntLanes8, false> (o, length, largest);
     }
- #endif
-#endif
 } // namespace
 
 //==================================================================================================
@@ -869,7 +853,6 @@ void Engine::toneRun (int count, float* heard, float* drive) noexcept
 
 void Engine::voicesAndPlate (int count, float* heard, float* drive, float* plateL, float* plateR) noexcept
 {
-#if VORN_WIDE_LANES
     // With more than two voices that draw nothing, the voices run side by side through the
     // whole stretch (within it nothing changes whether a voice is held), the plate with them.
     int sounding = 0;
@@ -880,14 +863,12 @@ void Engine::voicesAndPlate (int count, float* heard, float* drive, float* plate
         voicesWithPlate (count, heard, drive, plateL, plateR);
         return;
     }
-#endif
     toneRun (count, heard, drive);
     modeRun (count, drive, plateL, plateR);
 }
 
 void Engine::voicesWithPlate (int count, float* heard, float* drive, float* plateL, float* plateR) noexcept
 {
-#if VORN_WIDE_LANES
     const float kA = block.kA, kR = block.kR, kD = block.kD, sustain = block.sustain;
     const float toneLevel = block.toneLevel;
     const bool handOn = hand;
@@ -953,9 +934,6 @@ void Engine::voicesWithPlate (int count, float* heard, float* drive, float* plat
         }
     }
     blockToneLevel = lanes.top;
-#else
-    juce::ignoreUnused (count, heard, drive, plateL, plateR);
-#endif
 }
 
 void Engine::toneVoices (int count, float* heard, float* drive) noexcept
@@ -1279,7 +1257,6 @@ inline void Engine::lossSample (float (&s)[2], float follow) noexcept
 
 float Engine::outputStage (int length, float* outL, float* outR, float* mono)
 {
-#if defined(__GNUC__) || defined(__clang__)
     // The filters and the gain ramps run sample by sample, both sides at once; the clipper and
     // the stereo width, which look at one sample at a time, then run over the whole stretch in
     // lanes. A sample that comes out as not a number restarts the filters from that sample on:
@@ -1288,11 +1265,9 @@ float Engine::outputStage (int length, float* outL, float* outR, float* mono)
 
     // The input as pairs, L then R, and what the follower takes of each sample.
     alignas (32) float pairs[2 * subBlockSize + 2], followIn[subBlockSize], y[2 * subBlockSize + 2];
- #if VORN_WIDE_LANES
     if (wideLanes)
         inputPairsWide (work[0], work[2], work[1], work[3], length, pairs, followIn);
     else
- #endif
         inputPairsNarrow (work[0], work[2], work[1], work[3], length, pairs, followIn);
 
     const Lanes4 zero {};
@@ -1311,11 +1286,9 @@ float Engine::outputStage (int length, float* outL, float* outR, float* mono)
     f.holdLength = b.holdLength;
     f.quant = b.quant;
     f.loss = b.loss;
- #if VORN_WIDE_LANES
     if (wideLanes)
         b.lossOn ? filterRunWide<true> (f, pairs, followIn, length, y) : filterRunWide<false> (f, pairs, followIn, length, y);
     else
- #endif
         b.lossOn ? filterRunNarrow<true> (f, pairs, followIn, length, y) : filterRunNarrow<false> (f, pairs, followIn, length, y);
 
     // The output gain and the width: a ramp whose next step leaves it as it is stays there.
@@ -1338,11 +1311,9 @@ float Engine::outputStage (int length, float* outL, float* outR, float* mono)
     const OutputLanes lanes { y, gains, widths, gain, wide, steady, b.driveGain, b.makeUp, outL, outR, mono };
     float largest;
     bool broken;
- #if VORN_WIDE_LANES
     if (wideLanes)
         broken = ! clipAndWidenWide (lanes, length, largest);
     else
- #endif
         broken = ! clipAndWidenNarrow (lanes, length, largest);
 
     if (! broken)
@@ -1368,7 +1339,6 @@ float Engine::outputStage (int length, float* outL, float* outR, float* mono)
         return largest;
     }
     // Nothing of the state was kept.
-#endif
     return outputStageOneByOne (length, outL, outR, mono);
 }
 

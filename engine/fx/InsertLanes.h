@@ -103,7 +103,6 @@ template <bool wide = false, typename Lanes>
 [[gnu::always_inline]] inline Lanes fused (Lanes a, Lanes b, Lanes c) noexcept
 {
     constexpr bool doubles = sizeof (a[0]) == sizeof (double);
-#if VORN_WIDE_LANES
     if constexpr (wide && doubles)
     {
         asm ("vfmadd213pd %2, %1, %0" : "+x"(a) : "x"(b), "x"(c));
@@ -114,7 +113,6 @@ template <bool wide = false, typename Lanes>
         asm ("vfmadd213ps %2, %1, %0" : "+x"(a) : "x"(b), "x"(c));
         return a;
     }
-#endif
     Lanes out;
     for (int lane = 0; lane < (int) (sizeof (Lanes) / sizeof (a[0])); ++lane)
         out[lane] = fused (a[lane], b[lane], c[lane]);
@@ -226,14 +224,10 @@ struct Stretch
 // 0.125 first (v where v is not a number), then 4 < w ? 4 : w is minss with 4 first.
 [[gnu::always_inline]] inline float gainClamp (float v) noexcept
 {
-#if VORN_WIDE_LANES
     Floats4 w;
     w[0] = v;
     w = __builtin_ia32_maxss (Floats4 { 0.125f, 0.0f, 0.0f, 0.0f }, w);
     return __builtin_ia32_minss (Floats4 { 4.0f, 0.0f, 0.0f, 0.0f }, w)[0];
-#else
-    return std::clamp (v, 0.125f, 4.0f);
-#endif
 }
 
 // Left and right in the first two lanes of a four-lane register (the others are not used):
@@ -318,12 +312,8 @@ using Ints4 = int __attribute__ ((vector_size (16)));
 // (x < lo ? lo : (hi < x ? hi : x)), a lane that is not a number included.
 [[gnu::always_inline]] inline Floats4 clampLanes (Floats4 x, Floats4 lo, Floats4 hi) noexcept
 {
-#if defined(__x86_64__) || defined(__SSE__)
     // minps (a, b) is a < b ? a : b, maxps (a, b) is a > b ? a : b.
     return __builtin_ia32_maxps (lo, __builtin_ia32_minps (hi, x));
-#else
-    return x < lo ? lo : (hi < x ? hi : x);
-#endif
 }
 
 constexpr Floats4 lanes4 (float v) noexcept { return Floats4 { v, v, v, v }; }
@@ -346,21 +336,13 @@ constexpr Floats4 lanes4 (float v) noexcept { return Floats4 { v, v, v, v }; }
 
 [[gnu::always_inline]] inline Floats4 sqrtLanes (Floats4 x) noexcept
 {
-#if defined(__x86_64__) || defined(__SSE__)
     return __builtin_ia32_sqrtps (x); // rounded as std::sqrt of each lane
-#else
-    return Floats4 { std::sqrt (x[0]), std::sqrt (x[1]), std::sqrt (x[2]), std::sqrt (x[3]) };
-#endif
 }
 
 // True when every lane of a comparison holds.
 [[gnu::always_inline]] inline bool allLanes (Ints4 m) noexcept
 {
-#if defined(__x86_64__) || defined(__SSE__)
     return __builtin_ia32_movmskps ((Floats4) m) == 15;
-#else
-    return (m[0] & m[1] & m[2] & m[3]) != 0;
-#endif
 }
 
 [[gnu::always_inline]] inline Floats2 lowHalf (Floats4 v) noexcept { return __builtin_shufflevector (v, v, 0, 1); }

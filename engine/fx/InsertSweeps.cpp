@@ -87,26 +87,22 @@ void sweepValuesNarrow (int n, const double* phase, const double* turnC, const d
     sweepValuesOf<use, false> (n, phase, turnC, turnS, value, series, sr);
 }
 
-#if VORN_WIDE_LANES
 template <SweepUse use>
 __attribute__ ((target ("avx2"))) void sweepValuesWide (int n, const double* phase, const double* turnC, const double* turnS,
                                                         float (*value)[2], const Doubles4* series, float sr) noexcept
 {
     sweepValuesOf<use, true> (n, phase, turnC, turnS, value, series, sr);
 }
-#endif
 
 template <SweepUse use>
 void sweepValues (bool wide, int n, const double* phase, const double* turnC, const double* turnS, float (*value)[2],
                   const Doubles4* series, float sr) noexcept
 {
-#if VORN_WIDE_LANES
     if (wide)
     {
         sweepValuesWide<use> (n, phase, turnC, turnS, value, series, sr);
         return;
     }
-#endif
     (void) wide;
     sweepValuesNarrow<use> (n, phase, turnC, turnS, value, series, sr);
 }

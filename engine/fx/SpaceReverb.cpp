@@ -8,32 +8,23 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__x86_64__) || defined(__i386__)
- #include <immintrin.h>
-#endif
+#include <immintrin.h>
 
-#if defined(__GNUC__) || defined(__clang__)
- // The network is one always-inlined template built twice: once for the plain instruction set
- // and once for eight-lane registers, chosen at run time. No vector crosses a call, so the
- // calling convention's note about eight-lane arguments does not apply.
- #pragma GCC diagnostic ignored "-Wpsabi"
- #define SPACE_ALWAYS_INLINE __attribute__ ((always_inline)) inline
- #define SPACE_LAMBDA_INLINE __attribute__ ((always_inline))
- // An empty statement the compiler may not move or merge: it keeps a rare case a branch
- // rather than a select in a running sum.
- #define SPACE_KEEP_BRANCH() __asm__ volatile ("")
-#else
- #define SPACE_ALWAYS_INLINE inline
- #define SPACE_LAMBDA_INLINE
- #define SPACE_KEEP_BRANCH()
-#endif
+// The network is one always-inlined template built twice: once for the plain instruction set
+// and once for eight-lane registers, chosen at run time. No vector crosses a call, so the
+// calling convention's note about eight-lane arguments does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define SPACE_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+#define SPACE_LAMBDA_INLINE __attribute__ ((always_inline))
+// An empty statement the compiler may not move or merge: it keeps a rare case a branch
+// rather than a select in a running sum.
+#define SPACE_KEEP_BRANCH() __asm__ volatile ("")
 
 namespace vorn
 {
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
-
 
 // Four or eight floats or ints in one register (the compiler's vector extension). Eight-lane
 // values are split into halves on the plain path, where the compiler's own eight-lane vectors
@@ -154,19 +145,11 @@ SPACE_ALWAYS_INLINE V expSeries (const V& e) noexcept
 // it only ever runs inside the eight-lane function); a fold of the lanes elsewhere.
 SPACE_ALWAYS_INLINE bool allLanesEqual (const Ints8& a, int b) noexcept
 {
-#if VORN_WIDE_LANES
     const Ints8 wanted = Ints8 { b, b, b, b, b, b, b, b };
     Ints8 same;
     int mask;
     __asm__ ("vpcmpeqd %3, %2, %1\n\tvmovmskps %1, %0" : "=r" (mask), "=&x" (same) : "x" (a), "x" (wanted));
     return mask == 0xff;
-#else
-    const Ints8 spread = a - b;
-    Ints4 fold = __builtin_shufflevector (spread, spread, 0, 1, 2, 3) | __builtin_shufflevector (spread, spread, 4, 5, 6, 7);
-    fold |= __builtin_shufflevector (fold, fold, 2, 3, 0, 1);
-    fold |= __builtin_shufflevector (fold, fold, 1, 0, 3, 2);
-    return fold[0] == 0;
-#endif
 }
 
 // Eight samples of one line: the interpolated reads len samples behind the write position
@@ -385,7 +368,6 @@ SPACE_ALWAYS_INLINE void dampEight (float (*taps)[longestStretch], int i, float*
     }
 }
 
-#if VORN_WIDE_LANES
 // Four samples of the two heads at the write places nowD; the places and the phase step along.
 __attribute__ ((target ("avx2"), always_inline)) inline
 Floats4 shimmerFour (const float* data, int length, double span, double headStep, __m256d& nowD, double& phase) noexcept
@@ -477,9 +459,7 @@ void shimmerHeadsWide (const float* data, int length, double span, double headSt
     phaseRef = phase;
     lowCutRef = lowCut;
 }
-#endif
 
-#if VORN_WIDE_LANES
 // SPRING's pipelined allpass stages (see springWide()): stage 0's input at a step, the odd
 // stages' outputs one lane down with the sample `at` in lane 5.
 __attribute__ ((target ("avx2"), always_inline)) inline Floats8 springInputs (const Floats8& odd, const float* at) noexcept
@@ -597,7 +577,6 @@ void springWide (float* x, int count, float* springIn, float* springOut) noexcep
         springOut[11 - 2 * j] = outB[j];
     }
 }
-#endif
 
 // The whole of process() for one width of registers. Per stretch: (1) block by block, the
 // sines, every line's reads and the damping; (2, 3) the gains, the feedback matrix and the two
@@ -1687,13 +1666,11 @@ void runNarrow (SpaceReverb& r, const float* inL, const float* inR, float* outL,
     runNetwork<false> (r, inL, inR, outL, outR, n, p);
 }
 
-#if VORN_WIDE_LANES
 __attribute__ ((target ("avx2")))
 void runWide (SpaceReverb& r, const float* inL, const float* inR, float* outL, float* outR, int n, const SpaceReverb::Params& p) noexcept
 {
     runNetwork<true> (r, inL, inR, outL, outR, n, p);
 }
-#endif
 
 } // namespace
 
@@ -1746,13 +1723,11 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
 {
     if (lines[0].empty())
         return;
-#if VORN_WIDE_LANES
     if (wideLanes)
     {
         runWide (*this, inL, inR, outL, outR, n, p);
         return;
     }
-#endif
     runNarrow (*this, inL, inR, outL, outR, n, p);
 }
 } // namespace vorn

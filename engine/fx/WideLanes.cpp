@@ -15,13 +15,9 @@ namespace
 
     bool processorHasWideLanes() noexcept
     {
-#if VORN_WIDE_LANES
         __builtin_cpu_init();
         // (Every processor with these registers also fuses multiply-adds, which the effects use.)
         return __builtin_cpu_supports ("avx2") != 0 && __builtin_cpu_supports ("fma") != 0;
-#else
-        return false;
-#endif
     }
 } // namespace
 

@@ -1,12 +1,7 @@
 #pragma once
 
-// Code for eight-lane (AVX2) registers is built beside the plain code where the compiler can
-// target them, and chosen at run time where the processor has them; both give the same numbers.
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
- #define VORN_WIDE_LANES 1
-#else
- #define VORN_WIDE_LANES 0
-#endif
+// Each unit with a fast path has its plain form beside it: the fast path (eight-lane AVX2
+// registers) runs only where the processor has them, and gives the same numbers.
 
 namespace vorn
 {

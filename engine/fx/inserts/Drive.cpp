@@ -63,24 +63,20 @@ struct DriveSettings
     driveStretches (fx, l, r, n, d, s);
 }
 
-#if VORN_WIDE_LANES
 [[gnu::noinline]] __attribute__ ((target ("avx2"))) void driveRunWide (InsertFx& fx, float* l, float* r, int n, const DriveSettings& d) noexcept
 {
     Stretch s;
     driveStretches (fx, l, r, n, d, s);
 }
-#endif
 } // namespace
 
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::driveBlock (float* l, float* r, int n) noexcept
 {
     const DriveSettings d { set.driveGain, set.driveOut, set.toneCoeff, last.takenB, last.takenMix };
-#if VORN_WIDE_LANES
     if constexpr (wide)
         driveRunWide (*this, l, r, n, d);
     else
-#endif
         driveRunPlain (*this, l, r, n, d);
     writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
 }

@@ -198,25 +198,21 @@ template <bool highPass, bool steady>
     filterStretches (fx, l, r, n, f, svfForLog, svfG, s);
 }
 
-#if VORN_WIDE_LANES
 [[gnu::noinline]] __attribute__ ((target ("avx2"))) void filterRunWide (InsertFx& fx, float* l, float* r, int n, const FilterSettings& f,
                                                                        float& svfForLog, float& svfG) noexcept
 {
     Stretch s;
     filterStretches (fx, l, r, n, f, svfForLog, svfG, s);
 }
-#endif
 } // namespace
 
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::filterBlock (float* l, float* r, int n) noexcept
 {
     const FilterSettings f { set.drive, set.logTarget, set.glide, set.kTarget, last.takenMix, set.filterRuns, set.highPass, last.code == (int) InsertCode::filter };
-#if VORN_WIDE_LANES
     if constexpr (wide)
         filterRunWide (*this, l, r, n, f, svfForLog, svfG);
     else
-#endif
         filterRunPlain (*this, l, r, n, f, svfForLog, svfG);
     writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
     matchGain = 1.0f;

@@ -81,24 +81,20 @@ struct FoldSettings
     foldStretches (fx, l, r, n, f, s);
 }
 
-#if VORN_WIDE_LANES
 [[gnu::noinline]] __attribute__ ((target ("avx2"))) void foldRunWide (InsertFx& fx, float* l, float* r, int n, const FoldSettings& f) noexcept
 {
     Stretch s;
     foldStretches (fx, l, r, n, f, s);
 }
-#endif
 } // namespace
 
 template <bool wide>
 [[gnu::always_inline]] inline void InsertFx::foldBlock (float* l, float* r, int n) noexcept
 {
     const FoldSettings f { set.foldGain, set.foldBias, last.takenMix };
-#if VORN_WIDE_LANES
     if constexpr (wide)
         foldRunWide (*this, l, r, n, f);
     else
-#endif
         foldRunPlain (*this, l, r, n, f);
     writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
 }

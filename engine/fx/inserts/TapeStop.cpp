@@ -108,20 +108,12 @@ using Longs2 = long long __attribute__ ((vector_size (16)));
 // a > b ? a : b and a < b ? a : b, lane by lane.
 [[gnu::always_inline]] inline Doubles2 greaterLanes (Doubles2 a, Doubles2 b) noexcept
 {
-#if defined(__x86_64__) || defined(__SSE2__)
     return __builtin_ia32_maxpd (a, b);
-#else
-    return a > b ? a : b;
-#endif
 }
 
 [[gnu::always_inline]] inline Doubles2 lesserLanes (Doubles2 a, Doubles2 b) noexcept
 {
-#if defined(__x86_64__) || defined(__SSE2__)
     return __builtin_ia32_minpd (a, b);
-#else
-    return a < b ? a : b;
-#endif
 }
 
 // v + add in the lanes where `where` holds, v itself elsewhere (v + 0, the same unless v is -0).
