@@ -1,7 +1,13 @@
 // Real-time factor of each shared effect on its own (seconds of audio per second of CPU, the
-// median of several runs, and the same as milliseconds of CPU per second of audio): every CAMBIO type, every ECO type, every ESPACIO room, then the
-// heaviest room and the heaviest insert together. Stereo held chord, 48 kHz, 256-sample blocks,
-// flush-to-zero on as in the engine.
+// median of several runs, and the same as milliseconds of CPU per second of audio): every CAMBIO
+// type, every ECO type, every ESPACIO room, then the heaviest room and the heaviest insert
+// together. Stereo held chord, 48 kHz, 256-sample blocks, flush-to-zero on as in the engine.
+//
+//   bench_fx [--only NAME...]        the figures (of the named types and rooms only)
+//   bench_fx --hash [plain]          fingerprints of every CAMBIO type, one sample a call and in runs
+//   bench_fx --reverb-hash [plain]   fingerprints of every ESPACIO room
+//   bench_fx --echo-hash             fingerprints of every ECO type
+// "plain" runs the plain paths instead of the eight-lane ones; both must print the same.
 
 #include "engine/fx/InsertFx.h"
 #include "engine/fx/InsertParamNames.h"
