@@ -37,13 +37,11 @@ struct EditorProbe
     vorn::tarnelo::ui::RandomDock* randomDock() { return editor.randomDock.get(); }
     vorn::tarnelo::ui::RandomDock* resetPanel() { return editor.resetPanel.get(); }
     vorn::tarnelo::ui::HistoryPanel* historyPanel() { return editor.historyPanel.get(); }
-    juce::Component* padPanel() { return editor.padPanel.get(); }
     juce::Button& randomKey() { return editor.randomKey; }
     juce::Button& resetKey() { return editor.resetKey; }
     juce::Button& historyKey() { return editor.historyKey; }
     juce::Button& undoKey() { return editor.undoKey; }
     juce::Button& redoKey() { return editor.redoKey; }
-    juce::Button& padKey() { return editor.padKey; }
     vorn::thanks::Page& thanksPage() { return editor.thanksPage; }
     vorn::thanks::NameSpot& nameSpot() { return editor.nameSpot; }
 
