@@ -248,7 +248,7 @@ bool EditorWindow::key (const juce::String& keys)
     return xdotool ({ "key", "--clearmodifiers", keys }) || fail ("xdotool key " + keys + " failed");
 }
 
-juce::Component* EditorWindow::waitForMenu()
+juce::Component* EditorWindow::waitForModal()
 {
     auto openMenu = []() -> juce::Component* {
         auto& modal = *juce::ModalComponentManager::getInstance();
@@ -260,7 +260,7 @@ juce::Component* EditorWindow::waitForMenu()
     juce::Component* menu = nullptr;
     waitUntil ([&] { return (menu = openMenu()) != nullptr; });
     if (menu == nullptr)
-        fail ("no menu opened");
+        fail ("no menu or dialog opened");
     return menu;
 }
 
@@ -268,7 +268,7 @@ bool EditorWindow::pickMenuItem (int index)
 {
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        juce::Component::SafePointer<juce::Component> menu (waitForMenu());
+        juce::Component::SafePointer<juce::Component> menu (waitForModal());
         if (menu == nullptr)
             return false;
 

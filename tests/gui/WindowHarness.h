@@ -71,8 +71,9 @@ public:
     /** Keys as xdotool names them, e.g. "ctrl+z" or "Escape". */
     bool key (const juce::String& keys);
 
-    /** The popup menu that is open now, waiting for one to open; nullptr when none did. */
-    juce::Component* waitForMenu();
+    /** The popup menu or dialog open now in a window of its own, waiting for one to open;
+        nullptr when none did. */
+    juce::Component* waitForModal();
     /** Clicks item `index` of the open menu (its components in order, section headers
         included) and waits until the menu has closed. */
     bool pickMenuItem (int index);
