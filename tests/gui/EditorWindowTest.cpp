@@ -89,12 +89,12 @@ TEST (EditorWindow, AnExistingPresetIsReplacedOnlyOnceTheUserConfirms)
 
     auto answer = [&] (const juce::String& button) {
         w.editor->saveChosen (file);
-        auto* dialog = w.waitForModal();
+        juce::Component::SafePointer<juce::Component> dialog (w.waitForModal());
         if (dialog == nullptr)
             return false;
         auto* key = windowtest::find<juce::Button> (*dialog, [&] (juce::Button& b) { return b.getButtonText() == button; });
-        return key != nullptr && w.click (w.screenPoint (*key))
-               && waitUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; });
+        // The dialog is deleted after its answer has been acted on.
+        return key != nullptr && w.click (w.screenPoint (*key)) && waitUntil ([&] { return dialog == nullptr; });
     };
 
     ASSERT_TRUE (answer ("CANCEL")) << w.lastError;
