@@ -208,6 +208,7 @@ void VornTarneloEditor::escapeStep()
 
 void VornTarneloEditor::setInNamedStep (int param, float value, const juce::String& label)
 {
+    processor.apvts.copyState(); // an earlier edit keeps its own step
     processor.undoManager.beginNewTransaction (ui::HistoryPanel::name (label));
     processor.setParameterPlain (param, value);
     processor.apvts.copyState(); // the change lands in this step now
