@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "editor/Readouts.h"
 #include "engine/PlatePicture.h"
+#include "pad/PadPanel.h"
 #include "processor/VornTarneloProcessor.h"
 #include "ui/HistoryPanel.h"
 #include "ui/IconKey.h"
@@ -141,6 +142,9 @@ private:
     void setUpTempoKnob();
     void setFirstSize();
 
+    // The view menu's answer, for the given usable screen area (ViewMenu.cpp)
+    void viewChosen (int id, juce::Rectangle<int> area);
+
     // Plate view callbacks (PlateWiring.cpp)
     juce::Point<float> platePoint (int index) const;
     void movePlatePoint (int index, juce::Point<float> p);
@@ -190,7 +194,7 @@ private:
     LearnableKey historyKey;
     LearnableKey resetKey;
     vorn::tarnelo::ui::IconKey padKey;
-    std::unique_ptr<juce::Component> padPanel; // the pad panel while open
+    std::unique_ptr<vorn::pad::Panel> padPanel; // the pad panel while open
     Knob tempoKnob;
     vorn::tarnelo::ui::PlateView plateView;
     juce::Rectangle<int> plateArea;
