@@ -182,4 +182,54 @@ TEST_F (PadHosting, APopupClickShowsTheMidiMenuOfTheFourAxes)
     EXPECT_EQ (probe.status(), "MIDI LEARN  |  PAD X  |  MOVE A KNOB OR FADER ON YOUR CONTROLLER");
     processor.midiMap->learnTarget = -1;
 }
+
+TEST_F (PadHosting, TheSaveDialogAsksForAName)
+{
+    tolerateXErrors();
+    auto file = pad.setup.templatesFile;
+    file.deleteFile();
+    editor->togglePad();
+    auto* panel = probe.padPanel();
+
+    auto openDialog = [&] {
+        panel->askTemplateName();
+        return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    };
+
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "SAVE THE PAD");
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "MY PAD");
+    EXPECT_EQ (dialog->getNumButtons(), 2);
+    juce::StringArray keys;
+    for (auto* child : dialog->getChildren())
+        if (auto* key = dynamic_cast<juce::TextButton*> (child))
+            keys.add (key->getButtonText());
+    EXPECT_EQ (keys, juce::StringArray ("SAVE", "CANCEL"));
+    dialog->getTextEditor ("name")->setText ("  quick one ");
+    dialog->exitModalState (1);
+    ASSERT_TRUE (runUntil ([&] { return pad.templateName() == "QUICK ONE"; }));
+    EXPECT_EQ (probe.status(), "PAD  |  SAVED AS QUICK ONE");
+    EXPECT_EQ (pad.userTemplates().size(), 1u);
+
+    // CANCEL saves nothing.
+    dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    dialog->getTextEditor ("name")->setText ("OTHER");
+    dialog->exitModalState (0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (pad.userTemplates().size(), 1u);
+
+    // The panel closed while its dialog is open: the answer reaches nothing.
+    dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    juce::Component::SafePointer<juce::AlertWindow> stillThere (dialog);
+    editor->togglePad();
+    if (stillThere != nullptr)
+        stillThere->exitModalState (1);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    EXPECT_EQ (pad.userTemplates().size(), 1u);
+    EXPECT_EQ (pad.templateName(), "QUICK ONE");
+    file.deleteFile();
+}
 } // namespace
