@@ -200,6 +200,24 @@ TEST_F (PadPanelMenus, ResetLeavesTheTargetsWhereTheyAre)
     EXPECT_EQ (pad.templateName(), "LINEAR AXES");
 }
 
+TEST_F (PadPanelMenus, UndoTakesAResetBack)
+{
+    moveAxis (0, 0.9f);
+    moveAxis (2, 0.7f);
+    tick();
+    pad.setDrive (true);
+    processor.apvts.copyState();
+    processor.undoManager.clearUndoHistory();
+
+    processor.undoManager.beginNewTransaction ("RESET");
+    panel->resetPad();
+    processor.apvts.copyState();
+    processor.undoManager.undo();
+    EXPECT_NEAR (axisValue (0), 0.9f, 1e-5f);
+    EXPECT_NEAR (axisValue (2), 0.7f, 1e-5f);
+    EXPECT_TRUE (pad.isDriveOn());
+}
+
 TEST_F (PadPanelMenus, RandomDrawsFourDistinctFineTargets)
 {
     std::set<juce::String> seen;
