@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -81,6 +82,15 @@ public:
         juce::Rectangle<int> readout;
     };
 
+    /** A panel as the mouse handler sees it, for the module menu: its title without its number,
+        its rectangle on the canvas, and switches that replace the gathered ones when not empty. */
+    struct ModuleZone
+    {
+        juce::String title;
+        juce::Rectangle<int> bounds;
+        std::vector<int> switches;
+    };
+
     /** The readouts' texts as they would be painted now. */
     struct ReadoutLines
     {
@@ -127,6 +137,35 @@ public:
     void showViewMenu();
     void applySkin (vorn::tarnelo::Skin skin, bool store);
 
+    // Menus: each is built by one function and answered by one handler, which takes any item id
+    // (0: dismissed, and ids the menu does not hold, do nothing).
+    juce::PopupMenu midiLinksMenu() const;
+    void midiLinksChosen (int id);
+    static juce::PopupMenu plateMenu();
+    void plateMenuChosen (int id);
+    void showModuleMenu (const ModuleZone& zone);
+    void collectModule (const ModuleZone& zone, std::vector<int>& params, std::vector<int>& switches) const;
+    juce::PopupMenu moduleMenu (const juce::String& title, const std::vector<int>& switches) const;
+    void moduleMenuChosen (int id, const juce::String& title, const std::vector<int>& params,
+                           const std::vector<int>& switches);
+    std::optional<ModuleZone> moduleZoneAt (juce::Point<int> onCanvas) const;
+    /** The preset menu over this list of the user's preset files. */
+    juce::PopupMenu presetMenu (const juce::Array<juce::File>& userPresets);
+    void presetMenuChosen (int id, const juce::Array<juce::File>& userPresets);
+
+    // User preset files (PresetFiles.cpp)
+    /** The user's preset files as the menu lists them. */
+    static juce::Array<juce::File> listUserPresets();
+    /** Loads a user preset file as one undo step; a file that cannot be read changes nothing and
+        says why on the status line. Returns whether it loaded. */
+    bool loadUserPreset (const juce::File& file);
+    /** What the save dialog chose: the file is named safely, ".tarnelo" appended, and an existing
+        file is only replaced once the user confirms it. */
+    void saveChosen (const juce::File& chosen);
+    /** Writes the sound to this file (atomically) under its name; a failure restores the preset
+        name and says so. Returns whether it was written. */
+    bool writeUserPreset (const juce::File& file);
+
 private:
     void timerCallback() override;
 
@@ -144,6 +183,10 @@ private:
 
     // The view menu's answer, for the given usable screen area (ViewMenu.cpp)
     void viewChosen (int id, juce::Rectangle<int> area);
+
+    // The Escape key's chain; one switch set as one named undo step (KeyboardMouse.cpp)
+    void escapeStep();
+    void setInNamedStep (int param, float value, const juce::String& label);
 
     // Plate view callbacks (PlateWiring.cpp)
     juce::Point<float> platePoint (int index) const;

@@ -105,6 +105,15 @@ TEST_F (PadHosting, CloseAndEscapeCloseLaterAndOnce)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
 }
 
+TEST_F (PadHosting, EscapeOnTheEditorClosesThePadAtOnce)
+{
+    editor->togglePad();
+    ASSERT_NE (probe.padPanel(), nullptr);
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (probe.padPanel(), nullptr);
+    EXPECT_FALSE (probe.padKey().getToggleState());
+}
+
 TEST_F (PadHosting, ThePadOutlivesItsPanel)
 {
     editor->togglePad();
