@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "editor/Readouts.h"
 #include "engine/PlatePicture.h"
+#include "pad/PadPanel.h"
 #include "processor/VornTarneloProcessor.h"
 #include "ui/HistoryPanel.h"
 #include "ui/IconKey.h"
@@ -183,6 +184,9 @@ private:
     void setUpTempoKnob();
     void setFirstSize();
 
+    // The view menu's answer, for the given usable screen area (ViewMenu.cpp)
+    void viewChosen (int id, juce::Rectangle<int> area);
+
     // The Escape key's chain; one switch set as one named undo step (KeyboardMouse.cpp)
     void escapeStep();
     void setInNamedStep (int param, float value, const juce::String& label);
@@ -248,7 +252,7 @@ private:
     LearnableKey historyKey;
     LearnableKey resetKey;
     vorn::tarnelo::ui::IconKey padKey;
-    std::unique_ptr<juce::Component> padPanel; // the pad panel while open
+    std::unique_ptr<vorn::pad::Panel> padPanel; // the pad panel while open
     Knob tempoKnob;
     vorn::tarnelo::ui::PlateView plateView;
     juce::Rectangle<int> plateArea;

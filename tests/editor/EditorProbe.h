@@ -66,12 +66,10 @@ struct EditorProbe
     /** A side panel put in place as its toggle would, for the tests of what the timer and the
         layout do with an open panel. */
     vorn::tarnelo::ui::RandomDock& openDock (bool resetPanel);
-    void putPadPanel (std::unique_ptr<juce::Component> panel)
-    {
-        editor.padPanel = std::move (panel);
-        editor.content.addAndMakeVisible (*editor.padPanel);
-        editor.layoutContent();
-    }
+    vorn::pad::Panel* padPanel() { return editor.padPanel.get(); }
+    vorn::tarnelo::ui::IconKey& padKey() { return editor.padKey; }
+    /** The view menu's answer as if chosen on a screen of the given usable area. */
+    void chooseView (int id, juce::Rectangle<int> area) { editor.viewChosen (id, area); }
 };
 
 namespace editortest

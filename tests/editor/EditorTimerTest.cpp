@@ -158,9 +158,9 @@ TEST_F (EditorTimer, ASwitchThatIsOnLiesAboveThePanelThatCoversIt)
     probe.tick();
     EXPECT_TRUE (inFront (&dock, mano));
 
-    auto panel = std::make_unique<juce::Component>();
-    auto* pad = panel.get();
-    probe.putPadPanel (std::move (panel));
+    editor->togglePad();
+    auto* pad = probe.padPanel();
+    ASSERT_NE (pad, nullptr);
     EXPECT_EQ (pad->getBounds(), juce::Rectangle<int> (240, 436, 700, 300));
     ASSERT_TRUE (freeze->getBounds().intersects (pad->getBounds()));
     setPlain (pid::spaceFreeze, 1);

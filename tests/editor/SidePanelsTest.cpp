@@ -14,10 +14,11 @@ enum Opener
     randomDock,
     resetPanel,
     historyPanel,
+    padPanel,
     thanksPage
 };
 
-const char* const openerNames[] = { "RANDOM", "RESET", "HISTORY", "THANKS" };
+const char* const openerNames[] = { "RANDOM", "RESET", "HISTORY", "PAD", "THANKS" };
 } // namespace
 
 TEST_F (SidePanels, OnlyOnePanelIsEverOpenWhateverTheOrderOfOpening)
@@ -28,6 +29,7 @@ TEST_F (SidePanels, OnlyOnePanelIsEverOpenWhateverTheOrderOfOpening)
             case randomDock: editor->toggleRandomDock(); break;
             case resetPanel: editor->toggleResetPanel(); break;
             case historyPanel: editor->toggleHistory(); break;
+            case padPanel: editor->togglePad(); break;
             case thanksPage: probe.nameSpot().onClick(); break;
         }
     };
@@ -37,23 +39,26 @@ TEST_F (SidePanels, OnlyOnePanelIsEverOpenWhateverTheOrderOfOpening)
             case randomDock: return probe.randomDock() != nullptr;
             case resetPanel: return probe.resetPanel() != nullptr;
             case historyPanel: return probe.historyPanel() != nullptr;
+            case padPanel: return probe.padPanel() != nullptr;
             case thanksPage: return probe.thanksPage().isVisible();
         }
         return false;
     };
     auto keyOf = [this] (Opener o) -> juce::Button* {
-        return o == randomDock ? &probe.randomKey() : o == resetPanel ? &probe.resetKey() : o == historyPanel ? &probe.historyKey() : nullptr;
+        return o == randomDock ? &probe.randomKey() : o == resetPanel ? &probe.resetKey() : o == historyPanel ? &probe.historyKey()
+             : o == padPanel     ? &probe.padKey()
+                                 : nullptr;
     };
 
     // Every order in which the four can be opened, one after another.
-    std::vector<Opener> order { randomDock, resetPanel, historyPanel, thanksPage };
+    std::vector<Opener> order { randomDock, resetPanel, historyPanel, padPanel, thanksPage };
     int orders = 0;
     do
     {
         for (auto o : order)
         {
             open (o);
-            for (auto other : { randomDock, resetPanel, historyPanel, thanksPage })
+            for (auto other : { randomDock, resetPanel, historyPanel, padPanel, thanksPage })
             {
                 SCOPED_TRACE (juce::String (openerNames[o]) + " then " + openerNames[other]);
                 EXPECT_EQ (isOpen (other), other == o);
@@ -65,11 +70,11 @@ TEST_F (SidePanels, OnlyOnePanelIsEverOpenWhateverTheOrderOfOpening)
             editor->closeThanks();
         else
             open (order.back()); // its toggle closes it
-        for (auto o : { randomDock, resetPanel, historyPanel, thanksPage })
+        for (auto o : { randomDock, resetPanel, historyPanel, padPanel, thanksPage })
             EXPECT_FALSE (isOpen (o)) << openerNames[o];
         ++orders;
     } while (std::next_permutation (order.begin(), order.end()));
-    EXPECT_EQ (orders, 24);
+    EXPECT_EQ (orders, 120);
 }
 
 TEST_F (SidePanels, TheKeysOpenAndCloseTheirPanels)
