@@ -98,8 +98,10 @@ bool VornTarneloEditor::loadUserPreset (const juce::File& file)
     processor.setValues (v, ui::HistoryPanel::name ("PRESET  " + name));
     processor.setHeld ({ name, 0, -1 });
     processor.addHeldStep (before);
-    processor.randomOriginal.reset();
-    processor.atRandomOriginal = false;
+    auto memory = processor.getRandomMemory();
+    memory.randomOriginal.reset();
+    memory.atRandomOriginal = false;
+    processor.setRandomMemory (memory);
     processor.engine.spillCount.fetch_add (1);
 
     say ("PRESET  |  " + name.toUpperCase()

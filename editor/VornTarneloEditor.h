@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -30,9 +31,11 @@
     module table (ControlFactory.cpp, ModuleTable.cpp, BuildModules.cpp), the layout
     (CanvasLayout.cpp), the painting (ContentPainting.cpp, ReadoutPainting.cpp), the timer
     (EditorTimer.cpp, StandaloneWindow.cpp), the readouts (Readouts.cpp), the settings file
-    (EditorSettings.cpp), the screen fit (ScreenFit.cpp), and the places that the input, preset,
-    panel, menu and pad code fills (KeyboardMouse.cpp, PlateWiring.cpp, PresetBar.cpp,
-    MidiKeyMenu.cpp, KeyRow.cpp, SidePanels.cpp, ViewMenu.cpp, PadHosting.cpp). */
+    (EditorSettings.cpp), the screen fit (ScreenFit.cpp), the side panels (SidePanels.cpp,
+    RandomDockHosting.cpp with RandomRoll.cpp, ResetPanel.cpp, SoundParts.cpp), the thanks page
+    (KeyRow.cpp), and the places that the input, preset, menu and pad code fills
+    (KeyboardMouse.cpp, PlateWiring.cpp, PresetBar.cpp, MidiKeyMenu.cpp, ViewMenu.cpp,
+    PadHosting.cpp). */
 class VornTarneloEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -205,6 +208,18 @@ private:
     void repaintStatusStrip();
     float plain (int index) const;
     bool isStandalone() const;
+
+    // Side panels (SidePanels.cpp, RandomDockHosting.cpp, ResetPanel.cpp)
+    /** A panel's own close: a call posted to the message loop that closes the panel through
+        `toggle`, once its key or key handler has returned, unless the editor or that panel is
+        gone by then. */
+    std::function<void()> closeLater (juce::Component& panel, void (VornTarneloEditor::*toggle)());
+    void showPanel (juce::Component& panel, juce::Button& key);
+    void keepDockState (const char* settingsKey, const vorn::tarnelo::ui::RandomDock& dock);
+    void restoreDockState (const char* settingsKey, vorn::tarnelo::ui::RandomDock& dock);
+    void rollRandom (const juce::StringArray& parts, float amount);
+    void randomWayBack();
+    void resetParts (const juce::StringArray& parts);
 
     // Timer steps (EditorTimer.cpp, StandaloneWindow.cpp)
     void setUpStandaloneWindow();

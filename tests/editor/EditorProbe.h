@@ -33,6 +33,18 @@ struct EditorProbe
     vorn::tarnelo::ui::IconKey& midiKey() { return editor.midiKey; }
     VornTarneloEditor::ReadoutLines readouts() const { return editor.readoutLines(); }
 
+    // The side panels (each empty while closed), their keys and the thanks page
+    vorn::tarnelo::ui::RandomDock* randomDock() { return editor.randomDock.get(); }
+    vorn::tarnelo::ui::RandomDock* resetPanel() { return editor.resetPanel.get(); }
+    vorn::tarnelo::ui::HistoryPanel* historyPanel() { return editor.historyPanel.get(); }
+    juce::Button& randomKey() { return editor.randomKey; }
+    juce::Button& resetKey() { return editor.resetKey; }
+    juce::Button& historyKey() { return editor.historyKey; }
+    juce::Button& undoKey() { return editor.undoKey; }
+    juce::Button& redoKey() { return editor.redoKey; }
+    vorn::thanks::Page& thanksPage() { return editor.thanksPage; }
+    vorn::thanks::NameSpot& nameSpot() { return editor.nameSpot; }
+
     /** The caption drawn under a knob. */
     juce::String captionOf (const juce::Component* c) const
     {

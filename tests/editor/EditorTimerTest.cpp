@@ -128,8 +128,10 @@ TEST_F (EditorTimer, AMidiRandomRollsTheOpenDock)
     EXPECT_FALSE (dock.originalKey.isVisible());
 
     processor.randomRequested = true;
-    processor.randomOriginal = Values {};
-    processor.atRandomOriginal = true;
+    auto memory = processor.getRandomMemory();
+    memory.randomOriginal = Values {};
+    memory.atRandomOriginal = true;
+    processor.setRandomMemory (memory);
     probe.tick();
     EXPECT_EQ (rolled, juce::StringArray ("PLATE"));
     EXPECT_FALSE (processor.randomRequested);
