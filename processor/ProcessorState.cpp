@@ -89,7 +89,12 @@ std::pair<const char*, size_t> wrappedText (const void* data, int sizeInBytes)
 
 juce::ValueTree VornTarneloProcessor::makeStateTree()
 {
-    auto tree = apvts.copyState();
+    // A host may save on its own thread while the pad's tick writes its settings.
+    auto tree = [this]
+    {
+        const juce::ScopedLock padLock (padEngine->getTreeLock());
+        return apvts.copyState();
+    }();
     const auto identity = getHeld();
     tree.setProperty (presetNameKey, identity.name, nullptr);
     tree.setProperty (factoryKey, identity.program, nullptr);
@@ -259,17 +264,23 @@ void VornTarneloProcessor::restoreState (juce::ValueTree tree)
     // The identity is the processor's own; makeStateTree writes it afresh.
     tree.removeAllProperties (nullptr);
 
-    // Set the parameters first, each so that it holds exactly the stored value: the tree then
-    // finds nothing to change and the next save writes the same bytes.
-    for (int i = 0; i < numParams + 4; ++i)
     {
-        auto* param = i < numParams ? params[(size_t) i] : padEngine->axisParams[(size_t) (i - numParams)];
-        const auto& child = childOf[(size_t) i];
-        if (param != nullptr && child.isValid())
-            param->setValueNotifyingHost (vorn::tarnelo::normalisedFor (*param, (float) child.getProperty (valueKey)));
-    }
+        // The pad's tick works on the tree and the targets on the message thread: it waits while
+        // the restored values and tree go in, and then takes them as a whole.
+        const juce::ScopedLock padLock (padEngine->getTreeLock());
 
-    apvts.replaceState (tree); // also clears the undo history
+        // Set the parameters first, each so that it holds exactly the stored value: the tree then
+        // finds nothing to change and the next save writes the same bytes.
+        for (int i = 0; i < numParams + 4; ++i)
+        {
+            auto* param = i < numParams ? params[(size_t) i] : padEngine->axisParams[(size_t) (i - numParams)];
+            const auto& child = childOf[(size_t) i];
+            if (param != nullptr && child.isValid())
+                param->setValueNotifyingHost (vorn::tarnelo::normalisedFor (*param, (float) child.getProperty (valueKey)));
+        }
+
+        apvts.replaceState (tree); // also clears the undo history
+    }
     setHeld (identity);
 
     letRandomOriginalGo();

@@ -1,4 +1,5 @@
 #include "processor/VornTarneloProcessor.h"
+#include "editor/VornTarneloEditor.h"
 #include "sound/FactoryPresets.h"
 #include "pad/PadAxes.h"
 #include "pad/PadTemplates.h"
@@ -144,7 +145,7 @@ bool VornTarneloProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* VornTarneloProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VornTarneloEditor (*this);
 }
 
 bool VornTarneloProcessor::hasEditor() const { return true; }

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config ccache libgtest-dev
-          juce-modules-source juce-tools fonts-dejavu-core fontconfig-config xvfb xauth)
+          juce-modules-source juce-tools fonts-dejavu-core fontconfig-config xvfb xauth xdotool
+          libxsimd-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,6 +2,12 @@
 
 namespace vorn::thanks
 {
+NameSpot::NameSpot()
+{
+    setTooltip ("THANK YOU: the people behind this");
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
 NameSpot::~NameSpot() = default;
 
 void NameSpot::mouseUp (const juce::MouseEvent& e)

@@ -5,11 +5,12 @@
 
 namespace vorn::thanks
 {
-/** An invisible click spot laid over the product's title; a plain click opens the thanks page. */
+/** An invisible click spot laid over the product's title; a plain click opens the thanks page.
+    It shows the pointing hand and the tooltip "THANK YOU: the people behind this". */
 class NameSpot : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    NameSpot() = default;
+    NameSpot();
     ~NameSpot() override;
 
     void mouseUp (const juce::MouseEvent&) override;

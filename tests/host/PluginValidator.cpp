@@ -562,10 +562,11 @@ void checkAutomation (juce::AudioPluginInstance& p)
 void checkState (Host& host, juce::AudioPluginInstance& p)
 {
     // Move our parameters away from the defaults so the state carries something (the wrapper's
-    // program parameter would load a preset over them).
+    // program parameter would load a preset over them). The pad's axes stay: a moved axis makes
+    // the pad move its targets on its own timer, which would race the save below.
     juce::Random rng (42);
     for (auto* param : p.getParameters())
-        if (isOurs (*param))
+        if (isOurs (*param) && ! param->getName (16).startsWith ("PAD "))
             param->setValueNotifyingHost (rng.nextFloat());
     pump (50);
     // LV2 delivers parameter changes to the plug-in with the next block.
@@ -675,6 +676,8 @@ void checkEditor (juce::AudioPluginInstance& p)
     });
 
     bool ok = p.hasEditor();
+    bool own = true;
+    juce::String size;
     for (int k = 0; k < 4 && ok; ++k)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
@@ -686,6 +689,11 @@ void checkEditor (juce::AudioPluginInstance& p)
         window.setContentNonOwned (editor.get(), true);
         window.setVisible (true);
         pump (300);
+        // The instrument's own window is its 1180 x 760 canvas scaled (never below half), which
+        // JUCE's generic list of parameters is not.
+        const int w = editor->getWidth(), h = editor->getHeight();
+        size = juce::String (w) + " x " + juce::String (h);
+        own = own && w >= 590 && h >= 380 && std::abs (w * 760 - h * 1180) <= 2 * 1180;
         window.clearContentComponent();
         editor.reset();
         pump (50);
@@ -693,6 +701,7 @@ void checkEditor (juce::AudioPluginInstance& p)
     stop = true;
     audio.join();
     report (ok, "editor opens and closes 4 times while audio runs");
+    report (ok && own, "the editor is the instrument's own window", size);
 }
 
 void checkLifecycle (Host& host)

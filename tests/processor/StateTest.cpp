@@ -348,6 +348,7 @@ TEST_F (StateTest, AStateWithoutPadSettingsGetsThePadsDefaults)
     VornTarneloProcessor p;
     p.padEngine->applyTemplate (p.padEngine->setup.templates.back(), false);
     restoreXml (p, "<VORN_TARNELO><PARAM id=\"plateSize\" value=\"220\"/></VORN_TARNELO>");
+    p.padEngine->tick (1000.0); // the pad takes a restored state in at its next tick
 
     const auto pad = p.apvts.state.getChildWithName ("PAD");
     ASSERT_TRUE (pad.isValid());

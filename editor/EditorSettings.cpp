@@ -1,0 +1,80 @@
+#include "editor/EditorSettings.h"
+
+#include <cmath>
+#include <filesystem>
+#include "editor/ScreenFit.h"
+
+namespace vorn::tarnelo::editorsettings
+{
+namespace
+{
+    constexpr juce::int64 largestFile = 4 * 1024 * 1024;
+
+    /** Whether an existing settings file may be read: small, regular, and XML that JUCE's
+        properties reader takes (a "PROPERTIES" root). */
+    bool readable (const juce::File& f)
+    {
+        std::error_code error;
+        if (! std::filesystem::is_regular_file (f.getFullPathName().toStdString(), error))
+            return false;
+        if (f.getSize() > largestFile)
+            return false;
+        const auto xml = juce::parseXML (f);
+        return xml != nullptr && xml->hasTagName ("PROPERTIES");
+    }
+} // namespace
+
+juce::PropertiesFile::Options options()
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = "VORN TARNELO";
+    o.filenameSuffix = "settings";
+    o.folderName = "Kelmwright";
+    o.osxLibrarySubFolder = "Application Support";
+    o.commonToAllUsers = false;
+    o.ignoreCaseOfKeyNames = false;
+    o.doNotSave = false;
+    o.millisecondsBeforeSaving = 3000;
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    o.processLock = nullptr;
+    return o;
+}
+
+juce::File file()
+{
+    // On Linux the application-support folder is the user's application-data folder (~/.config).
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Kelmwright")
+        .getChildFile ("VORN TARNELO.settings");
+}
+
+std::unique_ptr<juce::PropertiesFile> open (juce::String& problem)
+{
+    const auto f = file();
+    // A file that is there but is not a regular file counts as there (exists() alone would
+    // miss a dangling link), so that nothing is ever written over it.
+    const bool present = f.exists() || f.isSymbolicLink();
+    if (present && ! readable (f))
+    {
+        problem = "SETTINGS  |  " + f.getFileName().toUpperCase() + " CANNOT BE READ  |  SKIN AND SIZE ARE NOT KEPT";
+        auto o = options();
+        o.doNotSave = true;
+        return std::make_unique<juce::PropertiesFile> (juce::File(), o);
+    }
+    return std::make_unique<juce::PropertiesFile> (f, options());
+}
+
+Skin skin (const juce::PropertySet* settings)
+{
+    const int stored = settings != nullptr ? settings->getIntValue ("skin", 2) : 2;
+    return stored == 0 ? Skin::vorn : stored == 1 ? Skin::paper : Skin::silver;
+}
+
+float scale (const juce::PropertySet* settings)
+{
+    auto s = settings != nullptr ? (float) settings->getDoubleValue ("scale", 1.0) : 1.0f;
+    if (! std::isfinite (s))
+        s = 1.0f;
+    return juce::jlimit (vorn::fit::minScale, vorn::fit::maxScale, s);
+}
+} // namespace vorn::tarnelo::editorsettings

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <juce_data_structures/juce_data_structures.h>
+#include "ui/Skin.h"
+
+/** The editor's settings file, shared by every editor of every instance: "VORN TARNELO.settings"
+    in the folder Kelmwright of the user's application-data folder, JUCE's XML properties form,
+    keys "skin", "scale", "random" and "reset". */
+namespace vorn::tarnelo::editorsettings
+{
+juce::PropertiesFile::Options options();
+
+/** Where the file lives. */
+juce::File file();
+
+/** Opens the settings. A file that is larger than 4 MiB, not a regular file or not a properties
+    file is refused: the settings then live in memory only (the file is left as it is) and
+    `problem` holds the status line's message; otherwise `problem` is left empty. */
+std::unique_ptr<juce::PropertiesFile> open (juce::String& problem);
+
+/** "skin": 0 VORN, 1 PAPER, anything else SILVER (missing: SILVER; text that is no number reads
+    as 0). Without settings: SILVER. */
+Skin skin (const juce::PropertySet* settings);
+
+/** "scale": the window size as a factor of 1180 x 760, 1.0 when missing or not a finite number,
+    clamped to 0.5 ... 1.75 (text that is no number reads as 0, so 0.5). */
+float scale (const juce::PropertySet* settings);
+} // namespace vorn::tarnelo::editorsettings
