@@ -66,6 +66,7 @@ TEST_F (UndoHistoryTest, AutomationFromAnyThreadNeverEntersTheHistoryAndUndoRepl
     turnKnob (p, pid::plateSize, 640.0f);
     const auto before = rawValues (p);
     p.loadFactoryPreset (30);
+    const auto stepped = rawValues (p);
     // Automated below: the size from the host, and on the message thread a real parameter the
     // preset moved as well, so the step holds both.
     int level = -1;
@@ -117,14 +118,15 @@ TEST_F (UndoHistoryTest, AutomationFromAnyThreadNeverEntersTheHistoryAndUndoRepl
     EXPECT_EQ ((float) savedTempo.getDoubleValue(), tempoThen) << "a save off the message thread carries the current value";
 
     // One undo takes back exactly the preset: what it set returns to the sound before it, even
-    // where automation moved it since; what only automation moved (the tempo, the pad axes) stays.
+    // where automation moved it since; what only automation moved (the tempo, the pad axes and
+    // the targets the pad moves after them) stays where automation left it.
     const auto automated = rawValues (p);
     ASSERT_TRUE (p.undoManager.undo());
     const auto undone = rawValues (p);
     for (int i = 0; i < 95; ++i)
     {
-        const bool onlyAutomated = i == pid::tempo || i >= 91;
-        EXPECT_EQ (undone[(size_t) i], onlyAutomated ? automated[(size_t) i] : before[(size_t) i]) << param (p, i).paramID;
+        const bool stepMovedIt = stepped[(size_t) i] != before[(size_t) i];
+        EXPECT_EQ (undone[(size_t) i], stepMovedIt ? before[(size_t) i] : automated[(size_t) i]) << param (p, i).paramID;
     }
     EXPECT_EQ (p.getHeld().name, "INIT");
 
