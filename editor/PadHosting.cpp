@@ -43,12 +43,6 @@ void VornTarneloEditor::togglePad()
     }
 
     wayBack (true);
-    if (historyPanel != nullptr)
-        toggleHistory();
-    if (randomDock != nullptr)
-        toggleRandomDock();
-    if (resetPanel != nullptr)
-        toggleResetPanel();
 
     const SafePointer<VornTarneloEditor> safe (this);
     auto status = [safe] (const juce::String& text) {

@@ -21,12 +21,6 @@ void VornTarneloEditor::toggleRandomDock()
     }
 
     wayBack (true);
-    if (historyPanel != nullptr)
-        toggleHistory();
-    if (resetPanel != nullptr)
-        toggleResetPanel();
-    if (padPanel != nullptr)
-        togglePad();
 
     const std::vector<ui::RandomDock::Quick> quicks { { "THE PLATE", { "PLATE", "POINTS" } },
                                                       { "THE SOUND", { "TONE", "PLATE", "ECO" } },

@@ -20,12 +20,6 @@ void VornTarneloEditor::toggleResetPanel()
     }
 
     wayBack (true);
-    if (historyPanel != nullptr)
-        toggleHistory();
-    if (randomDock != nullptr)
-        toggleRandomDock();
-    if (padPanel != nullptr)
-        togglePad();
 
     ui::RandomDock::Words words;
     words.title = "RESET";

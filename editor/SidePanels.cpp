@@ -22,6 +22,17 @@ void VornTarneloEditor::wayBack (bool opening)
     {
         if (thanksPage.isVisible() && thanksPage.onClose)
             thanksPage.onClose();
+
+        // One side panel at a time: whichever is open closes through its own toggle, which keeps
+        // its ticks and ends a drag on the pad as a release would.
+        if (historyPanel != nullptr)
+            toggleHistory();
+        if (randomDock != nullptr)
+            toggleRandomDock();
+        if (resetPanel != nullptr)
+            toggleResetPanel();
+        if (padPanel != nullptr)
+            togglePad();
     }
     else if (isShowing())
     {
@@ -81,12 +92,6 @@ void VornTarneloEditor::toggleHistory()
     }
 
     wayBack (true);
-    if (randomDock != nullptr)
-        toggleRandomDock();
-    if (resetPanel != nullptr)
-        toggleResetPanel();
-    if (padPanel != nullptr)
-        togglePad();
 
     historyPanel = std::make_unique<ui::HistoryPanel> (processor.undoManager);
     historyPanel->onClose = closeLater (*historyPanel, &VornTarneloEditor::toggleHistory);
