@@ -35,15 +35,6 @@ struct PadSidePanels : EditorFixture
         return *find<juce::Button> (probe.content(), [tipStart] (juce::Button& b) { return b.getName().startsWith (tipStart); });
     }
     int openPanels() { return (history() != nullptr) + (dock ("RANDOM") != nullptr) + (dock ("RESET") != nullptr) + (probe.padPanel() != nullptr); }
-
-    void SetUp() override
-    {
-        editor->toggleHistory();
-        const bool built = history() != nullptr;
-        editor->toggleHistory();
-        if (! built)
-            GTEST_SKIP() << "the other side panels are not built yet";
-    }
 };
 
 TEST_F (PadSidePanels, OpeningThePadClosesTheOtherPanelThroughItsOwnToggle)
