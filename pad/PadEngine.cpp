@@ -5,6 +5,7 @@
 #include "pad/PadEngine.h"
 #include "pad/PadSettingKeys.h"
 #include "pad/TemplatesFile.h"
+#include "processor/MessageThreadHold.h"
 #include "processor/UserFiles.h"
 
 #include <cmath>
@@ -38,7 +39,7 @@ Engine::Engine (juce::AudioProcessorValueTreeState& tree, Setup setupToUse)
 
 Engine::~Engine()
 {
-    stopTimer();
+    stopTicking();
     {
         const juce::ScopedLock sl (treeLock);
         apvts.state.removeListener (this);
@@ -53,6 +54,11 @@ Engine::~Engine()
                 p->endChangeGesture();
     grabbed = false;
     closeTouch();
+}
+
+void Engine::stopTicking()
+{
+    vorn::stopTimersSafely ([this] { stopTimer(); });
 }
 
 float Engine::axisValue (int i) const

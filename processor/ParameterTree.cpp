@@ -1,4 +1,5 @@
 #include "processor/ParameterTree.h"
+#include "processor/MessageThreadHold.h"
 
 namespace vorn::tarnelo
 {
@@ -12,12 +13,23 @@ namespace
     {
         return juce::MessageManager::existsAndIsCurrentThread();
     }
+
+    /** JUCE's tree runs its timer from its constructor on; the timer is a private base there,
+        which only a C-style cast may name. */
+    juce::Timer& timerOf (juce::AudioProcessorValueTreeState& tree)
+    {
+        return *(juce::Timer*) &tree;
+    }
 } // namespace
 
 ParameterTree::ParameterTree (juce::AudioProcessor& processor, juce::UndoManager* um, const juce::Identifier& type,
                               ParameterLayout layout)
     : juce::AudioProcessorValueTreeState (processor, um, type, std::move (layout))
 {
+    // A host may build the owner on its own thread while the message thread runs timers: no
+    // flush may read the state before the owner has finished building it (startFlushing).
+    timerOf (*this).stopTimer();
+
     const auto& all = processor.getParameters();
     slotAtIndex.resize ((size_t) all.size(), nullptr);
     for (auto* p : all)
@@ -37,6 +49,7 @@ ParameterTree::ParameterTree (juce::AudioProcessor& processor, juce::UndoManager
 
 ParameterTree::~ParameterTree()
 {
+    stopFlushing();
     for (auto& slot : slots)
         slot->param->removeListener (this);
 }
@@ -73,6 +86,16 @@ void ParameterTree::flush()
         return;
     const juce::ScopedLock lock (writeLock);
     flushLocked();
+}
+
+void ParameterTree::startFlushing()
+{
+    timerOf (*this).startTimerHz (10);
+}
+
+void ParameterTree::stopFlushing()
+{
+    vorn::stopTimersSafely ([this] { timerOf (*this).stopTimer(); });
 }
 
 void ParameterTree::timerCallback()

@@ -49,6 +49,11 @@ public:
     /** Brings the state up to date with the parameters. Message thread only; elsewhere it does nothing. */
     void flush();
 
+    /** The flushing timer runs between these two calls: the owner starts it once it is built and
+        stops it before anything the flush reads goes away. */
+    void startFlushing();
+    void stopFlushing();
+
 private:
     struct Slot
     {

@@ -51,11 +51,15 @@ VornTarneloProcessor::VornTarneloProcessor()
     apvts.flush();
     undoManager.clearUndoHistory();
 
+    apvts.startFlushing();
     startTimer (100);
 }
 
 VornTarneloProcessor::~VornTarneloProcessor()
 {
+    // A host may destroy us on its own thread: nothing of ours may run on the message thread
+    // while the parts go away.
+    teardownHold.hold();
     stopTimer();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "processor/MidiMap.h"
+#include "processor/MessageThreadHold.h"
 #include "processor/ParameterTree.h"
 #include "processor/UndoSettle.h"
 #include "pad/PadEngine.h"
@@ -129,6 +130,11 @@ public:
     static juce::File getUserPresetFolder();
 
     // Members, in the order of construction ---------------------------------------------------
+private:
+    /** First, so that it goes last: the whole teardown runs with the message thread held. */
+    vorn::MessageThreadHold teardownHold;
+
+public:
     std::function<void (const juce::String&)> onStatus;
     juce::UndoManager undoManager { 30000, 50 };
     vorn::tarnelo::ParameterTree apvts;

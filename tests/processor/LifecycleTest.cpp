@@ -2,6 +2,8 @@
 #include "sound/FactoryPresets.h"
 #include "TestSupport.h"
 #include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
 
 using namespace testsupport;
 using vorn::tarnelo::getParamSpec;
@@ -168,7 +170,7 @@ TEST (Lifecycle, MidiTargetsAndActionNames)
     EXPECT_EQ (VornTarneloProcessor::getMidiActionName (5), "");
 }
 
-TEST (Lifecycle, TheEditorIsAFreshGenericOne)
+TEST (Lifecycle, EachEditorIsAFreshOne)
 {
     VornTarneloProcessor p;
     std::unique_ptr<juce::AudioProcessorEditor> a (p.createEditor());
@@ -176,4 +178,45 @@ TEST (Lifecycle, TheEditorIsAFreshGenericOne)
     a.reset();
     std::unique_ptr<juce::AudioProcessorEditor> b (p.createEditor());
     EXPECT_NE (b, nullptr);
+}
+
+// A host may destroy an instance on its own thread while the plug-in's message thread is inside
+// one of the instance's timer callbacks (here the parameter tree's flush, held up by a slow
+// listener of the state). The destruction must wait for the callback to end, or the callback
+// goes on in a destroyed instance.
+TEST (Lifecycle, DestroyedOnAHostThreadWaitsForATimerCallbackUnderWay)
+{
+    struct SlowListener : juce::ValueTree::Listener
+    {
+        std::atomic<bool> entered { false }, left { false };
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+        {
+            if (entered.exchange (true))
+                return;
+            juce::Thread::sleep (60);
+            left = true;
+        }
+    };
+    SlowListener listener;
+    auto p = std::make_unique<VornTarneloProcessor>();
+    p->apvts.state.addListener (&listener);
+
+    std::atomic<bool> done { false }, callbackEndedFirst { false };
+    std::thread host ([&]
+    {
+        // A change without a gesture: the next flush writes it, past the history.
+        p->getParameters()[3]->setValueNotifyingHost (0.25f);
+        const auto giveUp = juce::Time::getMillisecondCounter() + 5000;
+        while (! listener.entered && juce::Time::getMillisecondCounter() < giveUp)
+            juce::Thread::yield();
+        p.reset();
+        callbackEndedFirst = listener.left.load();
+        done = true;
+    });
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    host.join();
+
+    EXPECT_TRUE (listener.entered.load()) << "no flush came within 5 s";
+    EXPECT_TRUE (callbackEndedFirst.load());
 }
