@@ -1,7 +1,7 @@
 // What the open editor costs while the instrument plays the 8-voice chord with a full plate of
 // salt (3000 grains):
 //
-//   bench_editor [--runs n] [--seconds s] [--png folder]
+//   bench_editor [--runs n] [--seconds s] [--png folder] [--ticks-only]
 //
 // - ms per full repaint of the window (every component, painted into an image) at scale 1.0 and
 //   1.75, the median of the runs;
@@ -11,6 +11,8 @@
 //   editor, as a share of one core.
 // --png writes the window at scale 1.0 in each skin to editor-vorn.png, editor-paper.png and
 // editor-silver.png in the folder, for a person to look at.
+// --ticks-only measures the ticks and their repaints and nothing else: under callgrind
+// (--toggle-collect on the tick and on paintEntireComponent) it counts what one frame costs.
 //
 // It runs in a fresh HOME, so it neither reads nor changes the user's own settings.
 
@@ -233,6 +235,7 @@ int main (int argc, char** argv)
     int runs = 30;
     double seconds = 10.0;
     juce::String pngFolder;
+    bool ticksOnly = false;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
@@ -240,9 +243,10 @@ int main (int argc, char** argv)
         if (arg == "--runs") runs = std::max (1, next().getIntValue());
         else if (arg == "--seconds") seconds = std::max (1.0, next().getDoubleValue());
         else if (arg == "--png") pngFolder = next();
+        else if (arg == "--ticks-only") ticksOnly = true;
         else
         {
-            std::printf ("usage: bench_editor [--runs n] [--seconds s] [--png folder]\n");
+            std::printf ("usage: bench_editor [--runs n] [--seconds s] [--png folder] [--ticks-only]\n");
             return arg == "--help" ? 0 : 1;
         }
     }
@@ -281,12 +285,16 @@ int main (int argc, char** argv)
 
             for (float scale : { 1.0f, 1.75f })
             {
+                if (ticksOnly)
+                    break;
                 editor.setSize ((int) std::lround (1180 * scale), (int) std::lround (760 * scale));
                 std::printf ("full repaint at %4.2f:      %8.3f ms (median of %d)\n", scale, repaintMs (editor, runs), runs);
             }
         }
 
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        if (ticksOnly)
+            ;
+        else if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             std::printf ("open editor, share of a core: no display (run under xvfb-run)\n");
         else
         {
