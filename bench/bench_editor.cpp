@@ -1,14 +1,15 @@
 // What the open editor costs while the instrument plays the 8-voice chord with a full plate of
 // salt (3000 grains):
 //
-//   bench_editor [--runs n] [--seconds s] [--png folder] [--ticks-only]
+//   bench_editor [--runs n] [--seconds s] [--rounds r] [--png folder] [--ticks-only]
 //
 // - ms per full repaint of the window (every component, painted into an image) at scale 1.0 and
 //   1.75, the median of the runs;
 // - ms per timer tick (picture copy, ripples, captions, hint, status), the median;
 // - with a display: the message thread's CPU time while the editor sits in a window for
 //   `seconds` and the audio runs in real time on its own thread, less the same without the
-//   editor, as a share of one core.
+//   editor, as a share of one core: `rounds` times, without and with the editor in turn, so
+//   that a change in the machine's load falls on both; the median of the differences.
 // --png writes the window at scale 1.0 in each skin to editor-vorn.png, editor-paper.png and
 // editor-silver.png in the folder, for a person to look at.
 // --ticks-only measures the ticks and their repaints and nothing else: under callgrind
@@ -232,7 +233,7 @@ void tolerateXErrors()
 
 int main (int argc, char** argv)
 {
-    int runs = 30;
+    int runs = 30, rounds = 3;
     double seconds = 10.0;
     juce::String pngFolder;
     bool ticksOnly = false;
@@ -242,11 +243,12 @@ int main (int argc, char** argv)
         auto next = [&] { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
         if (arg == "--runs") runs = std::max (1, next().getIntValue());
         else if (arg == "--seconds") seconds = std::max (1.0, next().getDoubleValue());
+        else if (arg == "--rounds") rounds = std::max (1, next().getIntValue());
         else if (arg == "--png") pngFolder = next();
         else if (arg == "--ticks-only") ticksOnly = true;
         else
         {
-            std::printf ("usage: bench_editor [--runs n] [--seconds s] [--png folder] [--ticks-only]\n");
+            std::printf ("usage: bench_editor [--runs n] [--seconds s] [--rounds r] [--png folder] [--ticks-only]\n");
             return arg == "--help" ? 0 : 1;
         }
     }
@@ -293,17 +295,22 @@ int main (int argc, char** argv)
         }
 
         if (ticksOnly)
-            ;
+            std::printf ("open editor, share of a core: not measured (--ticks-only)\n");
         else if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             std::printf ("open editor, share of a core: no display (run under xvfb-run)\n");
         else
         {
             tolerateXErrors();
-            const double without = messageThreadShare (playing, seconds, false);
-            const double with = messageThreadShare (playing, seconds, true);
-            std::printf ("message thread, no editor:  %6.2f %% of a core\n", 100.0 * without);
-            std::printf ("message thread, editor:     %6.2f %% of a core\n", 100.0 * with);
-            std::printf ("open editor, share of a core: %6.2f %%\n", 100.0 * (with - without));
+            std::vector<double> without, with, difference;
+            for (int round = 0; round < rounds; ++round)
+            {
+                without.push_back (messageThreadShare (playing, seconds, false));
+                with.push_back (messageThreadShare (playing, seconds, true));
+                difference.push_back (with.back() - without.back());
+            }
+            std::printf ("message thread, no editor:  %6.2f %% of a core (median of %d)\n", 100.0 * median (without), rounds);
+            std::printf ("message thread, editor:     %6.2f %% of a core (median of %d)\n", 100.0 * median (with), rounds);
+            std::printf ("open editor, share of a core: %6.2f %% (median of %d)\n", 100.0 * median (difference), rounds);
         }
     }
     std::error_code ignored;
