@@ -8,12 +8,11 @@ namespace
 {
     /** The map pixel (0 to count - 1) that the screen pixel starting at `pixel` shows: the
         renderer's nearest-pixel filter maps the pixel's top-left corner back into the image and
-        clamps it at the edges. Where the corner falls exactly on a block's edge, the renderer's
-        single-precision sums usually land just short of it: so does this. */
+        clamps it at the edges. (Where the corner falls exactly on the edge between two map
+        pixels, the renderer's rounding may pick either one; this picks the later.) */
     int mapPixel (int pixel, float start, float length, int count) noexcept
     {
-        const double u = ((double) pixel - start) / length;
-        return juce::jlimit (0, count - 1, (int) std::floor (u * count - 1.0e-4));
+        return juce::jlimit (0, count - 1, (int) std::floor (((double) pixel - start) * count / length));
     }
 
     /** starts[i] = the first of the `pixels` screen pixels from `first` that shows map pixel i

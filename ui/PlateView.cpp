@@ -252,27 +252,16 @@ void PlateView::paintMotionMap (juce::Graphics& g, juce::Rectangle<float> plate)
 void PlateView::paintShadowAndFace (juce::Graphics& g, const juce::Path& path)
 {
     // The face's middle is whole pixels of one opaque colour (`opaqueArea`). It hides the shadow
-    // but for a 2 px band: blending the rest, a plate of pixels at every frame, would change
-    // nothing. Where the view's pixels are the screen's, the middle is filled as a rectangle,
-    // which the renderer does far faster than a path, and the path fills only the rim.
-    const auto middle = opaqueArea();
-    const bool split = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+    // there but for a 2 px band: blending the rest, a plate of pixels at every frame, would
+    // change nothing.
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.excludeClipRegion (middle);
+        g.excludeClipRegion (opaqueArea());
         g.setColour (currentPalette().colours[8].withAlpha ((juce::uint8) 0x33));
         g.fillPath (path, juce::AffineTransform::translation (2, 2));
-        if (split)
-        {
-            g.setColour (plateFace());
-            g.fillPath (path);
-        }
     }
     g.setColour (plateFace());
-    if (split)
-        g.fillRect (middle);
-    else
-        g.fillPath (path);
+    g.fillPath (path);
 }
 
 void PlateView::paintHand (juce::Graphics& g, juce::Rectangle<float> plate)
