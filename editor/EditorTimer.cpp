@@ -122,10 +122,43 @@ void VornTarneloEditor::repaintLiveParts()
                                            plateArea.getBottom() - plateView.getBottom() - 4);
     content.repaint (underPlate.getIntersection (content.getLocalBounds()));
 
-    for (size_t i = 0; i < std::min<size_t> (modules.size(), 3); ++i)
-        content.repaint (modules[i].readout);
+    for (auto box : changedReadoutBoxes())
+        content.repaint (box);
+}
+
+std::vector<juce::Rectangle<int>> VornTarneloEditor::changedReadoutBoxes()
+{
+    // The readout boxes of GENERADOR, TONO, CUERPO and GRANIZO show the parameters, their lines
+    // of text and GRANIZO's steps. Drawing their text is most of what a tick's repaint would
+    // cost there, so a box is repainted when what it shows has changed since the last tick.
+    ShownReadouts now { currentValues(), readoutLines(), {}, picture.hailStep };
+    std::copy (std::begin (picture.hailLevels), std::end (picture.hailLevels), now.hailLevels.begin());
+
+    const auto* was = shownReadouts ? &*shownReadouts : nullptr;
+    const bool values = was == nullptr || now.values != was->values;
+    auto changed = [&] (std::initializer_list<readouts::Line ReadoutLines::*> lines) {
+        for (auto line : lines)
+            if ((now.lines.*line).text != (was->lines.*line).text || (now.lines.*line).tone != (was->lines.*line).tone)
+                return true;
+        return false;
+    };
+
+    std::vector<juce::Rectangle<int>> boxes;
+    if (modules.size() > 2)
+    {
+        if (values || changed ({ &ReadoutLines::generator1, &ReadoutLines::generator2 }))
+            boxes.push_back (modules[0].readout);
+        if (values) // TONO's envelope
+            boxes.push_back (modules[1].readout);
+        if (values || changed ({ &ReadoutLines::plate1, &ReadoutLines::plate2 }))
+            boxes.push_back (modules[2].readout);
+    }
     if (auto* hail = granizo())
-        content.repaint (hail->readout);
+        if (values || now.lines.hail != was->lines.hail || now.hailLevels != was->hailLevels || now.hailStep != was->hailStep)
+            boxes.push_back (hail->readout);
+
+    shownReadouts = std::move (now);
+    return boxes;
 }
 
 void VornTarneloEditor::relabelFxKnobs()

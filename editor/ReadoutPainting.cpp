@@ -93,6 +93,12 @@ void VornTarneloEditor::paintReadouts (juce::Graphics& g)
     const auto v = currentValues();
     const auto* hail = granizo();
 
+    // A parameter moved since the last tick is drawn here with its new value, which the timer's
+    // record of what the boxes show does not know: were it moved back before the next tick, that
+    // tick would find nothing changed and leave the boxes showing the passing value.
+    if (shownReadouts.has_value() && shownReadouts->values != v)
+        shownReadouts.reset();
+
     if (modules.size() > 1 && g.clipRegionIntersects (modules[1].readout))
         paintEnvelope (g, v, modules[1].readout);
     if (hail != nullptr && g.clipRegionIntersects (hail->readout))

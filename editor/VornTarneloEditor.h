@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -169,6 +170,7 @@ private:
     void copyPicture();
     void feedPlateView();
     void repaintLiveParts();
+    std::vector<juce::Rectangle<int>> changedReadoutBoxes();
     void relabelFxKnobs();
     void chooseHint();
     void expireStatus();
@@ -221,6 +223,17 @@ private:
     juce::uint32 statusTime = 0;
     vorn::tarnelo::PlatePicture picture;
     juce::String hint;
+
+    /** What the panels' readout boxes were last asked to show: recorded at each tick, forgotten
+        when a paint draws other values (EditorTimer.cpp, ReadoutPainting.cpp). */
+    struct ShownReadouts
+    {
+        vorn::tarnelo::Values values {};
+        ReadoutLines lines;
+        std::array<float, 16> hailLevels {};
+        int hailStep = -1;
+    };
+    std::optional<ShownReadouts> shownReadouts;
 
     /** The millisecond counter the status line and the ripples are timed by (tests replace it). */
     juce::uint32 (*millisecondCounter)() = &juce::Time::getMillisecondCounter;

@@ -44,6 +44,13 @@ struct EditorProbe
 
     void setHint (const juce::String& text) { editor.hint = text; }
 
+    /** The readout boxes a tick would repaint now, found as the tick finds them. */
+    std::vector<juce::Rectangle<int>> readoutBoxesToRepaint()
+    {
+        editor.copyPicture();
+        return editor.changedReadoutBoxes();
+    }
+
     /** One timer tick, as the 33 ms timer runs it. */
     void tick() { editor.timerCallback(); }
 

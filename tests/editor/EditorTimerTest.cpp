@@ -168,3 +168,75 @@ TEST_F (EditorTimer, ASwitchThatIsOnLiesAboveThePanelThatCoversIt)
     probe.tick();
     EXPECT_TRUE (inFront (pad, freeze));
 }
+
+namespace
+{
+using Boxes = std::vector<juce::Rectangle<int>>;
+
+/** The readout boxes of GENERADOR, TONO, CUERPO and GRANIZO, in the order the timer repaints them. */
+Boxes readoutBoxes (const EditorProbe& probe)
+{
+    Boxes boxes;
+    for (auto& m : probe.modules())
+        if (boxes.size() < 3 || m.title.startsWith ("11"))
+            boxes.push_back (m.readout);
+    return boxes;
+}
+} // namespace
+
+TEST_F (EditorTimer, AReadoutBoxIsRepaintedWhenWhatItShowsChanges)
+{
+    const auto all = readoutBoxes (probe);
+    ASSERT_EQ (all.size(), 4u);
+    const auto generador = all[0], granizo = all[3];
+
+    setPlain (pid::genOn, 1);
+    setPlain (pid::genWithPlay, 1);
+    setPlain (pid::granOn, 1);
+    EXPECT_EQ (probe.readoutBoxesToRepaint(), all); // the first tick draws them all
+    EXPECT_EQ (probe.readoutBoxesToRepaint(), Boxes());
+
+    auto inPicture = [this] (auto change) { return [this, change] { writePicture (change); }; };
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        Boxes repainted;
+    } cases[] = {
+        { "the salt, shown under the plate only", inPicture ([] (PlatePicture& p) { p.grainCount = 500; }), {} },
+        { "the hand on the plate", inPicture ([] (PlatePicture& p) { p.hand = true; }), { generador } },
+        { "the hand lifted", inPicture ([] (PlatePicture& p) { p.hand = false; }), { generador } },
+        { "the song playing", inPicture ([] (PlatePicture& p) { p.running = true; }), { generador, granizo } },
+        { "a hail step's level", inPicture ([] (PlatePicture& p) { p.hailLevels[3] = 0.5f; }), { granizo } },
+        { "the hail's current step", inPicture ([] (PlatePicture& p) { p.hailStep = 3; }), { granizo } },
+        { "TONO's attack", [this] { setPlain (pid::toneAttack, 400); }, all },
+        { "CUERPO's figure", [this] { setPlain (pid::plateFigure, 2); }, all },
+        { "GRANIZO's steps", [this] { setPlain (pid::granLength, 5); }, all },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        EXPECT_EQ (probe.readoutBoxesToRepaint(), c.repainted);
+        EXPECT_EQ (probe.readoutBoxesToRepaint(), Boxes()); // and only once
+    }
+}
+
+TEST_F (EditorTimer, AValuePaintedBetweenTicksAndMovedBackIsRepaintedAtTheNextTick)
+{
+    auto& content = probe.content();
+    ASSERT_FALSE (content.getLocalBounds().isEmpty());
+    setPlain (pid::toneAttack, 10);
+    probe.readoutBoxesToRepaint();
+
+    // Something else repaints the canvas while TONO's attack is briefly elsewhere: the envelope
+    // on the screen shows that attack until the boxes are repainted.
+    setPlain (pid::toneAttack, 900);
+    content.createComponentSnapshot (content.getLocalBounds());
+    setPlain (pid::toneAttack, 10);
+    EXPECT_EQ (probe.readoutBoxesToRepaint(), readoutBoxes (probe));
+
+    // A paint of what the last tick recorded changes nothing.
+    content.createComponentSnapshot (content.getLocalBounds());
+    EXPECT_EQ (probe.readoutBoxesToRepaint(), Boxes());
+}
