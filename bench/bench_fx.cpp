@@ -1,7 +1,13 @@
 // Real-time factor of each shared effect on its own (seconds of audio per second of CPU, the
-// median of several runs, and the same as milliseconds of CPU per second of audio): every CAMBIO type, every ECO type, every ESPACIO room, then the
-// heaviest room and the heaviest insert together. Stereo held chord, 48 kHz, 256-sample blocks,
-// flush-to-zero on as in the engine.
+// median of several runs, and the same as milliseconds of CPU per second of audio): every CAMBIO
+// type, every ECO type, every ESPACIO room, then the heaviest room and the heaviest insert
+// together. Stereo held chord, 48 kHz, 256-sample blocks, flush-to-zero on as in the engine.
+//
+//   bench_fx [--only NAME...]        the figures (of the named types and rooms only)
+//   bench_fx --hash [plain]          fingerprints of every CAMBIO type, one sample a call and in runs
+//   bench_fx --reverb-hash [plain]   fingerprints of every ESPACIO room
+//   bench_fx --echo-hash             fingerprints of every ECO type
+// "plain" runs the plain paths instead of the eight-lane ones; both must print the same.
 
 #include "engine/fx/InsertFx.h"
 #include "engine/fx/InsertParamNames.h"
@@ -84,10 +90,21 @@ double measure (const std::function<void()>& setUp, const std::function<void (in
 
 volatile float sink = 0.0f; // keeps the work from being optimised away
 
-// --hash: a fingerprint of every CAMBIO type's output, bit for bit, at several rates, with the
-// knobs and the mix moved between samples, a stretch of a neighbouring code, a reset and a moved
-// phase on the way. Code changes that must not change the sound must not change these.
-int printInsertHashes()
+void hashPair (std::uint64_t& h, float l, float r)
+{
+    std::uint32_t bits[2];
+    std::memcpy (bits, &l, 4);
+    std::memcpy (bits + 1, &r, 4);
+    for (std::uint32_t v : bits)
+        for (int k = 0; k < 4; ++k)
+            h = (h ^ ((v >> (8 * k)) & 0xffu)) * 1099511628211ull;
+}
+
+// --hash [plain]: a fingerprint of every CAMBIO type's output, bit for bit, at several rates, with
+// the knobs and the mix moved between samples, a stretch of a neighbouring code, a reset and a
+// moved phase on the way; first one sample per call, then runs of 1, 7, 64, 256 and 1000 samples
+// that share their arguments. Code changes that must not change the sound must not change these.
+int printInsertHashes (bool plain)
 {
     const int codes[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15 };
     const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
@@ -99,6 +116,7 @@ int printInsertHashes()
         {
             vorn::InsertFx fx;
             fx.prepare (sr);
+            fx.wideLanes = fx.wideLanes && ! plain;
             juce::ScopedNoDenormals noDenormals;
             const int n = (int) (1.5 * sr);
             for (int i = 0; i < n; ++i)
@@ -117,18 +135,100 @@ int printInsertHashes()
                 if (i == n * 3 / 4)
                     fx.lfoPhase = fx.ringPhase = fx.shiftPhase = 0.8;
                 fx.process (l, r, use, a, b, mix, 0.25 * sr * (1.0 + stretch % 3));
-                std::uint32_t bits[2];
-                std::memcpy (bits, &l, 4);
-                std::memcpy (bits + 1, &r, 4);
-                for (std::uint32_t v : bits)
-                    for (int k = 0; k < 4; ++k)
-                        h = (h ^ ((v >> (8 * k)) & 0xffu)) * 1099511628211ull;
+                hashPair (h, l, r);
             }
         }
-        std::printf ("  CAMBIO %2d %016llx\n", code, (unsigned long long) h);
+        std::printf ("  CAMBIO %2d %016llx", code, (unsigned long long) h);
         all = (all ^ h) * 1099511628211ull;
+
+        // Runs of samples as the engine hands them over.
+        std::uint64_t hr = 1469598103934665603ull;
+        const int runLengths[] = { 1, 7, 64, 256, 1000 };
+        for (double sr : rates)
+            for (int runLength : runLengths)
+            {
+                vorn::InsertFx fx;
+                fx.prepare (sr);
+                fx.wideLanes = fx.wideLanes && ! plain;
+                juce::ScopedNoDenormals noDenormals;
+                const int n = (int) (1.0 * sr);
+                std::vector<float> l ((size_t) n), r ((size_t) n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const double t = i / sr;
+                    l[(size_t) i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t) + 0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 1375.0 * t));
+                    r[(size_t) i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 331.0 * t + 0.5) + (i % 9000 < 40 ? 0.5 : 0.0));
+                }
+                for (int start = 0, call = 0; start < n; start += runLength, ++call)
+                {
+                    const int stretch = (int) ((double) start / sr * 6.0);
+                    const float a = (float) ((stretch * 37) % 101) / 100.0f + (stretch % 5 == 3 ? (float) call * 1.0e-5f : 0.0f);
+                    const float b = (float) ((stretch * 53) % 97) / 96.0f;
+                    const float mix = stretch % 4 == 1 ? 0.5f + 0.5f * (float) (call % 13) / 12.0f : 1.0f;
+                    const int use = stretch % 11 == 7 ? (code == 5 ? 6 : code == 4 ? 5 : code == 11 ? 7 : code + 1) : code;
+                    if (start <= n / 2 && n / 2 < start + runLength)
+                        fx.reset();
+                    const int len = std::min (runLength, n - start);
+                    fx.process (l.data() + start, r.data() + start, len, use, std::min (a, 1.0f), b, mix, 0.25 * sr * (1.0 + stretch % 3));
+                }
+                for (int i = 0; i < n; ++i)
+                    hashPair (hr, l[(size_t) i], r[(size_t) i]);
+            }
+        std::printf ("  runs %016llx\n", (unsigned long long) hr);
+        all = (all ^ hr) * 1099511628211ull;
     }
-    std::printf ("  CAMBIO all %016llx\n", (unsigned long long) all);
+    std::printf ("  CAMBIO all %016llx%s\n", (unsigned long long) all, plain ? " (plain path)" : "");
+    return 0;
+}
+
+// --echo-hash: a fingerprint of every ECO type's output with and without ping-pong, bit for bit,
+// at several rates and block lengths, with the delay, feedback, colour, wow and the type moved
+// between calls.
+int printEchoHashes()
+{
+    const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+    const int blocks[] = { 1, 7, 64, 256, 1000 };
+    std::uint64_t all = 1469598103934665603ull;
+    for (int type = 0; type < 5; ++type) // 4: the type changes between calls
+        for (int ping = 0; ping < 2; ++ping)
+        {
+            std::uint64_t h = 1469598103934665603ull;
+            for (double sr : rates)
+                for (int block : blocks)
+                {
+                    vorn::TapeEcho echo;
+                    echo.prepare (sr);
+                    juce::ScopedNoDenormals noDenormals;
+                    const int n = (int) ((block == 1 ? 0.5 : 1.5) * sr);
+                    std::vector<float> inL ((size_t) n), inR ((size_t) n), outL ((size_t) n, 0.0f), outR ((size_t) n, 0.0f);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const double t = i / sr;
+                        inL[(size_t) i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t) + (i % 7919 == 0 ? 0.8 : 0.0));
+                        inR[(size_t) i] = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 331.0 * t + 0.5) * (i % 20000 < 12000 ? 1.0 : 0.0));
+                    }
+                    vorn::TapeEcho::Params p;
+                    p.mix = 0.7f;
+                    p.pingPong = ping != 0;
+                    for (int start = 0, call = 0; start < n; start += block, ++call)
+                    {
+                        const int stretch = (int) ((double) start / sr * 5.0);
+                        p.type = type < 4 ? type : stretch % 4;
+                        p.delaySamples = (0.01 + (double) ((stretch * 37) % 101) / 60.0) * sr + (stretch % 3 == 1 ? 0.37 * call : 0.0);
+                        p.feedback = stretch % 7 == 3 ? 1.05f : (float) ((stretch * 53) % 97) / 96.0f;
+                        p.colourHz = 1200.0f * std::pow (7.5f, (float) ((stretch * 29) % 11) / 10.0f);
+                        p.wow = (float) ((stretch * 17) % 13) / 12.0f;
+                        const int len = std::min (block, n - start);
+                        echo.process (inL.data() + start, call % 50 == 49 ? nullptr : inR.data() + start,
+                                      outL.data() + start, outR.data() + start, len, p);
+                    }
+                    for (int i = 0; i < n; ++i)
+                        hashPair (h, outL[(size_t) i], outR[(size_t) i]);
+                }
+            std::printf ("  ECO type %d%s %016llx\n", type, ping != 0 ? " PING" : "     ", (unsigned long long) h);
+            all = (all ^ h) * 1099511628211ull;
+        }
+    std::printf ("  ECO all %016llx\n", (unsigned long long) all);
     return 0;
 }
 
@@ -176,14 +276,7 @@ int printReverbHashes (bool plain)
                                         outL.data() + start, outR.data() + start, len, p);
                     }
                     for (int i = 0; i < n; ++i)
-                    {
-                        std::uint32_t bits[2];
-                        std::memcpy (bits, &outL[(size_t) i], 4);
-                        std::memcpy (bits + 1, &outR[(size_t) i], 4);
-                        for (std::uint32_t v : bits)
-                            for (int k = 0; k < 4; ++k)
-                                h = (h ^ ((v >> (8 * k)) & 0xffu)) * 1099511628211ull;
-                    }
+                        hashPair (h, outL[(size_t) i], outR[(size_t) i]);
                 }
             std::printf ("  ESPACIO room %d%s %016llx\n", room, frozen == 1 ? " FREEZE " : frozen == 2 ? " FREEZE~" : "        ",
                          (unsigned long long) h);
@@ -197,7 +290,9 @@ int printReverbHashes (bool plain)
 int main (int argc, char** argv)
 {
     if (argc > 1 && std::string (argv[1]) == "--hash")
-        return printInsertHashes();
+        return printInsertHashes (argc > 2 && std::string (argv[2]) == "plain");
+    if (argc > 1 && std::string (argv[1]) == "--echo-hash")
+        return printEchoHashes();
     if (argc > 1 && std::string (argv[1]) == "--reverb-hash")
         return printReverbHashes (argc > 2 && std::string (argv[2]) == "plain");
 

@@ -155,7 +155,7 @@ struct RunResult
     double landings = 0.0;   // landings per second, on average
 };
 
-bool narrowLanes = false; // --narrow: the four-lane paths even where eight lanes are offered
+bool narrowLanes = false; // --narrow: the plain paths even where eight-lane registers are offered (as VORN_PLAIN_PATH=1)
 
 RunResult render (const Scenario& s, double rate, int blockSize, double seconds, juce::AudioBuffer<float>* keep)
 {

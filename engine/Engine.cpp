@@ -130,7 +130,7 @@ void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
     insert.wideLanes = wideLanes;
     reverb.wideLanes = wideLanes;
 
-    // 1. Song and tempo
+    // The block's set-up, once. Song and tempo: the host's, or the engine's own beat clock.
     block = Block {};
     block.n = n;
     block.hosted = transport.hosted;
@@ -141,7 +141,7 @@ void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
     block.position = transport.hosted ? transport.ppqPosition : beatClock;
     block.beatsPerBar = std::max (1, transport.beatsPerBar);
 
-    // 2. The hand
+    // The hand: coming down, it releases every tone at once.
     const bool handNow = isOn (values, pid::plateHand);
     if (handNow && ! hand)
         for (auto& t : tones)
@@ -150,32 +150,33 @@ void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
     block.genActive = ! hand && isOn (values, pid::genOn)
                       && ! (transport.hosted && ! transport.playing && isOn (values, pid::genWithPlay));
 
-    // 3. Generator voices
+    // The generator holds, retunes or releases its chord.
     glideMs = values[pid::toneGlide];
     runGenerator (values);
 
-    // 4. Movement cycle follows a playing host
+    // The movement cycle follows a playing host.
     const double movePeriod = block.beatsPerBar * getMoveRateBars (choiceOf (values, pid::moveRate, 0, 5));
     if (block.hosted && block.running)
         movePhase = frac (block.position / movePeriod);
 
-    // 5. Plate modes (with WANDER, ROCK and the three points)
+    // The plate's modes for this block, with WANDER, ROCK and the three points.
     setupModes (values, n);
 
-    // 6, 7. Requests from other threads
+    // Requests from other threads: fresh salt (and the restart when the clock starts), a tap.
     serveSaltRequests (values);
     serveTapRequest();
 
-    // 8. Sweep, pitch and tone coefficients; the cycles advance
+    // Sweep, pitch and envelope coefficients of the tones; the two cycles advance.
     toneSettings (values);
     const double sweepPeriod = block.beatsPerBar * getSweepRateBars (choiceOf (values, pid::toneSweepRate, 0, 4));
     sweepPhase = frac (sweepPhase + n * block.beatsPerSample / sweepPeriod);
     movePhase = frac (movePhase + n * block.beatsPerSample / movePeriod);
 
-    // 9, 10. Gains and the settings of clicks, effects, output stage and hail
+    // Mix gains, and the settings of clicks, effects, output stage and hail.
     blockSettings (values);
 
-    // 4. Sub-blocks
+    // Sub-blocks of at most 256 samples: the samples (MIDI, hail, tones, plate, clicks, ticks,
+    // mix, insert), then the echo and the reverb, then the output stage into the buffer.
     hailCheckAt = 0;
     auto midiNext = midi.cbegin();
     const auto midiEnd = midi.cend();
@@ -193,6 +194,7 @@ void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
         blockPeak = std::max (blockPeak, subPeak);
     }
 
+    // End of block: the plate's guard, the beat clock, the meters.
     endOfBlock (n, blockPeak, startTicks);
 }
 

@@ -8,128 +8,48 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/ModeBank.h"
 #include "engine/RandomDraws.h"
 #include "engine/ValueReading.h"
 
-#if defined(__GNUC__) || defined(__clang__)
- // The eight-lane helpers below are always inlined, so no vector crosses a call and the
- // calling convention's note about eight-lane arguments does not apply. (No lambdas in the
- // lane code for the same reason: one left out of line is built for the plain instruction
- // set and takes its vectors by another convention than its eight-lane caller.)
- #pragma GCC diagnostic ignored "-Wpsabi"
- #define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
-#else
- #define TARNELO_ALWAYS_INLINE inline
-#endif
+// The eight-lane helpers below are always inlined, so no vector crosses a call and the
+// calling convention's note about eight-lane arguments does not apply. (No lambdas in the
+// lane code for the same reason: one left out of line is built for the plain instruction
+// set and takes its vectors by another convention than its eight-lane caller.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
 
 namespace vorn::tarnelo
 {
 namespace
 {
-    // The live part of the mode arrays, padded to whole groups of eight (the modes past the
-    // count are cleared, so they add nothing but zeros).
-    struct ModeBank
-    {
-        float *re, *im;
-        const float *cos, *sin, *drive;
-        float *exciterWeight, *pickupLWeight, *pickupRWeight;
-        const float *exciterStep, *pickupLStep, *pickupRStep;
-        int end;
-        float gong;
-        float exciterSum;
-    };
-
-    // The resonator bank, eight modes per step. The vectors are the compiler's own: with eight
-    // lanes to hand they take one register, otherwise two of four, and either way every lane
-    // does the same operations, so both builds of the loop give the same numbers, bit for bit.
-#if defined(__GNUC__) || defined(__clang__)
+    // The resonator bank stepped beside the voices (voicesWithPlate), eight modes per register;
+    // every lane does the operations of the plain form (ModeBank.cpp) in the same order.
     typedef float Lanes8 __attribute__ ((vector_size (32)));
     typedef float AlignedLanes8 __attribute__ ((vector_size (32), aligned (32), may_alias));
 
     TARNELO_ALWAYS_INLINE Lanes8 load8 (const float* p) noexcept { return *reinterpret_cast<const AlignedLanes8*> (p); }
     TARNELO_ALWAYS_INLINE void store8 (float* p, const Lanes8& v) noexcept { *reinterpret_cast<AlignedLanes8*> (p) = v; }
-#else
-    // Elsewhere the same lanes are written out.
-    struct Lanes8
-    {
-        float v[8] {};
-        float operator[] (int i) const noexcept { return v[i]; }
-        friend Lanes8 operator+ (Lanes8 a, Lanes8 b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] += b.v[i]; return a; }
-        friend Lanes8 operator- (Lanes8 a, Lanes8 b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] -= b.v[i]; return a; }
-        friend Lanes8 operator* (Lanes8 a, Lanes8 b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] *= b.v[i]; return a; }
-        friend Lanes8 operator* (Lanes8 a, float b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] *= b; return a; }
-        friend Lanes8 operator+ (Lanes8 a, float b) noexcept { for (int i = 0; i < 8; ++i) a.v[i] += b; return a; }
-        Lanes8& operator+= (Lanes8 b) noexcept { return *this = *this + b; }
-    };
-
-    inline Lanes8 load8 (const float* p) noexcept { Lanes8 r; std::memcpy (r.v, p, sizeof (r.v)); return r; }
-    inline void store8 (float* p, Lanes8 v) noexcept { std::memcpy (p, v.v, sizeof (v.v)); }
-#endif
 
     // Lanes j and j + 4 are added first, then the four in pairs.
     TARNELO_ALWAYS_INLINE float fold (const Lanes8& v) noexcept
     {
-#if defined(__GNUC__) || defined(__clang__)
         typedef float Lanes4 __attribute__ ((vector_size (16)));
         const Lanes4 h = __builtin_shufflevector (v, v, 0, 1, 2, 3) + __builtin_shufflevector (v, v, 4, 5, 6, 7);
         const Lanes4 t = h + __builtin_shufflevector (h, h, 1, 0, 3, 2);
         return t[0] + t[2];
-#else
-        const float a = v[0] + v[4], b = v[1] + v[5], c = v[2] + v[6], d = v[3] + v[7];
-        return (a + b) + (c + d);
-#endif
     }
-
-#if defined(__GNUC__) || defined(__clang__)
-    // Eight lanes as two registers of four, for the plain instruction set: written out, as
-    // the compiler's own eight-lane vectors make slow code there. Lane j < 4 is lo[j], lane
-    // j >= 4 is hi[j - 4]; the bank steps the halves one after the other, with the same
-    // operations lane by lane.
-    typedef float Lanes4 __attribute__ ((vector_size (16)));
-    typedef float AlignedLanes4 __attribute__ ((vector_size (16), aligned (16), may_alias));
-
-    struct LanePair
-    {
-        Lanes4 lo, hi;
-    };
-
-    template <typename V>
-    TARNELO_ALWAYS_INLINE V loadLanes (const float* p) noexcept
-    {
-        if constexpr (std::is_same_v<V, Lanes4>)
-            return *reinterpret_cast<const AlignedLanes4*> (p);
-        else
-            return load8 (p);
-    }
-
-    TARNELO_ALWAYS_INLINE void storeLanes (float* p, const Lanes4& v) noexcept { *reinterpret_cast<AlignedLanes4*> (p) = v; }
-
-    TARNELO_ALWAYS_INLINE float fold (const LanePair& v) noexcept
-    {
-        const Lanes4 h = v.lo + v.hi;
-        return (h[0] + h[1]) + (h[2] + h[3]);
-    }
-#else
-    using LanePair = Lanes8;
-
-    template <typename V>
-    inline V loadLanes (const float* p) noexcept { return load8 (p); }
-#endif
-
-    TARNELO_ALWAYS_INLINE void storeLanes (float* p, const Lanes8& v) noexcept { store8 (p, v); }
 
     // The bank's step for one sample at a time, its running values held in between.
-    template <typename Lanes, bool exciterMoves, bool pickupsMove>
+    template <bool exciterMoves, bool pickupsMove>
     struct ModeSteps
     {
         ModeBank& bank;
         float exciterSum = bank.exciterSum;
         const float gongScale = bank.gong * -0.0015f;
 
-        // One group of modes (eight, or four of the pair's halves): steps them and adds their
-        // parts to the sums.
-        template <typename V>
-        TARNELO_ALWAYS_INLINE void group (int k, float x, float gf, V& accL, V& accR, V& accE) noexcept
+        // One group of eight modes: steps them and adds their parts to the sums.
+        TARNELO_ALWAYS_INLINE void group (int k, float x, float gf, Lanes8& accL, Lanes8& accR, Lanes8& accE) noexcept
         {
             // Distinct arrays: telling the compiler so keeps every value in a register once loaded.
             float* __restrict reP = bank.re;
@@ -141,27 +61,27 @@ namespace
             const float* __restrict sinP = bank.sin;
             const float* __restrict driveP = bank.drive;
 
-            V ew = loadLanes<V> (ewP + k), lw = loadLanes<V> (lwP + k), rw = loadLanes<V> (rwP + k);
-            const V re = loadLanes<V> (reP + k), im = loadLanes<V> (imP + k);
-            const V c = loadLanes<V> (cosP + k), s = loadLanes<V> (sinP + k), d = loadLanes<V> (driveP + k);
+            Lanes8 ew = load8 (ewP + k), lw = load8 (lwP + k), rw = load8 (rwP + k);
+            const Lanes8 re = load8 (reP + k), im = load8 (imP + k);
+            const Lanes8 c = load8 (cosP + k), s = load8 (sinP + k), d = load8 (driveP + k);
             if constexpr (exciterMoves)
             {
-                ew += loadLanes<V> (bank.exciterStep + k);
-                storeLanes (ewP + k, ew);
+                ew += load8 (bank.exciterStep + k);
+                store8 (ewP + k, ew);
             }
             if constexpr (pickupsMove)
             {
-                lw += loadLanes<V> (bank.pickupLStep + k);
-                rw += loadLanes<V> (bank.pickupRStep + k);
-                storeLanes (lwP + k, lw);
-                storeLanes (rwP + k, rw);
+                lw += load8 (bank.pickupLStep + k);
+                rw += load8 (bank.pickupRStep + k);
+                store8 (lwP + k, lw);
+                store8 (rwP + k, rw);
             }
 
-            const V in = (d * x + gf) * ew;
-            const V nextRe = re * c - im * s + in;
-            const V nextIm = re * s + im * c;
-            storeLanes (reP + k, nextRe);
-            storeLanes (imP + k, nextIm);
+            const Lanes8 in = (d * x + gf) * ew;
+            const Lanes8 nextRe = re * c - im * s + in;
+            const Lanes8 nextIm = re * s + im * c;
+            store8 (reP + k, nextRe);
+            store8 (imP + k, nextIm);
 
             accL += nextRe * lw;
             accR += nextRe * rw;
@@ -176,80 +96,23 @@ namespace
             // The GONG feedback makes every sample wait for the previous one's sums, so they
             // are kept short: two sums, of the even and the odd groups, added at the end.
             const int end = bank.end;
-#if defined(__GNUC__) || defined(__clang__)
-            if constexpr (std::is_same_v<Lanes, LanePair>)
+            Lanes8 evenL {}, evenR {}, evenE {}, oddL {}, oddR {}, oddE {};
+            int k = 0;
+            for (; k + 16 <= end; k += 16)
             {
-                // Four lanes at a time, the low halves of every group first: each lane's sums
-                // are the same, and fewer of them are held at once.
-                Lanes4 sums[2][3];
-                for (int half = 0; half < 2; ++half)
-                {
-                    Lanes4 evenL {}, evenR {}, evenE {}, oddL {}, oddR {}, oddE {};
-                    const int h = 4 * half;
-                    int k = 0;
-                    for (; k + 16 <= end; k += 16)
-                    {
-                        group (k + h, x, gf, evenL, evenR, evenE);
-                        group (k + 8 + h, x, gf, oddL, oddR, oddE);
-                    }
-                    if (k < end)
-                        group (k + h, x, gf, evenL, evenR, evenE);
-                    sums[half][0] = evenL + oddL;
-                    sums[half][1] = evenR + oddR;
-                    sums[half][2] = evenE + oddE;
-                    // Keeps the compiler from weaving the two halves together, which runs
-                    // out of registers.
-                    __asm__ volatile ("" ::: "memory");
-                }
-                plateL = fold (LanePair { sums[0][0], sums[1][0] });
-                plateR = fold (LanePair { sums[0][1], sums[1][1] });
-                exciterSum = fold (LanePair { sums[0][2], sums[1][2] });
+                group (k, x, gf, evenL, evenR, evenE);
+                group (k + 8, x, gf, oddL, oddR, oddE);
             }
-            else
-#endif
-            {
-                Lanes evenL {}, evenR {}, evenE {}, oddL {}, oddR {}, oddE {};
-                int k = 0;
-                for (; k + 16 <= end; k += 16)
-                {
-                    group (k, x, gf, evenL, evenR, evenE);
-                    group (k + 8, x, gf, oddL, oddR, oddE);
-                }
-                if (k < end)
-                    group (k, x, gf, evenL, evenR, evenE);
+            if (k < end)
+                group (k, x, gf, evenL, evenR, evenE);
 
-                plateL = fold (evenL + oddL);
-                plateR = fold (evenR + oddR);
-                exciterSum = fold (evenE + oddE);
-            }
+            plateL = fold (evenL + oddL);
+            plateR = fold (evenR + oddR);
+            exciterSum = fold (evenE + oddE);
         }
 
         void finish() noexcept { bank.exciterSum = exciterSum; }
     };
-
-    template <typename Lanes, bool exciterMoves, bool pickupsMove>
-    TARNELO_ALWAYS_INLINE void modeRunOf (ModeBank& bank, int count, const float* drive, float* plateL, float* plateR) noexcept
-    {
-        ModeSteps<Lanes, exciterMoves, pickupsMove> steps { bank };
-        for (int j = 0; j < count; ++j)
-            steps (drive[j], plateL[j], plateR[j]);
-        steps.finish();
-    }
-
-    template <bool exciterMoves, bool pickupsMove>
-    void modeRunNarrow (ModeBank& bank, int count, const float* drive, float* plateL, float* plateR) noexcept
-    {
-        modeRunOf<LanePair, exciterMoves, pickupsMove> (bank, count, drive, plateL, plateR);
-    }
-
-#if VORN_WIDE_LANES
-    template <bool exciterMoves, bool pickupsMove>
-    __attribute__ ((target ("avx2")))
-    void modeRunWide (ModeBank& bank, int count, const float* drive, float* plateL, float* plateR) noexcept
-    {
-        modeRunOf<Lanes8, exciterMoves, pickupsMove> (bank, count, drive, plateL, plateR);
-    }
-#endif
 
     // The tonal voices side by side, voice i in lane i: each lane runs the voice's own
     // envelope and oscillator step for step, and the voices' parts are summed afterwards in
@@ -264,7 +127,6 @@ namespace
         float kA, kR, kD, sustain;
     };
 
-#if defined(__GNUC__) || defined(__clang__)
     typedef int IntLanes8 __attribute__ ((vector_size (32)));
     typedef int IntLanes4 __attribute__ ((vector_size (16)));
     typedef float Lanes4 __attribute__ ((vector_size (16)));
@@ -467,7 +329,7 @@ namespace
     template <int wave, bool exciterMoves, bool pickupsMove>
     struct VoicesIntoPlate
     {
-        ModeSteps<Lanes8, exciterMoves, pickupsMove>& steps;
+        ModeSteps<exciterMoves, pickupsMove>& steps;
         float *heard, *drive, *plateL, *plateR;
 
         TARNELO_ALWAYS_INLINE void operator() (int j, const Lanes8& parts, const Lanes8& drives) noexcept
@@ -486,14 +348,13 @@ namespace
     TARNELO_ALWAYS_INLINE void voicesAndPlateOf (ToneLanes& t, ModeBank& bank, int count, float* heard, float* drive,
                                                  float* plateL, float* plateR) noexcept
     {
-        ModeSteps<Lanes8, exciterMoves, pickupsMove> steps { bank };
+        ModeSteps<exciterMoves, pickupsMove> steps { bank };
         toneLanesOf<wave> (t, count, VoicesIntoPlate<wave, exciterMoves, pickupsMove> { steps, heard, drive, plateL, plateR });
         steps.finish();
     }
 
     using VoicesAndPlate = void (*) (ToneLanes&, ModeBank&, int, float*, float*, float*, float*) noexcept;
 
- #if VORN_WIDE_LANES
     // Only with eight-lane registers: on four the voices one after another are as quick.
     template <int wave, bool exciterMoves, bool pickupsMove>
     __attribute__ ((target ("avx2")))
@@ -509,8 +370,6 @@ namespace
         return exciterMoves ? (pickupsMove ? voicesAndPlateWide<wave, true, true> : voicesAndPlateWide<wave, true, false>)
                             : (pickupsMove ? voicesAndPlateWide<wave, false, true> : voicesAndPlateWide<wave, false, false>);
     }
- #endif
-#endif
 
     // tanh as a rational function of x (odd degree 13 over even degree 6), within 5e-7 of the
     // true value everywhere; inline, so the output stage makes no library calls per sample.
@@ -593,83 +452,12 @@ namespace
         m.dryR[i] = d * m.tones[i] + p * m.plateR[i] + s * m.clickR[i];
     }
 
-#if defined(__GNUC__) || defined(__clang__)
     typedef int IntLanes8 __attribute__ ((vector_size (32)));
 
     template <typename V>
     TARNELO_ALWAYS_INLINE V loadAny (const float* p) noexcept { V v; std::memcpy (&v, p, sizeof (v)); return v; }
     template <typename V>
     TARNELO_ALWAYS_INLINE void storeAny (float* p, const V& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
-    // Samples do not depend on each other here: four or eight side by side, the same operations.
-    template <typename V, bool steady>
-    TARNELO_ALWAYS_INLINE void mixOf (const MixLanes& m, int length) noexcept
-    {
-        constexpr int width = (int) (sizeof (V) / sizeof (float));
-        const V zero {};
-        int i = 0;
-        for (; i + width <= length; i += width)
-        {
-            V d, p, s;
-            if constexpr (steady)
-            {
-                d = m.directGain - zero;
-                p = m.plateGain - zero;
-                s = m.saltGain - zero;
-            }
-            else
-            {
-                d = loadAny<V> (m.direct + i);
-                p = loadAny<V> (m.plate + i);
-                s = loadAny<V> (m.salt + i);
-            }
-            const V t = loadAny<V> (m.tones + i);
-            storeAny (m.dryL + i, d * t + p * loadAny<V> (m.plateL + i) + s * loadAny<V> (m.clickL + i));
-            storeAny (m.dryR + i, d * t + p * loadAny<V> (m.plateR + i) + s * loadAny<V> (m.clickR + i));
-        }
-        for (; i < length; ++i)
-            mixSample<steady> (m, i);
-    }
-
-    template <bool steady>
-    void mixNarrow (const MixLanes& m, int length) noexcept { mixOf<Lanes4, steady> (m, length); }
-
- #if VORN_WIDE_LANES
-    template <bool steady>
-    __attribute__ ((target ("avx2"))) void mixWide (const MixLanes& m, int length) noexcept { mixOf<Lanes8, steady> (m, length); }
- #endif
-
-    // a + b and c + d, side by side (the reverb's input: dry + echo).
-    template <typename V>
-    TARNELO_ALWAYS_INLINE void sumsOf (const float* a, const float* b, const float* c, const float* d,
-                                       float* ab, float* cd, int length) noexcept
-    {
-        constexpr int width = (int) (sizeof (V) / sizeof (float));
-        int i = 0;
-        for (; i + width <= length; i += width)
-        {
-            storeAny (ab + i, loadAny<V> (a + i) + loadAny<V> (b + i));
-            storeAny (cd + i, loadAny<V> (c + i) + loadAny<V> (d + i));
-        }
-        for (; i < length; ++i)
-        {
-            ab[i] = a[i] + b[i];
-            cd[i] = c[i] + d[i];
-        }
-    }
-
-    void sumsNarrow (const float* a, const float* b, const float* c, const float* d, float* ab, float* cd, int length) noexcept
-    {
-        sumsOf<Lanes4> (a, b, c, d, ab, cd, length);
-    }
-
- #if VORN_WIDE_LANES
-    __attribute__ ((target ("avx2")))
-    void sumsWide (const float* a, const float* b, const float* c, const float* d, float* ab, float* cd, int length) noexcept
-    {
-        sumsOf<Lanes8> (a, b, c, d, ab, cd, length);
-    }
- #endif
 
     /** The output stage's input, L + effects and R + effects, as pairs (L then R of each
         sample), and per sample the value the follower takes it by: it takes the larger of
@@ -716,14 +504,12 @@ namespace
         inputPairsOf<Lanes4, IntLanes4> (dryL, fxL, dryR, fxR, length, pairs, follow);
     }
 
- #if VORN_WIDE_LANES
     __attribute__ ((target ("avx2")))
     void inputPairsWide (const float* dryL, const float* fxL, const float* dryR, const float* fxR,
                          int length, float* pairs, float* follow) noexcept
     {
         inputPairsOf<Lanes8, IntLanes8> (dryL, fxL, dryR, fxR, length, pairs, follow);
     }
- #endif
 
     // The output stage's running values through a stretch, both sides at once: lanes 0 and 1
     // are L and R; lanes 2 and 3 carry the next sample along and are never read.
@@ -851,7 +637,6 @@ namespace
         filterRunOf<lossOn> (f, pairs, followIn, length, y);
     }
 
- #if VORN_WIDE_LANES
     // The same four-lane operations in the three-operand encoding, which saves the copies.
     template <bool lossOn>
     __attribute__ ((target ("avx2")))
@@ -859,7 +644,6 @@ namespace
     {
         filterRunOf<lossOn> (f, pairs, followIn, length, y);
     }
- #endif
 
     // softClip lane by lane: the same operations, so the same numbers.
     template <typename V, typename IV>
@@ -966,15 +750,12 @@ namespace
                         : clipAndWidenOf<Lanes4, IntLanes4, false> (o, length, largest);
     }
 
- #if VORN_WIDE_LANES
     __attribute__ ((target ("avx2")))
     bool clipAndWidenWide (const OutputLanes& o, int length, float& largest) noexcept
     {
         return o.steady ? clipAndWidenOf<Lanes8, IntLanes8, true> (o, length, largest)
                         : clipAndWidenOf<Lanes8, IntLanes8, false> (o, length, largest);
     }
- #endif
-#endif
 } // namespace
 
 //==================================================================================================
@@ -1072,7 +853,6 @@ void Engine::toneRun (int count, float* heard, float* drive) noexcept
 
 void Engine::voicesAndPlate (int count, float* heard, float* drive, float* plateL, float* plateR) noexcept
 {
-#if VORN_WIDE_LANES
     // With more than two voices that draw nothing, the voices run side by side through the
     // whole stretch (within it nothing changes whether a voice is held), the plate with them.
     int sounding = 0;
@@ -1083,14 +863,12 @@ void Engine::voicesAndPlate (int count, float* heard, float* drive, float* plate
         voicesWithPlate (count, heard, drive, plateL, plateR);
         return;
     }
-#endif
     toneRun (count, heard, drive);
     modeRun (count, drive, plateL, plateR);
 }
 
 void Engine::voicesWithPlate (int count, float* heard, float* drive, float* plateL, float* plateR) noexcept
 {
-#if VORN_WIDE_LANES
     const float kA = block.kA, kR = block.kR, kD = block.kD, sustain = block.sustain;
     const float toneLevel = block.toneLevel;
     const bool handOn = hand;
@@ -1156,9 +934,6 @@ void Engine::voicesWithPlate (int count, float* heard, float* drive, float* plat
         }
     }
     blockToneLevel = lanes.top;
-#else
-    juce::ignoreUnused (count, heard, drive, plateL, plateR);
-#endif
 }
 
 void Engine::toneVoices (int count, float* heard, float* drive) noexcept
@@ -1288,31 +1063,9 @@ void Engine::modeRun (int count, const float* drive, float* plateL, float* plate
 {
     ModeBank bank { modeRe, modeIm, modeCos, modeSin, modeDrive, exciterWeight, pickupLWeight, pickupRWeight,
                     exciterStep, pickupLStep, pickupRStep, (modeCount + 7) & ~7, block.gong, exciterSum };
-
     // Ramps that stand still this block (points at rest) are skipped: adding a zero step
     // changes nothing.
-    const int variant = (block.exciterMoves ? 2 : 0) + (block.pickupsMove ? 1 : 0);
-#if VORN_WIDE_LANES
-    if (wideLanes)
-    {
-        switch (variant)
-        {
-            case 3: modeRunWide<true, true> (bank, count, drive, plateL, plateR); break;
-            case 2: modeRunWide<true, false> (bank, count, drive, plateL, plateR); break;
-            case 1: modeRunWide<false, true> (bank, count, drive, plateL, plateR); break;
-            default: modeRunWide<false, false> (bank, count, drive, plateL, plateR); break;
-        }
-        exciterSum = bank.exciterSum;
-        return;
-    }
-#endif
-    switch (variant)
-    {
-        case 3: modeRunNarrow<true, true> (bank, count, drive, plateL, plateR); break;
-        case 2: modeRunNarrow<true, false> (bank, count, drive, plateL, plateR); break;
-        case 1: modeRunNarrow<false, true> (bank, count, drive, plateL, plateR); break;
-        default: modeRunNarrow<false, false> (bank, count, drive, plateL, plateR); break;
-    }
+    runModes (bank, count, drive, plateL, plateR, block.exciterMoves, block.pickupsMove, wideLanes);
     exciterSum = bank.exciterSum;
 }
 
@@ -1404,19 +1157,11 @@ void Engine::renderSubBlock (const Values& values, int start, int length,
         directGain = d;
     }
 
+    // Samples do not depend on each other here; the compiler takes them several at a time.
     const MixLanes mix { toneSums, plates[0], plates[1], clickOut[0], clickOut[1],
                          directGains, plateGains, saltGains, directGain, plateGain, saltGain, dryL, dryR };
-#if defined(__GNUC__) || defined(__clang__)
- #if VORN_WIDE_LANES
-    if (wideLanes)
-        steady ? mixWide<true> (mix, length) : mixWide<false> (mix, length);
-    else
- #endif
-        steady ? mixNarrow<true> (mix, length) : mixNarrow<false> (mix, length);
-#else
     for (int i = 0; i < length; ++i)
         steady ? mixSample<true> (mix, i) : mixSample<false> (mix, i);
-#endif
 
     // 8. CAMBIO rests after two seconds of silence: the count looks at the mix before the insert.
     const auto quiet = [] (float l, float r) { return std::abs (l) < 1e-6f && std::abs (r) < 1e-6f; };
@@ -1475,20 +1220,12 @@ void Engine::runEffects (int length)
 
     if (block.spaceOn)
     {
-#if defined(__GNUC__) || defined(__clang__)
- #if VORN_WIDE_LANES
-        if (wideLanes)
-            sumsWide (work[0], effectsL, work[1], effectsR, work[4], work[5], length);
-        else
- #endif
-            sumsNarrow (work[0], effectsL, work[1], effectsR, work[4], work[5], length);
-#else
+        // The reverb hears the dry signal and the echo.
         for (int i = 0; i < length; ++i)
         {
             work[4][i] = work[0][i] + effectsL[i];
             work[5][i] = work[1][i] + effectsR[i];
         }
-#endif
         reverb.process (work[4], work[5], effectsL, effectsR, length, block.space);
     }
 }
@@ -1520,7 +1257,6 @@ inline void Engine::lossSample (float (&s)[2], float follow) noexcept
 
 float Engine::outputStage (int length, float* outL, float* outR, float* mono)
 {
-#if defined(__GNUC__) || defined(__clang__)
     // The filters and the gain ramps run sample by sample, both sides at once; the clipper and
     // the stereo width, which look at one sample at a time, then run over the whole stretch in
     // lanes. A sample that comes out as not a number restarts the filters from that sample on:
@@ -1529,11 +1265,9 @@ float Engine::outputStage (int length, float* outL, float* outR, float* mono)
 
     // The input as pairs, L then R, and what the follower takes of each sample.
     alignas (32) float pairs[2 * subBlockSize + 2], followIn[subBlockSize], y[2 * subBlockSize + 2];
- #if VORN_WIDE_LANES
     if (wideLanes)
         inputPairsWide (work[0], work[2], work[1], work[3], length, pairs, followIn);
     else
- #endif
         inputPairsNarrow (work[0], work[2], work[1], work[3], length, pairs, followIn);
 
     const Lanes4 zero {};
@@ -1552,11 +1286,9 @@ float Engine::outputStage (int length, float* outL, float* outR, float* mono)
     f.holdLength = b.holdLength;
     f.quant = b.quant;
     f.loss = b.loss;
- #if VORN_WIDE_LANES
     if (wideLanes)
         b.lossOn ? filterRunWide<true> (f, pairs, followIn, length, y) : filterRunWide<false> (f, pairs, followIn, length, y);
     else
- #endif
         b.lossOn ? filterRunNarrow<true> (f, pairs, followIn, length, y) : filterRunNarrow<false> (f, pairs, followIn, length, y);
 
     // The output gain and the width: a ramp whose next step leaves it as it is stays there.
@@ -1579,11 +1311,9 @@ float Engine::outputStage (int length, float* outL, float* outR, float* mono)
     const OutputLanes lanes { y, gains, widths, gain, wide, steady, b.driveGain, b.makeUp, outL, outR, mono };
     float largest;
     bool broken;
- #if VORN_WIDE_LANES
     if (wideLanes)
         broken = ! clipAndWidenWide (lanes, length, largest);
     else
- #endif
         broken = ! clipAndWidenNarrow (lanes, length, largest);
 
     if (! broken)
@@ -1609,7 +1339,6 @@ float Engine::outputStage (int length, float* outL, float* outR, float* mono)
         return largest;
     }
     // Nothing of the state was kept.
-#endif
     return outputStageOneByOne (length, outL, outR, mono);
 }
 

@@ -7,25 +7,16 @@
 #include <limits>
 #include <type_traits>
 
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
- #include <immintrin.h>
-#endif
+#include <immintrin.h>
 
 #include "engine/RandomDraws.h"
 #include "engine/ValueReading.h"
 #include "sound/SaltDirections.h"
 
-// The click bank steps its voices four at a time. GCC and Clang give us portable four-lane
-// vectors, and eight-lane ones where the processor has them (the grid uses those too);
-// elsewhere the voices are stepped one by one.
-#if defined(__GNUC__) || defined(__clang__)
- #define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
- #define TARNELO_NEVER_INLINE __attribute__ ((noinline))
- #define TARNELO_CLICK_LANES 1
-#else
- #define TARNELO_ALWAYS_INLINE inline
- #define TARNELO_NEVER_INLINE
-#endif
+// The click bank steps its voices four at a time, on four-lane vectors, or eight where the
+// processor has eight-lane ones (the grid uses those too).
+#define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+#define TARNELO_NEVER_INLINE __attribute__ ((noinline))
 
 namespace vorn::tarnelo
 {
@@ -38,7 +29,6 @@ namespace
 {
     constexpr float ln1000 = 6.907755f;
 
-#if TARNELO_CLICK_LANES
     typedef float Lanes __attribute__ ((vector_size (16)));
     typedef int IntLanes __attribute__ ((vector_size (16)));
     typedef float AlignedLanes __attribute__ ((vector_size (16), aligned (16), may_alias));
@@ -48,18 +38,11 @@ namespace
     inline void store (float* p, Lanes v) noexcept { *reinterpret_cast<AlignedLanes*> (p) = v; }
     inline IntLanes loadInts (const int* p) noexcept { return *reinterpret_cast<const AlignedIntLanes*> (p); }
     inline void storeInts (int* p, IntLanes v) noexcept { *reinterpret_cast<AlignedIntLanes*> (p) = v; }
-#endif
 
-#if ! TARNELO_CLICK_LANES
-    typedef float Lanes; // a stand-in: without vectors the grid is summed cell by cell
-#endif
-
-#if VORN_WIDE_LANES
     typedef float WideLanes __attribute__ ((vector_size (32)));
     typedef int WideIntLanes __attribute__ ((vector_size (32)));
     typedef float AlignedWideLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
     typedef int AlignedWideIntLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
-#endif
 
     // The motion grid from the modes that take part: per cell the sum of their squared
     // motion, summed in mode order (the roots are taken afterwards).
@@ -72,16 +55,13 @@ namespace
         constexpr int cells = Engine::gridSize * Engine::gridSize;
         static_assert (cells % stretch == 0);
 
-#if TARNELO_CLICK_LANES
         // Vectors of the width the caller's instruction set has.
         constexpr int width = (int) (sizeof (Vector) / sizeof (float));
         constexpr int vectors = stretch / width;
         for (int c0 = 0; c0 < cells; c0 += stretch)
         {
             Vector sums[vectors] {};
- #if defined(__GNUC__) && ! defined(__clang__)
   #pragma GCC unroll 4
- #endif
             for (int j = 0; j < parts; ++j)
             {
                 const float q = partQ[j];
@@ -96,23 +76,6 @@ namespace
             }
             std::memcpy (grid + c0, sums, sizeof (sums));
         }
-#else
-        for (int c0 = 0; c0 < cells; c0 += stretch)
-        {
-            float sums[stretch] {};
-            for (int j = 0; j < parts; ++j)
-            {
-                const float q = partQ[j];
-                const float* v = partView[j] + c0;
-                for (int c = 0; c < stretch; ++c)
-                {
-                    const float t = q * v[c];
-                    sums[c] += t * t;
-                }
-            }
-            std::copy (sums, sums + stretch, grid + c0);
-        }
-#endif
     }
 
     // Each cell becomes its root; returns the largest cell, at least 1e-6.
@@ -133,7 +96,6 @@ namespace
         return rootsOfGrid (grid);
     }
 
-#if VORN_WIDE_LANES
     // The same work eight cells at a time; every cell is computed alone, so the numbers agree.
     __attribute__ ((target ("avx2")))
     float motionGridWide (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
@@ -155,12 +117,6 @@ namespace
             result = std::max (result, lanes[j]);
         return result;
     }
-#else
-    float motionGridWide (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
-    {
-        return motionGridNarrow (grid, partQ, partView, parts);
-    }
-#endif
 
     // The plate's motion under each grain: a bilinear read of the grid at column coordinate
     // 32x - 0.5 and row coordinate 32y - 0.5, both held inside the grid.
@@ -204,7 +160,6 @@ namespace
         return listMovers (motion, alive, threshold, movers, excess, 0, count, 0);
     }
 
-#if VORN_WIDE_LANES
     // For each pattern of eight movers: their lanes in order, one byte each, and how many.
     struct MoverLanes
     {
@@ -269,27 +224,10 @@ namespace
         motionUnderGrains (grid, xs + i, ys + i, motion + i, count - i);
         return listMovers (motion, alive, threshold, movers, excess, i, count, listed);
     }
-#else
-    int motionUnderGrainsWide (const float* grid, const float* xs, const float* ys, float* motion, int count,
-                               const bool* alive, float threshold, int* movers, float* excess) noexcept
-    {
-        return motionUnderGrainsNarrow (grid, xs, ys, motion, count, alive, threshold, movers, excess);
-    }
-#endif
 
     inline int lowestBit (std::uint32_t bits) noexcept
     {
-#if defined(__GNUC__) || defined(__clang__)
         return __builtin_ctz (bits);
-#else
-        int i = 0;
-        while ((bits & 1u) == 0)
-        {
-            bits >>= 1;
-            ++i;
-        }
-        return i;
-#endif
     }
 
     // A grain's place as a pour lays it: uniform on the unit square, inside the disc on ROUND.
@@ -363,7 +301,6 @@ namespace
         float level, rotCos, rotSin, gainL, gainR;
     };
 
-#if TARNELO_CLICK_LANES
     // One run of voices (eight, or four of a group's halves) with its state held in registers.
     template <typename V, typename IV>
     struct ClickUnit
@@ -711,7 +648,6 @@ namespace
         std::fill (clickR + sounding, clickR + count, 0.0f);
     }
 
- #if VORN_WIDE_LANES
     // Eight lanes at a time, the same sums; folded with left in lanes 0-3 and right in lanes
     // 4-7 of one register, so both sides fold in the same three additions as above.
     __attribute__ ((target ("avx2")))
@@ -756,44 +692,6 @@ namespace
         std::fill (clickL + sounding, clickL + count, 0.0f);
         std::fill (clickR + sounding, clickR + count, 0.0f);
     }
- #endif
-#else
-    // Without vectors: sample by sample, the voices one by one.
-    TARNELO_NEVER_INLINE void stepClicksNarrow (Engine::ClickVoices& voices, int count, float* clickL, float* clickR) noexcept
-    {
-        for (int j = 0; j < count; ++j)
-        {
-            float sumL = 0.0f, sumR = 0.0f;
-            const bool any = voices.sounding != 0;
-            std::uint32_t groups = voices.sounding;
-            while (groups != 0)
-            {
-                const int g = lowestBit (groups);
-                groups &= groups - 1;
-                for (int v = 8 * g; v < 8 * g + 8; ++v)
-                {
-                    if (voices.samplesLeft[v] <= 0)
-                        continue;
-                    const float re = voices.re[v], im = voices.im[v];
-                    const float c = voices.rotCos[v], s = voices.rotSin[v];
-                    const float nextIm = re * s + im * c;
-                    voices.re[v] = re * c - im * s;
-                    voices.im[v] = nextIm;
-                    --voices.samplesLeft[v];
-                    sumL += nextIm * voices.gainL[v];
-                    sumR += nextIm * voices.gainR[v];
-                }
-                if (--voices.groupLeft[g] <= 0)
-                {
-                    voices.groupLeft[g] = 0;
-                    voices.sounding &= ~(1u << g);
-                }
-            }
-            clickL[j] = any ? 0.0f + sumL : 0.0f;
-            clickR[j] = any ? 0.0f + sumR : 0.0f;
-        }
-    }
-#endif
 } // namespace
 
 // Without vectors the bank steps between the samples where clicks start; this starts them.
@@ -824,7 +722,6 @@ TARNELO_NEVER_INLINE void Engine::startClicks (int now) noexcept
 void Engine::clickRun (int count, float* clickL, float* clickR) noexcept
 {
     // The stretch ends before the next control tick, so the tick counter runs on by one a sample.
-#if TARNELO_CLICK_LANES
     // The clicks that start in it take their voices in turn; the bank steps through the whole
     // stretch at once, each group starting its clicks' voices at their samples.
     ClickStart starts[numPendingClicks];
@@ -853,33 +750,10 @@ void Engine::clickRun (int count, float* clickL, float* clickR) noexcept
         std::fill (clickR, clickR + count, 0.0f);
         return;
     }
- #if VORN_WIDE_LANES
     if (wideLanes)
         stepClicksWide (voices, count, starts, startCount, clickL, clickR);
     else
- #endif
         stepClicksNarrow (voices, count, starts, startCount, clickL, clickR);
-#else
-    // The bank steps between the samples where clicks start.
-    for (int j = 0; j < count;)
-    {
-        const int now = tickCounter + j;
-        if (clickCursor < clickCount && clicks[clickCursor].offset <= now)
-            startClicks (now);
-        const int end = clickCursor < clickCount ? std::min (count, clicks[clickCursor].offset - tickCounter) : count;
-
-        if (voices.sounding == 0)
-        {
-            std::fill (clickL + j, clickL + end, 0.0f);
-            std::fill (clickR + j, clickR + end, 0.0f);
-        }
-        else
-        {
-            stepClicksNarrow (voices, end - j, clickL + j, clickR + j);
-        }
-        j = end;
-    }
-#endif
 }
 
 //==================================================================================================
@@ -909,7 +783,6 @@ namespace
         return odd;
     }
 
-#if VORN_WIDE_LANES
     // Eight movers at a time: divisions and roots are exact lane by lane, so the numbers agree.
     __attribute__ ((target ("avx2")))
     bool jumpOddsWide (const float* excess, int count, float ratio, juce::uint64* bounds, float* reach) noexcept
@@ -931,25 +804,15 @@ namespace
         // (a lane past `count` may say so too: then the walk merely checks for nothing)
         return _mm256_movemask_ps (odd) != 0;
     }
-#else
-    bool jumpOddsWide (const float* excess, int count, float ratio, juce::uint64* bounds, float* reach) noexcept
-    {
-        return jumpOddsNarrow (excess, count, ratio, bounds, reach);
-    }
-#endif
 
     // x < bound ? below : otherwise, as a conditional move: the compiler would rather branch,
     // and the outcome is a coin toss that no predictor guesses.
     TARNELO_ALWAYS_INLINE juce::uint64 pickBelow (juce::uint64 x, juce::uint64 bound, juce::uint64 below,
                                                   juce::uint64 otherwise) noexcept
     {
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
         asm ("cmpq %[bound], %[x]\n\tcmovbq %[below], %[out]"
              : [out] "+r" (otherwise) : [x] "r" (x), [bound] "r" (bound), [below] "r" (below) : "cc");
         return otherwise;
-#else
-        return x < bound ? below : otherwise;
-#endif
     }
 
     // Walks the salt generator (raised) over a list of grains that may jump: the one at place m
@@ -964,9 +827,7 @@ namespace
     {
         juce::uint64 r = raised;
         std::uint64_t listed = 0;
-#if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC unroll 2
-#endif
+#pragma GCC unroll 2
         for (int m = 0; m < count; ++m)
         {
             const juce::uint64 bound = boundOf (m);
@@ -984,14 +845,9 @@ namespace
                     continue;
                 }
             }
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
             // below the bound: take r3 and count the jumper (the carry of the comparison)
             asm ("cmpq %[bound], %[r]\n\tcmovbq %[r3], %[r]\n\tadcq $0, %[listed]"
                  : [r] "+r" (r), [listed] "+r" (listed) : [bound] "rm" (bound), [r3] "r" (r3) : "cc");
-#else
-            listed += r < bound ? 1 : 0;
-            r = r < bound ? r3 : r;
-#endif
         }
         raised = r;
         return (int) listed;
@@ -1003,7 +859,6 @@ namespace
         const auto boundOf = [bounds] (int m) { return bounds[m]; };
         if (odd)
             return pickJumpers<true> (raised, count, boundOf, jumpers, after);
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
         // The same walk with the registers spelled out: the compiler's version of it copies
         // the count and the bound about.
         juce::uint64 r = raised;
@@ -1012,7 +867,7 @@ namespace
         const juce::uint64 c1 = RandomDraws::leaps[1].c << 16, c3 = RandomDraws::leaps[3].c << 16;
         // One mover: r3 and r1 from r; list it at `listed`; below its bound r takes r3 and the
         // carry counts it.
- #define TARNELO_PICK_ONE(placeOperand, offset)                                  \
+#define TARNELO_PICK_ONE(placeOperand, offset)                                  \
             "movq %[r], %[r3]\n\t"                                              \
             "imulq %[a3], %[r3]\n\t"                                            \
             "imulq %[a1], %[r]\n\t"                                             \
@@ -1047,9 +902,6 @@ namespace
  #undef TARNELO_PICK_ONE
         raised = r;
         return (int) listed;
-#else
-        return pickJumpers<false> (raised, count, boundOf, jumpers, after);
-#endif
     }
 
     TARNELO_NEVER_INLINE int pickKickedJumpers (juce::uint64& raised, int count, juce::uint64 bound, int* jumpers,
@@ -1088,7 +940,6 @@ namespace
         return listNear (xs, ys, alive, k, dist, near, 0, count, 0);
     }
 
-#if VORN_WIDE_LANES
     // Eight slots at a time, the same operations lane by lane (the root is exact in each).
     __attribute__ ((target ("avx2")))
     int listNearWide (const float* xs, const float* ys, const bool* alive, const KickReach& k, float* dist,
@@ -1115,13 +966,6 @@ namespace
         }
         return listNear (xs, ys, alive, k, dist, near, i, count, listed);
     }
-#else
-    int listNearWide (const float* xs, const float* ys, const bool* alive, const KickReach& k, float* dist,
-                      int* near, int count) noexcept
-    {
-        return listNearNarrow (xs, ys, alive, k, dist, near, count);
-    }
-#endif
 
     struct JumpSettings
     {
@@ -1214,7 +1058,6 @@ namespace
             moveJumper (e, n, s, t);
     }
 
-#if VORN_WIDE_LANES
     // RandomDraws::behindRaised of four raised states: (r - c) x a (mod 2^64) from 32-bit products.
     __attribute__ ((target ("avx2")))
     inline __m256i raisedBehind (__m256i r) noexcept
@@ -1357,12 +1200,6 @@ namespace
         for (; n < jumpers; ++n)
             moveJumper (e, n, s, t);
     }
-#else
-    void moveJumpersWide (const JumpArrays& e, int jumpers, const JumpSettings& s, JumpTally& t) noexcept
-    {
-        moveJumpersNarrow (e, jumpers, s, t);
-    }
-#endif
 
     // The n-th click of a tick (n <= 2 x maxGrains: a grain jumps and is kicked at most once
     // each) is kept when intOf (draw, n) < 12, i.e. when draw x n < 12 x 2^32, i.e. when the
@@ -1390,9 +1227,7 @@ namespace
     {
         juce::uint64 r = raised, n = (juce::uint64) clicking + 1;
         int c = from;
-#if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC unroll 2
-#endif
+#pragma GCC unroll 2
         for (; c < to; ++c, ++n)
         {
             juce::uint64 keep;

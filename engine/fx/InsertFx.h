@@ -69,7 +69,7 @@ public:
     // samples old and writes its own values over it.
     alignas (16) float hilbertState[4][2][2][4] {};
     int hilbertSlot = 0;
-    float quadraturePrev[2] {};
+    float inPhasePrev[2] {}; // FREQ SHIFT: the in-phase chain's output of the previous sample
     float shiftOut[2] {};
     double shiftPhase = 0.0;
 
@@ -118,13 +118,47 @@ private:
     /** One sample of the code, with the arguments taken. */
     void run (float& l, float& r, int code) noexcept;
 
-    // Runs of samples with the arguments taken: each code's own loop where it has one, chosen
-    // for the wide or the plain instruction set; the rest one sample at a time.
+    // One file per insert type (inserts/): the settings it works out from A and B, its
+    // one-sample step, and its run of samples, plain or on eight-lane registers (wide), which
+    // gives the same numbers.
+    void driveSettings (float a, float b) noexcept;
+    void driveStep (const float* x, float* y, float b) noexcept;
+    void driveRun (float* l, float* r, int n, bool wide) noexcept;
+    void foldSettings (float a, float b) noexcept;
+    void foldStep (const float* x, float* y) noexcept;
+    void foldRun (float* l, float* r, int n, bool wide) noexcept;
+    void lofiSettings (float a, float b) noexcept;
+    void lofiStep (const float* x, float* y) noexcept;
+    void lofiRun (float* l, float* r, int n) noexcept;
+    void chorusSettings (float a, float b) noexcept;
+    void chorusRun (float* l, float* r, int n, bool wide) noexcept;
+    void phaserSettings (float a, float b) noexcept;
+    void phaserRun (float* l, float* r, int n, bool wide) noexcept;
+    void flangerSettings (float a, float b) noexcept;
+    void flangerRun (float* l, float* r, int n, bool wide) noexcept;
+    void ringSettings (float a, float b) noexcept;
+    void ringStep (const float* x, float* y, float b) noexcept;
+    void ringRun (float* l, float* r, int n) noexcept;
+    void stutterStep (const float* x, float* y, double samplesPerBeat, float a, float b) noexcept;
+    void stutterRun (float* l, float* r, int n) noexcept;
+    void resonatorSettings (float a, float b) noexcept;
+    void resonatorStep (const float* x, float* y) noexcept;
+    void resonatorRun (float* l, float* r, int n, bool wide) noexcept;
+    void tapeStopSettings (float a, float b) noexcept;
+    void tapeStopStep (const float* x, float* y) noexcept;
+    void tapeStopRun (float* l, float* r, int n, bool wide) noexcept;
+    void freqShiftSettings (float a, float b) noexcept;
+    void freqShiftRun (float* l, float* r, int n, bool wide) noexcept;
+    void filterSettings (float a, float b, bool dj) noexcept;
+    void filterStep (const float* x, float* y, bool saturating) noexcept;
+    void filterRun (float* l, float* r, int n, bool wide) noexcept;
+
+    /** A run of samples with the arguments taken: the code's own run, or one sample at a time. */
     void runBlock (float* l, float* r, int n, int code) noexcept;
-    void runBlockWide (float* l, float* r, int n, int code) noexcept;
-    void runBlockPlain (float* l, float* r, int n, int code) noexcept;
-    template <bool wide> void runBlockOf (float* l, float* r, int n, int code) noexcept;
+    /** A run of a code that has no loudness match, one step after the other. */
+    template <typename Step> void stepByStep (float* l, float* r, int n, Step step) noexcept;
     void oneByOne (float* l, float* r, int n, int code) noexcept;
+    // The runs' bodies, inlined into a plain and a wide (AVX2) build each.
     template <bool wide> void driveBlock (float* l, float* r, int n) noexcept;
     template <bool wide> void foldBlock (float* l, float* r, int n) noexcept;
     template <bool wide> void chorusBlock (float* l, float* r, int n) noexcept;
@@ -133,12 +167,18 @@ private:
     template <bool wide> void resonatorBlock (float* l, float* r, int n) noexcept;
     template <bool wide> void tapeStopBlock (float* l, float* r, int n) noexcept;
     template <bool wide> void freqShiftBlock (float* l, float* r, int n) noexcept;
-    template <bool wide> void filterBlock (float* l, float* r, int n, bool saturating) noexcept;
+    template <bool wide> void filterBlock (float* l, float* r, int n) noexcept;
+    void driveWideRun (float* l, float* r, int n) noexcept;
+    void foldWideRun (float* l, float* r, int n) noexcept;
+    void chorusWideRun (float* l, float* r, int n) noexcept;
+    void phaserWideRun (float* l, float* r, int n) noexcept;
+    void flangerWideRun (float* l, float* r, int n) noexcept;
+    void resonatorWideRun (float* l, float* r, int n) noexcept;
+    void tapeStopWideRun (float* l, float* r, int n) noexcept;
+    void freqShiftWideRun (float* l, float* r, int n) noexcept;
+    void filterWideRun (float* l, float* r, int n) noexcept;
     float readShort (const std::vector<float>& line, float position) const noexcept;
     static float readLine (const float* line, int n, float position) noexcept;
-    void stutter (const float* x, float* y, const double* divisions, double samplesPerBeat, float a, float b) noexcept;
-    void tapeStop (const float* x, float* y) noexcept;
-    void filter (const float* x, float* y, bool saturating) noexcept;
 
     // A sine oscillator of one of the phases above, followed by a rotating phasor instead of
     // sine calls; set again from the exact phase when the phase was moved elsewhere, the rate

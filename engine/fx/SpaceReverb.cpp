@@ -1,4 +1,5 @@
 #include "engine/fx/SpaceReverb.h"
+#include "engine/fx/ReverbRooms.h"
 #include "engine/fx/Phasor.h"
 #include "engine/fx/Saturate.h"
 
@@ -7,36 +8,23 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__x86_64__) || defined(__i386__)
- #include <immintrin.h>
-#endif
+#include <immintrin.h>
 
-#if defined(__GNUC__) || defined(__clang__)
- // The network is one always-inlined template built twice: once for the plain instruction set
- // and once for eight-lane registers, chosen at run time. No vector crosses a call, so the
- // calling convention's note about eight-lane arguments does not apply.
- #pragma GCC diagnostic ignored "-Wpsabi"
- #define SPACE_ALWAYS_INLINE __attribute__ ((always_inline)) inline
- #define SPACE_LAMBDA_INLINE __attribute__ ((always_inline))
- // An empty statement the compiler may not move or merge: it keeps a rare case a branch
- // rather than a select in a running sum.
- #define SPACE_KEEP_BRANCH() __asm__ volatile ("")
-#else
- #define SPACE_ALWAYS_INLINE inline
- #define SPACE_LAMBDA_INLINE
- #define SPACE_KEEP_BRANCH()
-#endif
+// The network is one always-inlined template built twice: once for the plain instruction set
+// and once for eight-lane registers, chosen at run time. No vector crosses a call, so the
+// calling convention's note about eight-lane arguments does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define SPACE_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+#define SPACE_LAMBDA_INLINE __attribute__ ((always_inline))
+// An empty statement the compiler may not move or merge: it keeps a rare case a branch
+// rather than a select in a running sum.
+#define SPACE_KEEP_BRANCH() __asm__ volatile ("")
 
 namespace vorn
 {
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
-
-// Lengths of the eight network lines at size factor 1, in ms.
-constexpr double lineMs[8] = { 29.7, 37.1, 41.1, 43.7, 53.3, 59.1, 67.9, 73.1 };
-constexpr double diffuserMs[4] = { 4.77, 3.59, 12.73, 9.31 };
-constexpr double largestSizeFactor = 2.2;
 
 // Four or eight floats or ints in one register (the compiler's vector extension). Eight-lane
 // values are split into halves on the plain path, where the compiler's own eight-lane vectors
@@ -157,19 +145,11 @@ SPACE_ALWAYS_INLINE V expSeries (const V& e) noexcept
 // it only ever runs inside the eight-lane function); a fold of the lanes elsewhere.
 SPACE_ALWAYS_INLINE bool allLanesEqual (const Ints8& a, int b) noexcept
 {
-#if VORN_WIDE_LANES
     const Ints8 wanted = Ints8 { b, b, b, b, b, b, b, b };
     Ints8 same;
     int mask;
     __asm__ ("vpcmpeqd %3, %2, %1\n\tvmovmskps %1, %0" : "=r" (mask), "=&x" (same) : "x" (a), "x" (wanted));
     return mask == 0xff;
-#else
-    const Ints8 spread = a - b;
-    Ints4 fold = __builtin_shufflevector (spread, spread, 0, 1, 2, 3) | __builtin_shufflevector (spread, spread, 4, 5, 6, 7);
-    fold |= __builtin_shufflevector (fold, fold, 2, 3, 0, 1);
-    fold |= __builtin_shufflevector (fold, fold, 1, 0, 3, 2);
-    return fold[0] == 0;
-#endif
 }
 
 // Eight samples of one line: the interpolated reads len samples behind the write position
@@ -388,7 +368,6 @@ SPACE_ALWAYS_INLINE void dampEight (float (*taps)[longestStretch], int i, float*
     }
 }
 
-#if VORN_WIDE_LANES
 // Four samples of the two heads at the write places nowD; the places and the phase step along.
 __attribute__ ((target ("avx2"), always_inline)) inline
 Floats4 shimmerFour (const float* data, int length, double span, double headStep, __m256d& nowD, double& phase) noexcept
@@ -480,9 +459,7 @@ void shimmerHeadsWide (const float* data, int length, double span, double headSt
     phaseRef = phase;
     lowCutRef = lowCut;
 }
-#endif
 
-#if VORN_WIDE_LANES
 // SPRING's pipelined allpass stages (see springWide()): stage 0's input at a step, the odd
 // stages' outputs one lane down with the sample `at` in lane 5.
 __attribute__ ((target ("avx2"), always_inline)) inline Floats8 springInputs (const Floats8& odd, const float* at) noexcept
@@ -600,21 +577,6 @@ void springWide (float* x, int count, float* springIn, float* springOut) noexcep
         springOut[11 - 2 * j] = outB[j];
     }
 }
-#endif
-
-struct Shape
-{
-    double sizeBase, sizeScale;
-    float diffusion, modulation, dampScale, longestDecay;
-};
-constexpr Shape shapes[6] = {
-    { 0.4, 1.8, 0.65f, 6.0f, 1.0f, 30.0f },   // HALL
-    { 0.22, 0.55, 0.6f, 2.0f, 1.15f, 2.5f },  // ROOM
-    { 0.35, 0.75, 0.78f, 3.0f, 0.35f, 30.0f }, // PLATE
-    { 0.18, 0.3, 0.55f, 1.0f, 0.6f, 6.0f },   // SPRING
-    { 0.6, 1.55, 0.7f, 8.0f, 0.7f, 30.0f },   // SHIMMER
-    { 0.8, 1.4, 0.8f, 28.0f, 0.9f, 30.0f },   // CLOUD
-};
 
 // The whole of process() for one width of registers. Per stretch: (1) block by block, the
 // sines, every line's reads and the damping; (2, 3) the gains, the feedback matrix and the two
@@ -634,7 +596,7 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
         r.lastType = t;
         r.reset();
     }
-    const Shape& row = shapes[t];
+    const ReverbRoom& row = reverbRooms[t];
     const bool spring = t == 3, shimmer = t == 4, cloud = t == 5;
     const bool frozen = p.freeze;
 
@@ -700,9 +662,9 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
     const V twoV = splat<V> (2.0f);
     const float* modOf[8];
     // A line's length at size factor f, as the formula forms it.
-    auto baseLength = [&] (int k, double f) { return (float) (lineMs[k] * f * sr / 1000.0); };
+    auto baseLength = [&] (int k, double f) { return (float) (reverbLineMs[k] * f * sr / 1000.0); };
     auto factorOf = [&] (float smoothedSize) {
-        return std::min (row.sizeBase + row.sizeScale * smoothedSize, largestSizeFactor);
+        return std::min (row.sizeBase + row.sizeScale * smoothedSize, reverbLargestSizeFactor);
     };
 
     float* diffuserData[4];
@@ -1108,7 +1070,7 @@ SPACE_ALWAYS_INLINE void runNetwork (SpaceReverb& r, const float* inL, const flo
                         V len;
                         if constexpr (wide)
                         {
-                            const double scale = lineMs[k];
+                            const double scale = reverbLineMs[k];
                             const Doubles4 f0 = load4d (factor + h), f1 = load4d (factor + h + 4);
                             const Floats4 b0 = __builtin_convertvector (scale * f0 * sr / 1000.0, Floats4);
                             const Floats4 b1 = __builtin_convertvector (scale * f1 * sr / 1000.0, Floats4);
@@ -1704,13 +1666,11 @@ void runNarrow (SpaceReverb& r, const float* inL, const float* inR, float* outL,
     runNetwork<false> (r, inL, inR, outL, outR, n, p);
 }
 
-#if VORN_WIDE_LANES
 __attribute__ ((target ("avx2")))
 void runWide (SpaceReverb& r, const float* inL, const float* inR, float* outL, float* outR, int n, const SpaceReverb::Params& p) noexcept
 {
     runNetwork<true> (r, inL, inR, outL, outR, n, p);
 }
-#endif
 
 } // namespace
 
@@ -1723,11 +1683,11 @@ void SpaceReverb::prepare (double newRate, int)
     predelayBuffer.assign ((size_t) (0.26 * sampleRate) + 8, 0.0f);
     for (int d = 0; d < 4; ++d)
     {
-        diffuserLength[d] = std::max (1, (int) std::lrint (sampleRate * diffuserMs[d] / 1000.0));
+        diffuserLength[d] = std::max (1, (int) std::lrint (sampleRate * reverbDiffuserMs[d] / 1000.0));
         diffusers[(size_t) d].assign ((size_t) diffuserLength[d], 0.0f);
     }
     for (int k = 0; k < 8; ++k)
-        lines[(size_t) k].assign ((size_t) (sampleRate * lineMs[k] * largestSizeFactor / 1000.0) + 64, 0.0f);
+        lines[(size_t) k].assign ((size_t) (sampleRate * reverbLineMs[k] * reverbLargestSizeFactor / 1000.0) + 64, 0.0f);
     shimmerBuffer.assign ((size_t) (0.1 * sampleRate) + 8, 0.0f);
     reset();
 }
@@ -1763,13 +1723,11 @@ void SpaceReverb::process (const float* inL, const float* inR, float* outL, floa
 {
     if (lines[0].empty())
         return;
-#if VORN_WIDE_LANES
     if (wideLanes)
     {
         runWide (*this, inL, inR, outL, outR, n, p);
         return;
     }
-#endif
     runNarrow (*this, inL, inR, outL, outR, n, p);
 }
 } // namespace vorn

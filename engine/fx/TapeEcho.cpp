@@ -6,9 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
- #include <emmintrin.h>
-#endif
+#include <emmintrin.h>
 
 // The lane helpers are always inlined into the loops.
 #define ECHO_INLINE __attribute__ ((always_inline)) inline
@@ -70,20 +68,12 @@ ECHO_INLINE Doubles masked (Longs mask, Doubles x) noexcept { return (Doubles) (
 // which the compiler does not always find by itself).
 ECHO_INLINE Floats maxOf (Floats a, Floats b) noexcept
 {
-#if defined(__SSE2__)
     return _mm_max_ps (a, b);
-#else
-    return a > b ? a : b;
-#endif
 }
 
 ECHO_INLINE Floats minOf (Floats a, Floats b) noexcept
 {
-#if defined(__SSE2__)
     return _mm_min_ps (a, b);
-#else
-    return a < b ? a : b;
-#endif
 }
 
 ECHO_INLINE float maxOf (float a, float b) noexcept { return a > b ? a : b; }
@@ -91,55 +81,33 @@ ECHO_INLINE float minOf (float a, float b) noexcept { return a < b ? a : b; }
 
 ECHO_INLINE Doubles maxOf (Doubles a, Doubles b) noexcept
 {
-#if defined(__SSE2__)
     return _mm_max_pd (a, b);
-#else
-    return a > b ? a : b;
-#endif
 }
 
 ECHO_INLINE Doubles minOf (Doubles a, Doubles b) noexcept
 {
-#if defined(__SSE2__)
     return _mm_min_pd (a, b);
-#else
-    return a < b ? a : b;
-#endif
 }
 
 // Four read positions r (two in each half) as (int) r and (float) (r - (int) r), the casts
 // lane by lane.
 ECHO_INLINE void split (Doubles r01, Doubles r23, Ints& index, Floats& fraction) noexcept
 {
-#if defined(__SSE2__)
     const __m128i i01 = _mm_cvttpd_epi32 (r01), i23 = _mm_cvttpd_epi32 (r23);
     index = (Ints) _mm_unpacklo_epi64 (i01, i23);
     fraction = _mm_movelh_ps (_mm_cvtpd_ps (r01 - _mm_cvtepi32_pd (i01)), _mm_cvtpd_ps (r23 - _mm_cvtepi32_pd (i23)));
-#else
-    index = Ints { (int) r01[0], (int) r01[1], (int) r23[0], (int) r23[1] };
-    fraction = Floats { (float) (r01[0] - index[0]), (float) (r01[1] - index[1]), (float) (r23[0] - index[2]), (float) (r23[1] - index[3]) };
-#endif
 }
 
 // Two doubles to floats, in the low lanes of the result.
 ECHO_INLINE Floats narrowed (Doubles lo, Doubles hi) noexcept
 {
-#if defined(__SSE2__)
     return _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi));
-#else
-    return Floats { (float) lo[0], (float) lo[1], (float) hi[0], (float) hi[1] };
-#endif
 }
 
 // Whether every lane of a equals the one of b.
 ECHO_INLINE bool lined (Ints a, Ints b) noexcept
 {
-#if defined(__SSE2__)
     return _mm_movemask_epi8 (_mm_cmpeq_epi32 ((__m128i) a, (__m128i) b)) == 0xffff;
-#else
-    const Ints same = a == b;
-    return (same[0] & same[1] & same[2] & same[3]) != 0;
-#endif
 }
 
 // Catmull-Rom through four neighbours at fraction x: the one formula every read uses.

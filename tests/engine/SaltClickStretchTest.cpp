@@ -63,24 +63,3 @@ TEST (SaltClickStretch, VoicesAgreeWhateverTheBlocks)
     }
 }
 
-TEST (SaltClickStretch, WideAndPlainAgreeInOddBlocks)
-{
-    // The eight-lane bank and the four-lane one add the same shares in the same order, also
-    // when blocks cut the stretches short.
-    auto v = busyPlate (0, true, false);
-    v[pid::saltAmount] = 1.0f;
-    v[pid::saltGrain] = 12.0f;
-    v[pid::saltLevel] = 1.0f;
-    v[pid::outPlate] = 0.0f; // the clicks alone
-    for (int block : { 1, 7, 33 })
-    {
-        SCOPED_TRACE (block);
-        Rig wide, plain;
-        plain.engine->wideLanes = false;
-        wide.render (v, 24000, block);
-        plain.render (v, 24000, block);
-        EXPECT_GT (std::abs (*std::max_element (wide.left().begin(), wide.left().end())), 1e-4f);
-        EXPECT_TRUE (wide.left() == plain.left());
-        EXPECT_TRUE (wide.right() == plain.right());
-    }
-}

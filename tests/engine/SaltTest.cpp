@@ -605,27 +605,6 @@ TEST (Salt, NinetySixVoicesAreTakenInTurn)
     EXPECT_TRUE (allFinite (rig.left()));
 }
 
-TEST (Salt, WideAndNarrowLanesGiveTheSameSaltAndClicks)
-{
-    // Where the processor steps eight lanes at once, the grid and the clicks must come out as
-    // the four-lane code makes them.
-    auto v = sustained (0);
-    v[pid::saltJump] = 1.0f;
-    v[pid::saltGrip] = 0.0f;
-    v[pid::saltGrain] = 12.0f;
-    v[pid::saltLevel] = 1.0f;
-    v[pid::outPlate] = 0.0f; // the clicks alone
-    Rig wide, narrow;
-    narrow.engine->wideLanes = false;
-    wide.render (v, 48000);
-    narrow.render (v, 48000);
-    EXPECT_GT (rms (wide.left(), 24000, 24000), 1e-4);
-    EXPECT_TRUE (wide.left() == narrow.left());
-    EXPECT_TRUE (wide.right() == narrow.right());
-    EXPECT_TRUE (grainsOf (*wide.engine) == grainsOf (*narrow.engine));
-    EXPECT_EQ (std::memcmp (wide.engine->motionGrid, narrow.engine->motionGrid, sizeof (wide.engine->motionGrid)), 0);
-}
-
 TEST (Salt, SaltAndHailNeverAllocateWhileRendering)
 {
     Engine engine;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/fx/InsertFx.h"
+#include "engine/fx/ReverbRooms.h"
 #include "engine/fx/Saturate.h"
 #include "engine/fx/SpaceReverb.h"
 #include "engine/fx/TapeEcho.h"
@@ -29,8 +30,8 @@ constexpr double twoPi = 2.0 * pi;
 // Reference reverb: the network sample by sample.
 struct ReferenceReverb
 {
-    static constexpr double lineMs[8] = { 29.7, 37.1, 41.1, 43.7, 53.3, 59.1, 67.9, 73.1 };
-    static constexpr double diffuserMs[4] = { 4.77, 3.59, 12.73, 9.31 };
+    static constexpr const double (&lineMs)[8] = vorn::reverbLineMs;
+    static constexpr const double (&diffuserMs)[4] = vorn::reverbDiffuserMs;
 
     double sampleRate = 44100.0;
     std::vector<float> predelayBuffer;
@@ -93,24 +94,16 @@ struct ReferenceReverb
 
     void process (const float* inL, const float* inR, float* outL, float* outR, int n, const vorn::SpaceReverb::Params& p)
     {
-        struct Row
-        {
-            double base, scale;
-            float diffusion, modulation, dampScale, longest;
-        };
-        static constexpr Row rows[6] = { { 0.4, 1.8, 0.65f, 6.0f, 1.0f, 30.0f },  { 0.22, 0.55, 0.6f, 2.0f, 1.15f, 2.5f },
-                                         { 0.35, 0.75, 0.78f, 3.0f, 0.35f, 30.0f }, { 0.18, 0.3, 0.55f, 1.0f, 0.6f, 6.0f },
-                                         { 0.6, 1.55, 0.7f, 8.0f, 0.7f, 30.0f },   { 0.8, 1.4, 0.8f, 28.0f, 0.9f, 30.0f } };
         const int t = std::clamp (p.type, 0, 5);
         if (t != lastType)
         {
             lastType = t;
             reset();
         }
-        const Row& row = rows[t];
+        const vorn::ReverbRoom& row = vorn::reverbRooms[t];
         const double sr = sampleRate;
         const float s = (float) (1.0 - std::exp (-4.0 * pi / sr));
-        const float decay = std::max (std::min (p.decay, row.longest), 0.2f);
+        const float decay = std::max (std::min (p.decay, row.longestDecay), 0.2f);
         const float g = p.freeze ? 1.0f : 1.0f - 0.85f * std::clamp (std::clamp (p.damp, 0.0f, 1.0f) * row.dampScale, 0.0f, 1.0f);
         const float c1 = (float) (1.0 - std::exp (-twoPi * 4200.0 / sr));
         const float c2 = (float) (1.0 - std::exp (-twoPi * 180.0 / sr));
@@ -122,7 +115,7 @@ struct ReferenceReverb
         for (int i = 0; i < n; ++i)
         {
             size += (std::clamp (p.size, 0.0f, 1.0f) - size) * s;
-            const double factor = std::min (row.base + row.scale * size, 2.2);
+            const double factor = std::min (row.sizeBase + row.sizeScale * size, 2.2);
             float x = p.freeze ? 0.0f : ((inL != nullptr ? inL[i] : 0.0f) + (inR != nullptr ? inR[i] : 0.0f)) / 2.0f;
             if (t == 3 && ! p.freeze)
                 for (int k = 0; k < 12; ++k)
@@ -357,7 +350,7 @@ struct ReferenceInsert
     int stutterPos = 0, stutterLength = 0, stutterTotal = 0, stopWrite = 0;
     double stopRead = 0.0, stopSpeed = 1.0;
     float svf[4] {}, logCutoff = -1.0f, damping = 0.5f, resonatorState[2] {};
-    float hilbert[2][2][4][4] {}, quadraturePrev[2] {}, shiftOut[2] {};
+    float hilbert[2][2][4][4] {}, inPhasePrev[2] {}, shiftOut[2] {};
 
     void prepare (double rate)
     {
@@ -636,8 +629,8 @@ struct ReferenceInsert
                         }
                         chain[q] = v;
                     }
-                    y[c] = (float) std::cos (twoPi * shiftPhase) * chain[0] - (float) std::sin (twoPi * shiftPhase) * quadraturePrev[c];
-                    quadraturePrev[c] = chain[1];
+                    y[c] = (float) std::cos (twoPi * shiftPhase) * inPhasePrev[c] - (float) std::sin (twoPi * shiftPhase) * chain[1];
+                    inPhasePrev[c] = chain[0];
                     shiftOut[c] = y[c];
                 }
                 shiftPhase = advance (shiftPhase, 2000.0 * ((double) a - 0.5) / sampleRate);

@@ -94,43 +94,6 @@ TEST (InsertAhead, PhasesStepSampleBySampleThroughEveryChange)
         }
 }
 
-// The sweeps four samples at a time in wide registers give the numbers of the plain ones, bit
-// for bit, including the PHASER's exact coefficient at a rate where its series is not used.
-TEST (InsertAhead, WideAndNarrowLanesGiveTheSameSound)
-{
-    if (! vorn::wideLanesAvailable())
-        GTEST_SKIP() << "no wide lanes on this processor";
-    for (double rate : { 8000.0, 44100.0, 48000.0, 192000.0 })
-        for (int code : { 4, 5, 6, 11 })
-        {
-            const int samples = (int) (rate * 0.4);
-            const fxtest::Chord in (rate, samples);
-            vorn::InsertFx wide, narrow;
-            wide.prepare (rate);
-            narrow.prepare (rate);
-            wide.wideLanes = true;
-            narrow.wideLanes = false;
-            int differing = 0;
-            for (int i = 0; i < samples; ++i)
-            {
-                const Schedule s = scheduleAt (code, i, samples);
-                if (s.reset)
-                {
-                    wide.reset();
-                    narrow.reset();
-                }
-                if (s.movePhases)
-                    wide.lfoPhase = narrow.lfoPhase = wide.shiftPhase = narrow.shiftPhase = 0.9;
-                float wl = in.left[(size_t) i], wr = in.right[(size_t) i];
-                float nl = wl, nr = wr;
-                wide.process (wl, wr, s.code, s.a, s.b, s.mix, 24000.0);
-                narrow.process (nl, nr, s.code, s.a, s.b, s.mix, 24000.0);
-                differing += std::memcmp (&wl, &nl, sizeof (float)) != 0 || std::memcmp (&wr, &nr, sizeof (float)) != 0;
-            }
-            EXPECT_EQ (differing, 0) << "rate " << rate << " code " << code;
-        }
-}
-
 // Calls that change nothing for the code in use (a code that passes through, a new tempo that
 // only STUTTER reads) leave the sound as it would have been without them: the insert takes its
 // arguments afresh after them and keeps the work it did ahead.

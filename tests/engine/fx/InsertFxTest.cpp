@@ -428,9 +428,13 @@ TEST (InsertFreqShift, StandingCarrierIsAnAllpass)
     const double rate = 48000.0;
     InsertFx still;
     still.prepare (rate);
+    // Right after a reset only the in-phase chain speaks, one sample late: an impulse comes out
+    // on the second sample, having met the chain's four gains.
     float l = 1.0f, r = 1.0f;
     still.process (l, r, 11, 0.5f, 0.0f, 1.0f, 24000.0);
-    // Right after a reset only the in-phase chain speaks: an impulse meets its four gains.
+    EXPECT_EQ (l, 0.0f);
+    l = r = 0.0f;
+    still.process (l, r, 11, 0.5f, 0.0f, 1.0f, 24000.0);
     EXPECT_NEAR (l, 0.4794009f * 0.8762185f * 0.9765975f * 0.9974992f, 1e-4f);
 
     still.reset();
@@ -439,24 +443,41 @@ TEST (InsertFreqShift, StandingCarrierIsAnAllpass)
     EXPECT_NEAR (fxtest::toneLevel (out.left, (size_t) rate, in.size(), 500.0, rate), 0.3, 0.01);
 }
 
-// The carrier runs at 2000 (a - 0.5) Hz and y = I cos - Q' sin with the quadrature chain one
-// sample late: a positive carrier moves a low tone down by its frequency, a negative one up.
-TEST (InsertFreqShift, CarrierMovesALowToneByItsFrequency)
+// The carrier runs at 2000 (a - 0.5) Hz and y = I' cos - Q sin with the in-phase chain one
+// sample late, at 90 degrees to the quadrature chain over the band: a positive carrier moves a
+// tone down by its frequency, a negative one up, and the other sideband stays far below.
+TEST (InsertFreqShift, OneSidebandOnlyOverTheBandAtEveryRate)
 {
-    const double rate = 48000.0;
-    const auto in = fxtest::sine (300.0, rate, (int) rate * 2, 0.3f);
-    const std::tuple<float, double, double> cases[] = { { 0.6f, 100.0, 500.0 }, { 0.4f, 500.0, 100.0 } };
-    for (const auto& [a, wanted, image] : cases)
-    {
-        InsertFx fx;
-        fx.prepare (rate);
-        const auto out = runInsert (fx, in, in, 11, a, 0.0f, 1.0f, 24000.0);
-        const double atWanted = fxtest::toneLevel (out.left, (size_t) rate, in.size(), wanted, rate);
-        const double atImage = fxtest::toneLevel (out.left, (size_t) rate, in.size(), image, rate);
-        EXPECT_GT (atWanted, 0.2) << a;
-        EXPECT_LT (atImage, 0.15 * atWanted) << a;
-        EXPECT_LT (fxtest::toneLevel (out.left, (size_t) rate, in.size(), 300.0, rate), 0.01) << a;
-    }
+    // Level of one frequency in a Hann-windowed stretch, so that a sideband 100 Hz away does not
+    // leak into the other's measure.
+    const auto level = [] (const std::vector<float>& v, size_t from, size_t to, double freq, double rate) {
+        double re = 0.0, im = 0.0;
+        const double n = (double) (to - from);
+        for (size_t i = from; i < to; ++i)
+        {
+            const double t = (double) (i - from);
+            const double w = 0.5 - 0.5 * std::cos (fxtest::twoPi * t / n);
+            re += w * v[i] * std::cos (fxtest::twoPi * freq * t / rate);
+            im += w * v[i] * std::sin (fxtest::twoPi * freq * t / rate);
+        }
+        return 4.0 * std::sqrt (re * re + im * im) / n;
+    };
+    const double shift = 50.0;
+    for (double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (double freq : { 100.0, 200.0, 400.0, 800.0, 1600.0, 3200.0, 5000.0 })
+            for (const float a : { 0.525f, 0.475f })
+            {
+                const double wanted = a > 0.5f ? freq - shift : freq + shift; // A above 0.5 moves down
+                const double unwanted = a > 0.5f ? freq + shift : freq - shift;
+                const auto in = fxtest::sine (freq, rate, (int) (1.5 * rate), 0.3f);
+                InsertFx fx;
+                fx.prepare (rate);
+                const auto out = runInsert (fx, in, in, 11, a, 0.0f, 1.0f, 24000.0);
+                const double atWanted = level (out.left, (size_t) (0.5 * rate), in.size(), wanted, rate);
+                const double atUnwanted = level (out.left, (size_t) (0.5 * rate), in.size(), unwanted, rate);
+                EXPECT_GT (atWanted, 0.2) << rate << " Hz, " << freq << " Hz, a " << a;
+                EXPECT_LT (20.0 * std::log10 (atUnwanted / atWanted), -40.0) << rate << " Hz, " << freq << " Hz, a " << a;
+            }
 }
 
 struct FilterCase

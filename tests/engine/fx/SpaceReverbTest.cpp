@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/fx/SpaceReverb.h"
+#include "engine/fx/ReverbRooms.h"
 #include "FxSignals.h"
 
 #include <random>
@@ -133,17 +134,15 @@ TEST (SpaceReverb, DecayIsHeldToTheRoomsRange)
 {
     const double rate = 22050.0;
     const auto in = noise (2000, 0.5f);
-    const std::tuple<int, float, float> cases[] = {
-        { 1, 10.0f, 2.5f }, // ROOM: at most 2.5 s
-        { 3, 20.0f, 6.0f }, // SPRING: at most 6 s
-        { 0, 99.0f, 30.0f },
-    };
-    for (const auto& [type, asked, allowed] : cases)
+    EXPECT_EQ (vorn::reverbRooms[1].longestDecay, 2.5f); // ROOM
+    EXPECT_EQ (vorn::reverbRooms[3].longestDecay, 6.0f); // SPRING
+    for (int type = 0; type < 6; ++type)
     {
+        const float allowed = vorn::reverbRooms[type].longestDecay;
         SpaceReverb a, b;
         a.prepare (rate, 256);
         b.prepare (rate, 256);
-        EXPECT_EQ (runReverb (a, in, &in, room (type, asked), 20000).left, runReverb (b, in, &in, room (type, allowed), 20000).left) << type;
+        EXPECT_EQ (runReverb (a, in, &in, room (type, allowed * 4.0f), 20000).left, runReverb (b, in, &in, room (type, allowed), 20000).left) << type;
     }
     for (int type = 0; type < 6; ++type)
     {

@@ -1,0 +1,484 @@
+#pragma once
+
+// What the insert types share: the lane types and helpers of their one-sample steps and runs,
+// the loudness match, the sweeps worked out ahead. Included by the insert's own files only.
+
+#include "engine/fx/InsertFx.h"
+#include "engine/fx/Phasor.h"
+#include "engine/fx/Saturate.h"
+#include "engine/fx/WideLanes.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+// The vector helpers below are always inlined: a four-lane double vector never crosses a call,
+// so the compiler's note on passing one by value in the plain build does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace vorn
+{
+/** The insert types by their code; 12, 13 and 16..25 belong to other members of the suite. */
+enum class InsertCode : int
+{
+    drive = 1,
+    fold = 2,
+    lofi = 3,
+    chorus = 4,
+    phaser = 5,
+    flanger = 6,
+    ring = 7,
+    stutter = 8,
+    resonator = 9,
+    tapeStop = 10,
+    freqShift = 11,
+    filter = 14,
+    djFilter = 15,
+    bypass = 25
+};
+
+namespace insertlanes
+{
+constexpr double pi = 3.141592653589793238462643383279502884;
+constexpr double twoPi = 2.0 * pi;
+constexpr float twoPiF = 6.2831853071795864769f;
+
+// A sweep's phase offset in single precision with the cosine and sine of exactly that value.
+struct Offset
+{
+    float angle;
+    double cos, sin;
+};
+constexpr Offset noOffset { 0.0f, 1.0, 0.0 };
+constexpr Offset quarterCycle { 1.5707963705062866f, -4.371139000186241e-08, 0.999999999999999 }; // (float) (pi / 2)
+constexpr Offset offset07 { 0.699999988079071f, 0.7648421949641616, 0.6442176781200616 };        // 0.7f
+constexpr Offset offset05 { 0.5f, 0.8775825618903728, 0.479425538604203 };
+
+// sin (2 pi phase + offset) with the angle formed in single precision, as the sweeps define
+// it, from the cosine and sine of 2 pi phase: the exact sine of the exact angle,
+// moved to first order by the angle's rounding (a few 1e-7 rad, so the second-order rest is
+// far below float rounding).
+inline float sineOfFloatAngle (double turnC, double turnS, double phase, const Offset& offset) noexcept
+{
+    const float theta = twoPiF * (float) phase + offset.angle;
+    const double s = turnS * offset.cos + turnC * offset.sin;
+    const double c = turnC * offset.cos - turnS * offset.sin;
+    const double rounding = (double) theta - (twoPi * phase + (double) offset.angle);
+    return (float) (s + c * rounding);
+}
+
+// Left and right side by side; each lane does the same operations as the channel alone.
+using Floats2 = float __attribute__ ((vector_size (8)));
+using Floats4 = float __attribute__ ((vector_size (16)));
+
+inline Floats2 load2 (const float* p) noexcept
+{
+    Floats2 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store2 (float* p, Floats2 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+inline Floats4 load4 (const float* p) noexcept
+{
+    Floats4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store4 (float* p, Floats4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+using Doubles4 = double __attribute__ ((vector_size (32)));
+
+// a b + c with one rounding, lane by lane. The PHASER's and FREQ SHIFT's feedback loops run
+// through these: fused, each step of the loop waits for one operation instead of two. The wide
+// build (only run where the processor has it) names the instruction itself, as the compiler
+// would not always find it; elsewhere the library's fma gives the same numbers.
+[[gnu::always_inline]] inline float fused (float a, float b, float c) noexcept { return __builtin_fmaf (a, b, c); }
+[[gnu::always_inline]] inline double fused (double a, double b, double c) noexcept { return __builtin_fma (a, b, c); }
+
+template <bool wide = false, typename Lanes>
+[[gnu::always_inline]] inline Lanes fused (Lanes a, Lanes b, Lanes c) noexcept
+{
+    constexpr bool doubles = sizeof (a[0]) == sizeof (double);
+    if constexpr (wide && doubles)
+    {
+        asm ("vfmadd213pd %2, %1, %0" : "+x"(a) : "x"(b), "x"(c));
+        return a;
+    }
+    else if constexpr (wide)
+    {
+        asm ("vfmadd213ps %2, %1, %0" : "+x"(a) : "x"(b), "x"(c));
+        return a;
+    }
+    Lanes out;
+    for (int lane = 0; lane < (int) (sizeof (Lanes) / sizeof (a[0])); ++lane)
+        out[lane] = fused (a[lane], b[lane], c[lane]);
+    return out;
+}
+
+inline bool passesThrough (int code) noexcept
+{
+    return code == 12 || code == 13 || (code >= 16 && code <= (int) InsertCode::bypass);
+}
+
+inline bool loudnessMatched (int code) noexcept
+{
+    switch ((InsertCode) code)
+    {
+        case InsertCode::drive:
+        case InsertCode::fold:
+        case InsertCode::phaser:
+        case InsertCode::flanger:
+        case InsertCode::resonator:
+        case InsertCode::freqShift:
+            return true;
+        default:
+            return false;
+    }
+}
+
+inline float roundAway (float v) noexcept { return std::round (v); }
+inline double roundAway (double v) noexcept { return std::round (v); }
+
+// frac (phase + increment), without a floor call for the usual increments below one cycle.
+inline double advance (double phase, double increment) noexcept
+{
+    phase += increment;
+    if (increment > -1.0 && increment < 1.0)
+        return phase >= 1.0 ? phase - 1.0 : (phase < 0.0 ? phase + 1.0 : phase);
+    return phase - std::floor (phase);
+}
+
+// finish() for the codes that match loudness, with dry and wet side by side.
+[[gnu::always_inline]] inline void matchedMix (float& l, float& r, Floats2 x, Floats2 y, float mix, float& dryPower, float& wetPower,
+                               float& matchGain, float matchCoeff) noexcept
+{
+    const Floats2 first = { x[0], y[0] }, second = { x[1], y[1] };
+    Floats2 power = { dryPower, wetPower };
+    power += matchCoeff * ((first * first + second * second) * 0.5f - power);
+    dryPower = power[0];
+    wetPower = power[1];
+    if (power[0] > 1e-7f && power[1] > 1e-9f)
+        matchGain += matchCoeff * (std::clamp (std::sqrt (power[0] / power[1]), 0.125f, 4.0f) - matchGain);
+    const Floats2 out = x + (y * matchGain - x) * mix;
+    l = out[0];
+    r = out[1];
+}
+
+// Each code's run of samples, the arithmetic of its one-sample function in the same order with
+// the running states held in locals.
+
+// DRIVE, FOLD and the filters go through a run in stretches of up to stretchMax samples, left
+// and right side by side: what has no running state is worked out for a whole stretch at once
+// (lane by lane across samples), the running states go on sample by sample in one loop, so
+// that their chains overlap, with the same steps as one call each.
+// The stretches run in functions of their own, one per instruction set: their buffers would
+// make the frame of the code switch too large to be inlined where it is called, and the wide
+// one is then built for the wide registers whatever becomes of the switch.
+constexpr int stretchMax = 64;
+
+// The buffers of one stretch, pairs of left and right, in the frame of the function that runs
+// the stretches.
+struct Stretch
+{
+    float x[2 * stretchMax]; // dry
+    float y[2 * stretchMax]; // wet
+    float g[2 * stretchMax]; // DRIVE, FOLD: the match's gain after each sample; filters: the mix
+    float t[2 * stretchMax + 2]; // DRIVE: clipped; FOLD: the sines (see there); FILTER: driven
+    float a1[stretchMax], a2[stretchMax], a3[stretchMax], k[stretchMax]; // filter coefficients
+};
+
+// writeIndex after n samples that each step it on, and wrap it at `length`, one at a time.
+[[gnu::always_inline]] inline int shortIndexAfter (int w, int n, int length) noexcept
+{
+    if (w >= 0 && w < length)
+        return (int) (((long long) w + n) % length);
+    for (int i = 0; i < n; ++i)
+        if (++w >= length)
+            w = 0;
+    return w;
+}
+
+[[gnu::always_inline]] inline void pairsIn (const float* l, const float* r, float* pairs, int m) noexcept
+{
+    for (int i = 0; i < m; ++i)
+    {
+        pairs[2 * i] = l[i];
+        pairs[2 * i + 1] = r[i];
+    }
+}
+
+[[gnu::always_inline]] inline void pairsOut (const float* pairs, float* l, float* r, int m) noexcept
+{
+    for (int i = 0; i < m; ++i)
+    {
+        l[i] = pairs[2 * i];
+        r[i] = pairs[2 * i + 1];
+    }
+}
+
+// std::clamp (v, 0.125f, 4.0f) in two steps: v < 0.125 ? 0.125 : v is what maxss gives with
+// 0.125 first (v where v is not a number), then 4 < w ? 4 : w is minss with 4 first.
+[[gnu::always_inline]] inline float gainClamp (float v) noexcept
+{
+    Floats4 w;
+    w[0] = v;
+    w = __builtin_ia32_maxss (Floats4 { 0.125f, 0.0f, 0.0f, 0.0f }, w);
+    return __builtin_ia32_minss (Floats4 { 4.0f, 0.0f, 0.0f, 0.0f }, w)[0];
+}
+
+// Left and right in the first two lanes of a four-lane register (the others are not used):
+// constants then go straight from memory into the operations.
+using Pair = Floats4;
+
+[[gnu::always_inline]] inline Pair loadPair (const float* p) noexcept
+{
+    const Floats2 v = load2 (p);
+    return __builtin_shufflevector (v, v, 0, 1, -1, -1);
+}
+
+[[gnu::always_inline]] inline void storePair (float* p, Pair v) noexcept { std::memcpy (p, &v, 2 * sizeof (float)); }
+
+// The loudness match of finish(), one sample: the mean squares of dry and wet side by side as
+// matchedMix() has them, then the gain.
+struct Match
+{
+    Pair power; // dry, wet
+    float gain, coeff;
+};
+
+[[gnu::always_inline]] inline void matchStep (Match& match, Pair x, Pair y, float* gain) noexcept
+{
+    const Pair u = __builtin_shufflevector (x, y, 0, 4, 1, 5); // {x0, y0}, {x1, y1}
+    const Pair squares = u * u;
+    const Pair second = __builtin_shufflevector (squares, squares, 2, 3, 2, 3);
+    match.power += match.coeff * ((squares + second) * 0.5f - match.power);
+    if (match.power[0] > 1e-7f && match.power[1] > 1e-9f)
+        match.gain += match.coeff * (gainClamp (std::sqrt (match.power[0] / match.power[1])) - match.gain);
+    *gain = match.gain;
+}
+
+[[gnu::always_inline]] inline Match matchOf (const InsertFx& fx) noexcept
+{
+    return { Pair { fx.dryPower, fx.wetPower, 0.0f, 0.0f }, fx.matchGain, fx.matchCoeff };
+}
+
+[[gnu::always_inline]] inline void keepMatch (InsertFx& fx, const Match& match) noexcept
+{
+    fx.dryPower = match.power[0];
+    fx.wetPower = match.power[1];
+    fx.matchGain = match.gain;
+}
+
+// The rest of finish() after a run of matchStep(): x + (y gain - x) mix into l and r, with the
+// wet pairs and the gains the run kept.
+[[gnu::always_inline]] inline void mixMatched (float* l, float* r, const float* wet, const float* gain, int m, float mix) noexcept
+{
+    for (int j = 0; j < m; ++j)
+    {
+        l[j] = l[j] + (wet[2 * j] * gain[j] - l[j]) * mix;
+        r[j] = r[j] + (wet[2 * j + 1] * gain[j] - r[j]) * mix;
+    }
+}
+
+// The rest of finish(), x + (y gain - x) mix, into l and r.
+[[gnu::always_inline]] inline void matchedOut (Stretch& s, int m, float mix, float* l, float* r) noexcept
+{
+    for (int i = 0; i < m; ++i)
+    {
+        s.y[2 * i] = s.x[2 * i] + (s.y[2 * i] * s.g[i] - s.x[2 * i]) * mix;
+        s.y[2 * i + 1] = s.x[2 * i + 1] + (s.y[2 * i + 1] * s.g[i] - s.x[2 * i + 1]) * mix;
+    }
+    pairsOut (s.y, l, r, m);
+}
+
+// finish() without the match (matchGain stays 1): x + (y - x) mix into l and r.
+[[gnu::always_inline]] inline void plainOut (Stretch& s, const float* y, int m, float mix, float* l, float* r) noexcept
+{
+    for (int j = 0; j < 2 * m; ++j)
+        s.g[j] = s.x[j] + (y[j] - s.x[j]) * mix;
+    pairsOut (s.g, l, r, m);
+}
+
+// Helpers of the RESONATOR and TAPE STOP runs, lane by lane the steps of their one-sample code.
+namespace runLanes
+{
+using Ints4 = int __attribute__ ((vector_size (16)));
+
+// The lanes of x held to lo..hi as std::clamp (x, lo, hi) holds one value
+// (x < lo ? lo : (hi < x ? hi : x)), a lane that is not a number included.
+[[gnu::always_inline]] inline Floats4 clampLanes (Floats4 x, Floats4 lo, Floats4 hi) noexcept
+{
+    // minps (a, b) is a < b ? a : b, maxps (a, b) is a > b ? a : b.
+    return __builtin_ia32_maxps (lo, __builtin_ia32_minps (hi, x));
+}
+
+constexpr Floats4 lanes4 (float v) noexcept { return Floats4 { v, v, v, v }; }
+
+// saturate() lane by lane, the same steps as for one value.
+[[gnu::always_inline]] inline Floats4 saturateLanes (Floats4 x) noexcept
+{
+    static constexpr Floats4 lo = lanes4 (-3.0f), hi = lanes4 (3.0f);
+    x = clampLanes (x, lo, hi); // x < -3 ? -3 : (x > 3 ? 3 : x)
+    const Floats4 x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+[[gnu::always_inline]] inline Floats2 saturateLanes (Floats2 x) noexcept
+{
+    x = x < -3.0f ? -3.0f : (x > 3.0f ? 3.0f : x);
+    const Floats2 x2 = x * x;
+    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
+}
+
+[[gnu::always_inline]] inline Floats4 sqrtLanes (Floats4 x) noexcept
+{
+    return __builtin_ia32_sqrtps (x); // rounded as std::sqrt of each lane
+}
+
+// True when every lane of a comparison holds.
+[[gnu::always_inline]] inline bool allLanes (Ints4 m) noexcept
+{
+    return __builtin_ia32_movmskps ((Floats4) m) == 15;
+}
+
+[[gnu::always_inline]] inline Floats2 lowHalf (Floats4 v) noexcept { return __builtin_shufflevector (v, v, 0, 1); }
+[[gnu::always_inline]] inline Floats2 highHalf (Floats4 v) noexcept { return __builtin_shufflevector (v, v, 2, 3); }
+[[gnu::always_inline]] inline Floats4 joined (Floats2 a, Floats2 b) noexcept { return __builtin_shufflevector (a, b, 0, 1, 2, 3); }
+
+// readLine() for four samples in a row (write positions `at` to at + 3) at a period back; one
+// wrap is enough as the period lies within 2..length - 4. The four pairs of neighbours are
+// read with two loads where they lie in a row within the line.
+[[gnu::always_inline]] inline Floats4 taps4 (const float* line, int length, float lengthF, Floats4 at, float period) noexcept
+{
+    Floats4 position = at - period;
+    // Never -0 (the difference of two numbers is +0 when they are equal), so adding 0 elsewhere changes nothing.
+    position += (Floats4) ((Ints4) (position < 0.0f) & (Ints4) (Floats4 {} + lengthF));
+    const Ints4 whole = __builtin_convertvector (position, Ints4);
+    const Floats4 t = position - __builtin_convertvector (whole, Floats4);
+    const int first = whole[0];
+    Floats4 older, newer;
+    if (first + 4 < length && allLanes (whole == first + Ints4 { 0, 1, 2, 3 })) [[likely]]
+    {
+        older = load4 (line + first);
+        newer = load4 (line + first + 1);
+    }
+    else
+    {
+        const Ints4 i = whole >= length ? whole - length : whole;
+        const Ints4 j = i + 1 >= length ? 0 : i + 1;
+        older = Floats4 { line[i[0]], line[i[1]], line[i[2]], line[i[3]] };
+        newer = Floats4 { line[j[0]], line[j[1]], line[j[2]], line[j[3]] };
+    }
+    return older + (newer - older) * t;
+}
+} // namespace runLanes
+} // namespace insertlanes
+
+inline bool InsertFx::ready (const Ahead& ahead, double phase) noexcept
+{
+    return ahead.next < ahead.count && ahead.phase[ahead.next] == phase;
+}
+
+inline const float* InsertFx::take (Ahead& ahead, double& phase) noexcept
+{
+    const int j = ahead.next++;
+    phase = ahead.phase[j + 1];
+    return ahead.value[j];
+}
+
+inline int InsertFx::aheadRun (Ahead& ahead, double phase, int code, int wanted) noexcept
+{
+    if (! ready (ahead, phase))
+        fillAhead (code); // then at least one is there to take, as a single call takes it
+    return std::min (wanted, ahead.count - ahead.next);
+}
+
+inline void InsertFx::passAhead (Ahead& ahead, double& phase, int m) noexcept
+{
+    ahead.next += m;
+    phase = ahead.phase[ahead.next];
+}
+
+// Out of the way of the sample functions, which then need no frame of their own.
+template <void (InsertFx::*sample) (float&, float&, float) noexcept>
+[[gnu::noinline]] void InsertFx::refilled (int code, float& l, float& r, float mix) noexcept
+{
+    fillAhead (code);
+    (this->*sample) (l, r, mix); // no second look: a phase that is not a number never matches
+}
+
+inline float InsertFx::readShort (const std::vector<float>& line, float position) const noexcept
+{
+    return readLine (line.data(), (int) line.size(), position);
+}
+
+inline float InsertFx::readLine (const float* line, int n, float position) noexcept
+{
+    while (position < 0.0f)
+        position += (float) n;
+    const int whole = (int) position; // the floor, as position >= 0
+    const float t = position - (float) whole;
+    int i = whole; // below 2n: the read positions lie within one length behind
+    while (i >= n)
+        i -= n;
+    const int j = i + 1 >= n ? 0 : i + 1;
+    return line[(size_t) i] + (line[(size_t) j] - line[(size_t) i]) * t;
+}
+
+inline const Phasor& InsertFx::follow (Carrier& carrier, double phase, double step) noexcept
+{
+    if (phase != carrier.phase || step != carrier.step || carrier.age >= 256)
+    {
+        carrier.turn.set (insertlanes::twoPi * phase, insertlanes::twoPi * step);
+        carrier.phase = phase;
+        carrier.step = step;
+        carrier.age = 0;
+    }
+    return carrier.turn;
+}
+
+inline void InsertFx::stepped (Carrier& carrier, double newPhase) noexcept
+{
+    carrier.turn.next();
+    carrier.phase = newPhase;
+    ++carrier.age;
+}
+
+inline void InsertFx::finish (float& l, float& r, const float* x, const float* y, float mix, bool matched) noexcept
+{
+    float y0 = y[0], y1 = y[1];
+    if (matched)
+    {
+        dryPower += matchCoeff * ((x[0] * x[0] + x[1] * x[1]) * 0.5f - dryPower);
+        wetPower += matchCoeff * ((y0 * y0 + y1 * y1) * 0.5f - wetPower);
+        if (dryPower > 1e-7f && wetPower > 1e-9f)
+            matchGain += matchCoeff * (std::clamp (std::sqrt (dryPower / wetPower), 0.125f, 4.0f) - matchGain);
+        y0 *= matchGain;
+        y1 *= matchGain;
+    }
+    else
+    {
+        matchGain = 1.0f;
+    }
+
+    l = x[0] + (y0 - x[0]) * mix;
+    r = x[1] + (y1 - x[1]) * mix;
+}
+template <typename Step>
+[[gnu::always_inline]] inline void InsertFx::stepByStep (float* l, float* r, int n, Step step) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float x[2] = { l[i], r[i] };
+        float y[2] = { l[i], r[i] };
+        step (x, y);
+        if (++writeIndex >= (int) delayL.size())
+            writeIndex = 0;
+        finish (l[i], r[i], x, y, last.takenMix, false);
+    }
+}
+} // namespace vorn
