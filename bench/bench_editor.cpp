@@ -42,18 +42,21 @@ struct EditorProbe
 {
     static void tick (VornTarneloEditor& e) { e.timerCallback(); }
 
-    /** What every tick repaints, in the editor's pixels: the plate view, the strip under it and
-        the four readout boxes. */
-    static juce::RectangleList<int> tickRegion (VornTarneloEditor& e)
+    /** A tick, and what it repaints in the editor's pixels: the plate view and the readouts whose
+        content it found changed. */
+    static juce::RectangleList<int> tickAndItsRegion (VornTarneloEditor& e)
     {
+        // The readouts are found again from the record the tick started from, as the tick found them.
+        const auto before = e.shownReadouts;
+        e.timerCallback();
+        e.shownReadouts = before;
+        const auto readouts = e.changedReadouts();
+
         juce::RectangleList<int> list;
         auto add = [&] (juce::Rectangle<int> r) { list.add (e.getLocalArea (&e.content, r)); };
         add (e.plateView.getBounds());
-        add ({ e.plateArea.getX(), e.plateView.getBottom() + 4, e.plateArea.getWidth(),
-               e.plateArea.getBottom() - e.plateView.getBottom() - 4 });
-        for (size_t i = 0; i < 3; ++i)
-            add (e.modules[i].readout);
-        add (e.modules[9].readout);
+        for (auto area : readouts)
+            add (area.getIntersection (e.content.getLocalBounds()));
         return list;
     }
 };
@@ -132,12 +135,11 @@ double repaintMs (VornTarneloEditor& editor, int runs)
 double tickRepaintMs (Playing& playing, VornTarneloEditor& editor, int runs)
 {
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    const auto region = EditorProbe::tickRegion (editor);
     std::vector<double> times;
     for (int i = 0; i < runs; ++i)
     {
         playing.play (33.0);
-        EditorProbe::tick (editor);
+        const auto region = EditorProbe::tickAndItsRegion (editor);
         juce::LowLevelGraphicsSoftwareRenderer context (image, {}, region);
         juce::Graphics g (context);
         const double start = threadSeconds();

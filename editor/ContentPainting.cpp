@@ -158,14 +158,22 @@ void VornTarneloEditor::Content::paintPanels (juce::Graphics& g)
 
 void VornTarneloEditor::Content::paintLoad (juce::Graphics& g)
 {
-    const auto& area = owner.plateArea;
-    const juce::Rectangle<int> box (area.getRight() - 112, area.getBottom() - 20, 100, 12);
+    const auto box = owner.loadBox();
     if (! g.clipRegionIntersects (box))
         return;
     g.setFont (LookAndFeel::data (9.0f));
     g.setColour (dimText());
-    const auto percent = (juce::int64) std::nearbyint (100.0 * owner.picture.cpu);
-    g.drawText ("CPU " + juce::String (percent) + "%", box, juce::Justification::centredRight, false);
+    g.drawText ("CPU " + juce::String (owner.loadPercent()) + "%", box, juce::Justification::centredRight, false);
+}
+
+juce::Rectangle<int> VornTarneloEditor::loadBox() const
+{
+    return { plateArea.getRight() - 112, plateArea.getBottom() - 20, 100, 12 };
+}
+
+juce::int64 VornTarneloEditor::loadPercent() const
+{
+    return (juce::int64) std::nearbyint (100.0 * picture.cpu);
 }
 
 void VornTarneloEditor::Content::paintCaptions (juce::Graphics& g)
