@@ -249,8 +249,17 @@ void PlateView::paintMotionMap (juce::Graphics& g, juce::Rectangle<float> plate)
     enlargedMap.draw (g, mapImage, plate, dotColour, { plateFace(), opaqueArea() });
 }
 
-void PlateView::paintShadowAndFace (juce::Graphics& g, const juce::Path& path)
+void PlateView::paintShadowAndFace (juce::Graphics& g, juce::Rectangle<float> plate)
 {
+    // A square or long plate is filled as a rectangle: the renderer's own path for rectangles
+    // fills the same pixels several times faster than the general one for shapes.
+    auto fillPlate = [&] (juce::Rectangle<float> r) {
+        if (isRound())
+            g.fillEllipse (r);
+        else
+            g.fillRect (r);
+    };
+
     // The face's middle is whole pixels of one opaque colour (`opaqueArea`). It hides the shadow
     // there but for a 2 px band: blending the rest, a plate of pixels at every frame, would
     // change nothing.
@@ -258,10 +267,10 @@ void PlateView::paintShadowAndFace (juce::Graphics& g, const juce::Path& path)
         juce::Graphics::ScopedSaveState state (g);
         g.excludeClipRegion (opaqueArea());
         g.setColour (currentPalette().colours[8].withAlpha ((juce::uint8) 0x33));
-        g.fillPath (path, juce::AffineTransform::translation (2, 2));
+        fillPlate (plate + juce::Point<float> (2, 2));
     }
     g.setColour (plateFace());
-    g.fillPath (path);
+    fillPlate (plate);
 }
 
 void PlateView::paintHand (juce::Graphics& g, juce::Rectangle<float> plate)
@@ -308,7 +317,7 @@ void PlateView::paint (juce::Graphics& g)
     else
         path.addRectangle (plate);
 
-    paintShadowAndFace (g, path);
+    paintShadowAndFace (g, plate);
     paintMotionMap (g, plate);
 
     g.setColour (p.colours[2]);

@@ -69,7 +69,7 @@ private:
     bool isRound() const noexcept { return picture.shape == 1; }
     static juce::Colour plateFace();
     static juce::Point<float> toView (juce::Point<float> u, juce::Rectangle<float> plate) noexcept;
-    void paintShadowAndFace (juce::Graphics&, const juce::Path&);
+    void paintShadowAndFace (juce::Graphics&, juce::Rectangle<float> plate);
     void paintMotionMap (juce::Graphics&, juce::Rectangle<float> plate);
     void paintHand (juce::Graphics&, juce::Rectangle<float> plate);
 
