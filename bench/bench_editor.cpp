@@ -1,16 +1,19 @@
 // What the open editor costs while the instrument plays the 8-voice chord with a full plate of
 // salt (3000 grains):
 //
-//   bench_editor [--runs n] [--seconds s] [--png folder]
+//   bench_editor [--runs n] [--seconds s] [--rounds r] [--png folder] [--ticks-only]
 //
 // - ms per full repaint of the window (every component, painted into an image) at scale 1.0 and
 //   1.75, the median of the runs;
 // - ms per timer tick (picture copy, ripples, captions, hint, status), the median;
 // - with a display: the message thread's CPU time while the editor sits in a window for
 //   `seconds` and the audio runs in real time on its own thread, less the same without the
-//   editor, as a share of one core.
+//   editor, as a share of one core: `rounds` times, without and with the editor in turn, so
+//   that a change in the machine's load falls on both; the median of the differences.
 // --png writes the window at scale 1.0 in each skin to editor-vorn.png, editor-paper.png and
 // editor-silver.png in the folder, for a person to look at.
+// --ticks-only measures the ticks and their repaints and nothing else: under callgrind
+// (--toggle-collect on the tick and on paintEntireComponent) it counts what one frame costs.
 //
 // It runs in a fresh HOME, so it neither reads nor changes the user's own settings.
 
@@ -39,18 +42,21 @@ struct EditorProbe
 {
     static void tick (VornTarneloEditor& e) { e.timerCallback(); }
 
-    /** What every tick repaints, in the editor's pixels: the plate view, the strip under it and
-        the four readout boxes. */
-    static juce::RectangleList<int> tickRegion (VornTarneloEditor& e)
+    /** A tick, and what it repaints in the editor's pixels: the plate view and the readouts whose
+        content it found changed. */
+    static juce::RectangleList<int> tickAndItsRegion (VornTarneloEditor& e)
     {
+        // The readouts are found again from the record the tick started from, as the tick found them.
+        const auto before = e.shownReadouts;
+        e.timerCallback();
+        e.shownReadouts = before;
+        const auto readouts = e.changedReadouts();
+
         juce::RectangleList<int> list;
         auto add = [&] (juce::Rectangle<int> r) { list.add (e.getLocalArea (&e.content, r)); };
         add (e.plateView.getBounds());
-        add ({ e.plateArea.getX(), e.plateView.getBottom() + 4, e.plateArea.getWidth(),
-               e.plateArea.getBottom() - e.plateView.getBottom() - 4 });
-        for (size_t i = 0; i < 3; ++i)
-            add (e.modules[i].readout);
-        add (e.modules[9].readout);
+        for (auto area : readouts)
+            add (area.getIntersection (e.content.getLocalBounds()));
         return list;
     }
 };
@@ -129,12 +135,11 @@ double repaintMs (VornTarneloEditor& editor, int runs)
 double tickRepaintMs (Playing& playing, VornTarneloEditor& editor, int runs)
 {
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    const auto region = EditorProbe::tickRegion (editor);
     std::vector<double> times;
     for (int i = 0; i < runs; ++i)
     {
         playing.play (33.0);
-        EditorProbe::tick (editor);
+        const auto region = EditorProbe::tickAndItsRegion (editor);
         juce::LowLevelGraphicsSoftwareRenderer context (image, {}, region);
         juce::Graphics g (context);
         const double start = threadSeconds();
@@ -230,19 +235,22 @@ void tolerateXErrors()
 
 int main (int argc, char** argv)
 {
-    int runs = 30;
+    int runs = 30, rounds = 3;
     double seconds = 10.0;
     juce::String pngFolder;
+    bool ticksOnly = false;
     for (int i = 1; i < argc; ++i)
     {
         const juce::String arg (argv[i]);
         auto next = [&] { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
         if (arg == "--runs") runs = std::max (1, next().getIntValue());
         else if (arg == "--seconds") seconds = std::max (1.0, next().getDoubleValue());
+        else if (arg == "--rounds") rounds = std::max (1, next().getIntValue());
         else if (arg == "--png") pngFolder = next();
+        else if (arg == "--ticks-only") ticksOnly = true;
         else
         {
-            std::printf ("usage: bench_editor [--runs n] [--seconds s] [--png folder]\n");
+            std::printf ("usage: bench_editor [--runs n] [--seconds s] [--rounds r] [--png folder] [--ticks-only]\n");
             return arg == "--help" ? 0 : 1;
         }
     }
@@ -281,21 +289,30 @@ int main (int argc, char** argv)
 
             for (float scale : { 1.0f, 1.75f })
             {
+                if (ticksOnly)
+                    break;
                 editor.setSize ((int) std::lround (1180 * scale), (int) std::lround (760 * scale));
                 std::printf ("full repaint at %4.2f:      %8.3f ms (median of %d)\n", scale, repaintMs (editor, runs), runs);
             }
         }
 
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        if (ticksOnly)
+            std::printf ("open editor, share of a core: not measured (--ticks-only)\n");
+        else if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             std::printf ("open editor, share of a core: no display (run under xvfb-run)\n");
         else
         {
             tolerateXErrors();
-            const double without = messageThreadShare (playing, seconds, false);
-            const double with = messageThreadShare (playing, seconds, true);
-            std::printf ("message thread, no editor:  %6.2f %% of a core\n", 100.0 * without);
-            std::printf ("message thread, editor:     %6.2f %% of a core\n", 100.0 * with);
-            std::printf ("open editor, share of a core: %6.2f %%\n", 100.0 * (with - without));
+            std::vector<double> without, with, difference;
+            for (int round = 0; round < rounds; ++round)
+            {
+                without.push_back (messageThreadShare (playing, seconds, false));
+                with.push_back (messageThreadShare (playing, seconds, true));
+                difference.push_back (with.back() - without.back());
+            }
+            std::printf ("message thread, no editor:  %6.2f %% of a core (median of %d)\n", 100.0 * median (without), rounds);
+            std::printf ("message thread, editor:     %6.2f %% of a core (median of %d)\n", 100.0 * median (with), rounds);
+            std::printf ("open editor, share of a core: %6.2f %% (median of %d)\n", 100.0 * median (difference), rounds);
         }
     }
     std::error_code ignored;

@@ -4,6 +4,7 @@
 
 #include "editor/VornTarneloEditor.h"
 
+#include <algorithm>
 #include <cmath>
 #include "editor/TitleMetrics.h"
 #include "ui/Legible.h"
@@ -37,8 +38,13 @@ void VornTarneloEditor::Content::paint (juce::Graphics& g)
     // What never changes between repaints (the background, the title, the field behind the preset
     // name, the panels) comes from the backdrop; none of it overlaps the status line, which is
     // drawn over it. The timer repaints small parts 30 times a second: whatever lies outside them
-    // is skipped.
-    paintBackdrop (g);
+    // is skipped, and so is the backdrop under the plate's face, which covers it whole.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (owner.plateView.isVisible())
+            g.excludeClipRegion (owner.plateView.opaqueArea() + owner.plateView.getPosition());
+        paintBackdrop (g);
+    }
     if (g.clipRegionIntersects (statusStrip))
         paintStatusLine (g);
     paintLoad (g);
@@ -67,10 +73,20 @@ void VornTarneloEditor::Content::paintBackdrop (juce::Graphics& g)
         paintPanels (b);
         backdropPalette = palette;
     }
+    // Copied in bands of a few rows, only those the repaint touches: for every copy the renderer
+    // cuts the whole image copied down to the repaint's clip region, line by line, which costs
+    // more than the copy itself when the repaint is a few small areas, as the timer's are.
     juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (backdrop, juce::AffineTransform::scale ((float) getWidth() / (float) width,
-                                                                    (float) getHeight() / (float) height));
+    const auto toCanvas = juce::AffineTransform::scale ((float) getWidth() / (float) width, (float) getHeight() / (float) height);
+    constexpr int band = 16;
+    for (int y = 0; y < height; y += band)
+    {
+        const juce::Rectangle<int> rows (0, y, width, std::min (band, height - y));
+        if (g.clipRegionIntersects (rows.toFloat().transformedBy (toCanvas).getSmallestIntegerContainer()))
+            g.drawImageTransformed (backdrop.getClippedImage (rows),
+                                    juce::AffineTransform::translation (0.0f, (float) y).followedBy (toCanvas));
+    }
 }
 
 void VornTarneloEditor::Content::paintBackground (juce::Graphics& g)
@@ -142,14 +158,22 @@ void VornTarneloEditor::Content::paintPanels (juce::Graphics& g)
 
 void VornTarneloEditor::Content::paintLoad (juce::Graphics& g)
 {
-    const auto& area = owner.plateArea;
-    const juce::Rectangle<int> box (area.getRight() - 112, area.getBottom() - 20, 100, 12);
+    const auto box = owner.loadBox();
     if (! g.clipRegionIntersects (box))
         return;
     g.setFont (LookAndFeel::data (9.0f));
     g.setColour (dimText());
-    const auto percent = (juce::int64) std::nearbyint (100.0 * owner.picture.cpu);
-    g.drawText ("CPU " + juce::String (percent) + "%", box, juce::Justification::centredRight, false);
+    g.drawText ("CPU " + juce::String (owner.loadPercent()) + "%", box, juce::Justification::centredRight, false);
+}
+
+juce::Rectangle<int> VornTarneloEditor::loadBox() const
+{
+    return { plateArea.getRight() - 112, plateArea.getBottom() - 20, 100, 12 };
+}
+
+juce::int64 VornTarneloEditor::loadPercent() const
+{
+    return (juce::int64) std::nearbyint (100.0 * picture.cpu);
 }
 
 void VornTarneloEditor::Content::paintCaptions (juce::Graphics& g)

@@ -120,15 +120,56 @@ void VornTarneloEditor::feedPlateView()
 void VornTarneloEditor::repaintLiveParts()
 {
     plateView.repaint();
+    for (auto area : changedReadouts())
+        content.repaint (area.getIntersection (content.getLocalBounds()));
+}
 
-    const juce::Rectangle<int> underPlate (plateArea.getX(), plateView.getBottom() + 4, plateArea.getWidth(),
-                                           plateArea.getBottom() - plateView.getBottom() - 4);
-    content.repaint (underPlate.getIntersection (content.getLocalBounds()));
+std::vector<juce::Rectangle<int>> VornTarneloEditor::changedReadouts()
+{
+    // The readouts (the lines under the plate, the processor's load and the boxes of GENERADOR,
+    // TONO, CUERPO and GRANIZO) are mostly text, which costs more to draw than the rest of a
+    // tick's repaint but for the plate itself. Each is repainted when what it shows has changed
+    // since the last tick.
+    ShownReadouts now { currentValues(), readoutLines(), {}, picture.hailStep, loadPercent() };
+    std::copy (std::begin (picture.hailLevels), std::end (picture.hailLevels), now.hailLevels.begin());
 
-    for (size_t i = 0; i < std::min<size_t> (modules.size(), 3); ++i)
-        content.repaint (modules[i].readout);
+    const auto* was = shownReadouts ? &*shownReadouts : nullptr;
+    const bool values = was == nullptr || now.values != was->values;
+    auto changed = [&] (std::initializer_list<readouts::Line ReadoutLines::*> lines) {
+        if (was == nullptr)
+            return true;
+        for (auto line : lines)
+            if ((now.lines.*line).text != (was->lines.*line).text || (now.lines.*line).tone != (was->lines.*line).tone)
+                return true;
+        return false;
+    };
+
+    std::vector<juce::Rectangle<int>> areas;
+    if (modules.size() > 2)
+    {
+        if (values || changed ({ &ReadoutLines::generator1, &ReadoutLines::generator2 }))
+            areas.push_back (modules[0].readout);
+        if (values) // TONO's envelope
+            areas.push_back (modules[1].readout);
+        if (values || changed ({ &ReadoutLines::plate1, &ReadoutLines::plate2 }))
+            areas.push_back (modules[2].readout);
+    }
     if (auto* hail = granizo())
-        content.repaint (hail->readout);
+        if (values || now.lines.hail != was->lines.hail || now.hailLevels != was->hailLevels || now.hailStep != was->hailStep)
+            areas.push_back (hail->readout);
+
+    const auto [state, salt, mode] = plateLineBoxes();
+    if (changed ({ &ReadoutLines::state }))
+        areas.push_back (state);
+    if (changed ({ &ReadoutLines::salt }))
+        areas.push_back (salt);
+    if (changed ({ &ReadoutLines::mode }))
+        areas.push_back (mode);
+    if (was == nullptr || now.load != was->load)
+        areas.push_back (loadBox());
+
+    shownReadouts = std::move (now);
+    return areas;
 }
 
 void VornTarneloEditor::relabelFxKnobs()

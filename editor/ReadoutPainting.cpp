@@ -93,6 +93,12 @@ void VornTarneloEditor::paintReadouts (juce::Graphics& g)
     const auto v = currentValues();
     const auto* hail = granizo();
 
+    // A parameter moved since the last tick is drawn here with its new value, which the timer's
+    // record of what the boxes show does not know: were it moved back before the next tick, that
+    // tick would find nothing changed and leave the boxes showing the passing value.
+    if (shownReadouts.has_value() && shownReadouts->values != v)
+        shownReadouts.reset();
+
     if (modules.size() > 1 && g.clipRegionIntersects (modules[1].readout))
         paintEnvelope (g, v, modules[1].readout);
     if (hail != nullptr && g.clipRegionIntersects (hail->readout))
@@ -101,12 +107,10 @@ void VornTarneloEditor::paintReadouts (juce::Graphics& g)
     g.setFont (LookAndFeel::data (10.0f));
     const auto lines = readoutLines();
 
-    // Under the plate, right of the SPILL and MANO keys, ending 16 units inside the panel.
-    const auto keys = manoSwitch != nullptr ? manoSwitch->getBounds() : spillKey.getBounds();
-    const int x0 = keys.getRight() + 14, width = plateArea.getRight() - keys.getRight() - 30, y = spillKey.getY();
-    drawLine (g, lines.state, { x0, y - 2, width, 14 });
-    drawLine (g, lines.salt, { x0, y + 13, width, 14 });
-    drawLine (g, lines.mode, { plateArea.getX() + 16, y + 32, plateArea.getWidth() - 32, 14 });
+    const auto [state, salt, mode] = plateLineBoxes();
+    drawLine (g, lines.state, state);
+    drawLine (g, lines.salt, salt);
+    drawLine (g, lines.mode, mode);
 
     if (modules.size() > 2)
     {
@@ -115,6 +119,16 @@ void VornTarneloEditor::paintReadouts (juce::Graphics& g)
         drawLine (g, lines.plate1, lineOf (modules[2].readout, 1));
         drawLine (g, lines.plate2, lineOf (modules[2].readout, 2));
     }
+}
+
+std::array<juce::Rectangle<int>, 3> VornTarneloEditor::plateLineBoxes() const
+{
+    // Right of the SPILL and MANO keys, ending 16 units inside the panel; the modes below both.
+    const auto keys = manoSwitch != nullptr ? manoSwitch->getBounds() : spillKey.getBounds();
+    const int x0 = keys.getRight() + 14, width = plateArea.getRight() - keys.getRight() - 30, y = spillKey.getY();
+    return { juce::Rectangle<int> { x0, y - 2, width, 14 },
+             juce::Rectangle<int> { x0, y + 13, width, 14 },
+             juce::Rectangle<int> { plateArea.getX() + 16, y + 32, plateArea.getWidth() - 32, 14 } };
 }
 
 VornTarneloEditor::ReadoutLines VornTarneloEditor::readoutLines() const

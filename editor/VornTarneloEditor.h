@@ -203,6 +203,11 @@ private:
     // Painting helpers
     void paintReadouts (juce::Graphics&);
     ReadoutLines readoutLines() const;
+    /** Where the three lines under the plate are drawn: what it does, the salt, the modes. */
+    std::array<juce::Rectangle<int>, 3> plateLineBoxes() const;
+    /** Where the processor's load is drawn, and the percentage it shows. */
+    juce::Rectangle<int> loadBox() const;
+    juce::int64 loadPercent() const;
     vorn::tarnelo::Values currentValues() const;
     const Module* granizo() const;
     void repaintStatusStrip();
@@ -231,6 +236,7 @@ private:
     void copyPicture();
     void feedPlateView();
     void repaintLiveParts();
+    std::vector<juce::Rectangle<int>> changedReadouts();
     void relabelFxKnobs();
     void chooseHint();
     void expireStatus();
@@ -283,6 +289,18 @@ private:
     juce::uint32 statusTime = 0;
     vorn::tarnelo::PlatePicture picture;
     juce::String hint;
+
+    /** What the readouts and the load were last asked to show: recorded at each tick, forgotten
+        when a paint draws other values (EditorTimer.cpp, ReadoutPainting.cpp). */
+    struct ShownReadouts
+    {
+        vorn::tarnelo::Values values {};
+        ReadoutLines lines;
+        std::array<float, 16> hailLevels {};
+        int hailStep = -1;
+        juce::int64 load = 0;
+    };
+    std::optional<ShownReadouts> shownReadouts;
 
     /** The millisecond counter the status line and the ripples are timed by (tests replace it). */
     juce::uint32 (*millisecondCounter)() = &juce::Time::getMillisecondCounter;

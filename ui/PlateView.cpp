@@ -46,7 +46,11 @@ juce::Rectangle<float> PlateView::plateBounds() const
 
 juce::Point<float> PlateView::toView (juce::Point<float> u) const
 {
-    const auto plate = plateBounds();
+    return toView (u, plateBounds());
+}
+
+juce::Point<float> PlateView::toView (juce::Point<float> u, juce::Rectangle<float> plate) noexcept
+{
     return { plate.getX() + u.x * plate.getWidth(), plate.getY() + u.y * plate.getHeight() };
 }
 
@@ -160,6 +164,35 @@ void PlateView::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelD
         wheel (details.isReversed ? -details.deltaY : details.deltaY);
 }
 
+PlateView::GridTap PlateView::GridTap::at (int pixel, int pixels) noexcept
+{
+    const float centre = ((float) pixel + 0.5f) / (float) pixels;
+    const float g = juce::jlimit (0.0f, 30.999f, 32 * centre - 0.5f);
+    return { centre, (int) g, g - (float) (int) g };
+}
+
+juce::Rectangle<int> PlateView::opaqueArea() const
+{
+    if (! plateFace().isOpaque())
+        return {};
+    // The plate itself, or on ROUND the square inscribed in its circle, kept a pixel away from
+    // the circle's smoothed edge.
+    const auto plate = plateBounds();
+    const auto inside = isRound() ? plate.withSizeKeepingCentre (plate.getWidth() / juce::MathConstants<float>::sqrt2 - 2,
+                                                                 plate.getHeight() / juce::MathConstants<float>::sqrt2 - 2)
+                                  : plate;
+    if (inside.getWidth() <= 0 || inside.getHeight() <= 0)
+        return {};
+    return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (inside.getX()), (int) std::ceil (inside.getY()),
+                                                     (int) std::floor (inside.getRight()), (int) std::floor (inside.getBottom()));
+}
+
+juce::Colour PlateView::plateFace()
+{
+    const auto& p = currentPalette();
+    return p.bevelled ? juce::Colour (0xffcdcdd1u) : p.light ? p.colours[3] : p.colours[3].brighter (0.05f);
+}
+
 //==============================================================================
 void PlateView::paintMotionMap (juce::Graphics& g, juce::Rectangle<float> plate)
 {
@@ -178,38 +211,66 @@ void PlateView::paintMotionMap (juce::Graphics& g, juce::Rectangle<float> plate)
             m = std::max (m, picture.amplitude[r][c]);
 
     const auto rgb = p.bevelled ? juce::Colour (0xff6a6a72u) : p.colours[8];
-    const auto dot = rgb.withAlpha ((juce::uint8) (p.light ? 0x8c : 0x59));
+    const auto dotColour = rgb.withAlpha ((juce::uint8) (p.light ? 0x8c : 0x59));
+    const auto dot = dotColour.getPixelARGB();
+    const juce::PixelARGB clear (0, 0, 0, 0);
     const bool round = isRound();
 
-    juce::Image::BitmapData bits (mapImage, juce::Image::BitmapData::writeOnly);
+    // Every map column meets the grid at the same place on every row: worked out once.
+    mapColumns.resize ((size_t) iw);
+    for (int x = 0; x < iw; ++x)
+        mapColumns[(size_t) x] = GridTap::at (x, iw);
+
+    const juce::Image::BitmapData bits (mapImage, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < ih; ++y)
     {
-        const float ny = ((float) y + 0.5f) / (float) ih;
+        const auto row = GridTap::at (y, ih);
+        const auto& above = picture.amplitude[row.cell];
+        const auto& below = picture.amplitude[row.cell + 1];
+        const auto& thresholds = bayer[y % 4];
+        auto* line = reinterpret_cast<juce::PixelARGB*> (bits.getLinePointer (y));
         for (int x = 0; x < iw; ++x)
         {
-            const float nx = ((float) x + 0.5f) / (float) iw;
+            const auto& column = mapColumns[(size_t) x];
             bool lit = false;
-            if (! round || (nx - 0.5f) * (nx - 0.5f) + (ny - 0.5f) * (ny - 0.5f) <= 0.25f)
+            if (! round || (column.centre - 0.5f) * (column.centre - 0.5f) + (row.centre - 0.5f) * (row.centre - 0.5f) <= 0.25f)
             {
-                const float gx = juce::jlimit (0.0f, 30.999f, 32 * nx - 0.5f);
-                const float gy = juce::jlimit (0.0f, 30.999f, 32 * ny - 0.5f);
-                const int ix = (int) gx, iy = (int) gy;
-                const float fx = gx - (float) ix, fy = gy - (float) iy;
-                const auto& a = picture.amplitude;
-                const float top = a[iy][ix] + (a[iy][ix + 1] - a[iy][ix]) * fx;
-                const float bottom = a[iy + 1][ix] + (a[iy + 1][ix + 1] - a[iy + 1][ix]) * fx;
-                const float value = top + (bottom - top) * fy;
-                lit = value / m * 17.0f > (float) (bayer[y % 4][x % 4] + 1);
+                // Bilinear in the grid, first index the row.
+                const int c = column.cell;
+                const float top = above[c] + (above[c + 1] - above[c]) * column.fraction;
+                const float bottom = below[c] + (below[c + 1] - below[c]) * column.fraction;
+                const float value = top + (bottom - top) * row.fraction;
+                lit = value / m * 17.0f > (float) (thresholds[x % 4] + 1);
             }
-            bits.setPixelColour (x, y, lit ? dot : juce::Colours::transparentBlack);
+            line[x] = lit ? dot : clear;
         }
     }
 
-    juce::Graphics::ScopedSaveState state (g);
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (mapImage, juce::AffineTransform::scale (plate.getWidth() / (float) iw,
-                                                                    plate.getHeight() / (float) ih)
-                                          .translated (plate.getX(), plate.getY()));
+    enlargedMap.draw (g, mapImage, plate, dotColour, { plateFace(), opaqueArea() });
+}
+
+void PlateView::paintShadowAndFace (juce::Graphics& g, juce::Rectangle<float> plate)
+{
+    // A square or long plate is filled as a rectangle: the renderer's own path for rectangles
+    // fills the same pixels several times faster than the general one for shapes.
+    auto fillPlate = [&] (juce::Rectangle<float> r) {
+        if (isRound())
+            g.fillEllipse (r);
+        else
+            g.fillRect (r);
+    };
+
+    // The face's middle is whole pixels of one opaque colour (`opaqueArea`). It hides the shadow
+    // there but for a 2 px band: blending the rest, a plate of pixels at every frame, would
+    // change nothing.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (opaqueArea());
+        g.setColour (currentPalette().colours[8].withAlpha ((juce::uint8) 0x33));
+        fillPlate (plate + juce::Point<float> (2, 2));
+    }
+    g.setColour (plateFace());
+    fillPlate (plate);
 }
 
 void PlateView::paintHand (juce::Graphics& g, juce::Rectangle<float> plate)
@@ -256,12 +317,7 @@ void PlateView::paint (juce::Graphics& g)
     else
         path.addRectangle (plate);
 
-    g.setColour (ink.withAlpha ((juce::uint8) 0x33));
-    g.fillPath (path, juce::AffineTransform::translation (2, 2));
-
-    g.setColour (p.bevelled ? juce::Colour (0xffcdcdd1u) : p.light ? p.colours[3] : p.colours[3].brighter (0.05f));
-    g.fillPath (path);
-
+    paintShadowAndFace (g, plate);
     paintMotionMap (g, plate);
 
     g.setColour (p.colours[2]);
@@ -288,8 +344,11 @@ void PlateView::paint (juce::Graphics& g)
     const int grains = juce::jlimit (0, PlatePicture::maxGrains, picture.grainCount);
     for (int i = 0; i < grains; ++i)
     {
-        const auto v = toView (picture.grains[i]);
-        g.fillRect (std::floor (v.x), std::floor (v.y), 2.0f, 2.0f);
+        // Whole pixels take the renderer's integer path, a far shorter one for 3000 small
+        // squares. A grain lost far off the plate (or not a number) cannot show and is left out.
+        const auto v = toView (picture.grains[i], plate);
+        if (std::abs (v.x) < 1.0e6f && std::abs (v.y) < 1.0e6f)
+            g.fillRect ((int) std::floor (v.x), (int) std::floor (v.y), 2, 2);
     }
 
     const auto now = clock();

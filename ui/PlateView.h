@@ -4,6 +4,7 @@
 #include <vector>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "engine/PlatePicture.h"
+#include "ui/EnlargedMap.h"
 
 namespace vorn::tarnelo::ui
 {
@@ -33,6 +34,9 @@ public:
     juce::Point<float> toView (juce::Point<float> u) const;
     /** A view position as a normalised plate position, clamped to 0..1 (NaN gives 0). */
     juce::Point<float> toPlate (juce::Point<float> p) const;
+    /** The whole pixels that the plate's face paints over with an opaque colour, in the view's
+        pixels: nothing drawn behind them ever shows. */
+    juce::Rectangle<int> opaqueArea() const;
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -63,8 +67,24 @@ public:
 
 private:
     bool isRound() const noexcept { return picture.shape == 1; }
+    static juce::Colour plateFace();
+    static juce::Point<float> toView (juce::Point<float> u, juce::Rectangle<float> plate) noexcept;
+    void paintShadowAndFace (juce::Graphics&, juce::Rectangle<float> plate);
     void paintMotionMap (juce::Graphics&, juce::Rectangle<float> plate);
     void paintHand (juce::Graphics&, juce::Rectangle<float> plate);
+
+    /** Where a map pixel's centre (0..1 across the plate) falls in the 32 x 32 grid: the cell
+        before it and the fraction of the way to the next. */
+    struct GridTap
+    {
+        float centre;
+        int cell;
+        float fraction;
+        static GridTap at (int pixel, int pixels) noexcept;
+    };
+
+    std::vector<GridTap> mapColumns;
+    EnlargedMap enlargedMap;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlateView)
 };

@@ -56,6 +56,17 @@ struct EditorProbe
 
     void setHint (const juce::String& text) { editor.hint = text; }
 
+    /** Where the lines under the plate and the processor's load are drawn. */
+    std::array<juce::Rectangle<int>, 3> plateLineBoxes() const { return editor.plateLineBoxes(); }
+    juce::Rectangle<int> loadBox() const { return editor.loadBox(); }
+
+    /** The readouts a tick would repaint now, found as the tick finds them. */
+    std::vector<juce::Rectangle<int>> readoutsToRepaint()
+    {
+        editor.copyPicture();
+        return editor.changedReadouts();
+    }
+
     /** One timer tick, as the 33 ms timer runs it. */
     void tick() { editor.timerCallback(); }
 

@@ -2,6 +2,7 @@
 // strikes, the CAMBIO captions, the preset name, the MIDI key, the RANDOM dock and which of two
 // overlapping components lies in front.
 
+#include <algorithm>
 #include "EditorProbe.h"
 #include "sound/FactoryPresets.h"
 
@@ -169,4 +170,90 @@ TEST_F (EditorTimer, ASwitchThatIsOnLiesAboveThePanelThatCoversIt)
     setPlain (pid::spaceFreeze, 0);
     probe.tick();
     EXPECT_TRUE (inFront (pad, freeze));
+}
+
+namespace
+{
+using Areas = std::vector<juce::Rectangle<int>>;
+
+/** The readout boxes of GENERADOR, TONO, CUERPO and GRANIZO, in the order the timer repaints them. */
+Areas readoutBoxes (const EditorProbe& probe)
+{
+    Areas boxes;
+    for (auto& m : probe.modules())
+        if (boxes.size() < 3 || m.title.startsWith ("11"))
+            boxes.push_back (m.readout);
+    return boxes;
+}
+} // namespace
+
+TEST_F (EditorTimer, AReadoutIsRepaintedWhenWhatItShowsChanges)
+{
+    const auto boxes = readoutBoxes (probe);
+    ASSERT_EQ (boxes.size(), 4u);
+    const auto generador = boxes[0], granizo = boxes[3];
+    const auto [state, salt, mode] = probe.plateLineBoxes();
+    const auto load = probe.loadBox();
+    auto all = boxes;
+    all.insert (all.end(), { state, salt, mode, load });
+
+    setPlain (pid::genOn, 1);
+    setPlain (pid::genWithPlay, 1);
+    setPlain (pid::granOn, 1);
+    EXPECT_EQ (probe.readoutsToRepaint(), all); // the first tick draws them all
+    EXPECT_EQ (probe.readoutsToRepaint(), Areas());
+
+    auto inPicture = [this] (auto change) { return [this, change] { writePicture (change); }; };
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        Areas repainted;
+    } cases[] = {
+        { "the salt", inPicture ([] (PlatePicture& p) { p.grainCount = 500; }), { salt } },
+        { "the hand on the plate", inPicture ([] (PlatePicture& p) { p.hand = true; }), { generador, state } },
+        { "the hand lifted", inPicture ([] (PlatePicture& p) { p.hand = false; }), { generador, state } },
+        { "the song playing", inPicture ([] (PlatePicture& p) { p.running = true; }), { generador, granizo } },
+        { "a hail step's level", inPicture ([] (PlatePicture& p) { p.hailLevels[3] = 0.5f; }), { granizo } },
+        { "the hail's current step", inPicture ([] (PlatePicture& p) { p.hailStep = 3; }), { granizo } },
+        { "a mode ringing",
+          inPicture ([] (PlatePicture& p) {
+              p.topMode = 2, p.topM = 1, p.topN = 2, p.topLevel = 0.5f, p.topFreq = 300.0f;
+          }),
+          { state } },
+        { "a tone driving the plate", inPicture ([] (PlatePicture& p) { p.toneCount = 1, p.toneFreqs[0] = 220.0f; }), { mode } },
+        { "the load", inPicture ([] (PlatePicture& p) { p.cpu = 0.42f; }), { load } },
+        { "the load within the same percent", inPicture ([] (PlatePicture& p) { p.cpu = 0.4204f; }), {} },
+        { "TONO's attack", [this] { setPlain (pid::toneAttack, 400); }, boxes },
+        { "CUERPO's figure", [this] { setPlain (pid::plateFigure, 2); }, boxes },
+        { "GRANIZO's steps", [this] { setPlain (pid::granLength, 5); }, boxes },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        EXPECT_EQ (probe.readoutsToRepaint(), c.repainted);
+        EXPECT_EQ (probe.readoutsToRepaint(), Areas()); // and only once
+    }
+}
+
+TEST_F (EditorTimer, AValuePaintedBetweenTicksAndMovedBackIsRepaintedAtTheNextTick)
+{
+    auto& content = probe.content();
+    ASSERT_FALSE (content.getLocalBounds().isEmpty());
+    setPlain (pid::toneAttack, 10);
+    probe.readoutsToRepaint();
+
+    // Something else repaints the canvas while TONO's attack is briefly elsewhere: the envelope
+    // on the screen shows that attack until the boxes are repainted.
+    setPlain (pid::toneAttack, 900);
+    content.createComponentSnapshot (content.getLocalBounds());
+    setPlain (pid::toneAttack, 10);
+    const auto repainted = probe.readoutsToRepaint();
+    for (auto box : readoutBoxes (probe))
+        EXPECT_NE (std::find (repainted.begin(), repainted.end(), box), repainted.end());
+
+    // A paint of what the last tick recorded changes nothing.
+    content.createComponentSnapshot (content.getLocalBounds());
+    EXPECT_EQ (probe.readoutsToRepaint(), Areas());
 }
