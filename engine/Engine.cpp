@@ -128,6 +128,7 @@ void Engine::process (const Values& values, juce::AudioBuffer<float>& buffer,
 
     // The effects take the engine's choice of lanes, so one switch covers the whole sound.
     insert.wideLanes = wideLanes;
+    echo.wideLanes = wideLanes;
     reverb.wideLanes = wideLanes;
 
     // The block's set-up, once. Song and tempo: the host's, or the engine's own beat clock.

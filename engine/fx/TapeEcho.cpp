@@ -1,4 +1,5 @@
 #include "engine/fx/TapeEcho.h"
+#include "engine/fx/EchoPlain.h"
 #include "engine/fx/Phasor.h"
 
 #include <algorithm>
@@ -646,6 +647,89 @@ void runLoop (Loop& s, int n) noexcept
     s.fast = fast;
     s.headPhase = headPhase;
 }
+
+// The fast loop from one call's settings and state.
+void runFast (const echo::Settings& e, echo::State& st, int n) noexcept
+{
+    Loop s;
+    s.inL = e.inL;
+    s.inR = e.inR;
+    s.outL = e.outL;
+    s.outR = e.outR;
+    s.bl = st.bufferL;
+    s.br = st.bufferR;
+    s.size = st.size;
+    s.maxDelay = e.maxDelay;
+    s.target = e.target;
+    s.g = e.glideCoeff;
+    s.u = e.wobble;
+    s.wowDepth = e.wowDepth;
+    s.flutterDepth = e.flutterDepth;
+    s.slowInc = e.slowInc;
+    s.fastInc = e.fastInc;
+    s.c = e.colourCoeff;
+    s.h = e.lowCutCoeff;
+    s.f = e.feedback;
+    s.k = e.drive;
+    s.mix = e.mix;
+    s.wow = { st.cos[0], st.sin[0], e.stepCos[0], e.stepSin[0] };
+    s.flutter = { st.cos[1], st.sin[1], e.stepCos[1], e.stepSin[1] };
+    s.at = st.at;
+    s.glide = st.glide;
+    s.colour = Pair { st.colour[0], st.colour[1], 0.0f, 0.0f };
+    s.colour2 = Pair { st.colour2[0], st.colour2[1], 0.0f, 0.0f };
+    s.lowCut = Pair { st.lowCut[0], st.lowCut[1], 0.0f, 0.0f };
+    s.slow = st.slow;
+    s.fast = st.fast;
+    s.headPhase = st.headPhase;
+
+    // One loop per combination of the per-call switches, so none of them is tested per sample.
+    const bool pingPong = e.pingPong, wobbles = e.wobbles;
+    if (e.reverse)
+    {
+        if (pingPong)
+            runLoop<true, false, false, true, false> (s, n);
+        else
+            runLoop<true, false, false, false, false> (s, n);
+    }
+    else if (e.bucket)
+    {
+        if (pingPong)
+            wobbles ? runLoop<false, true, false, true, true> (s, n)
+                    : runLoop<false, true, false, true, false> (s, n);
+        else
+            wobbles ? runLoop<false, true, false, false, true> (s, n)
+                    : runLoop<false, true, false, false, false> (s, n);
+    }
+    else if (e.hardClip)
+    {
+        if (pingPong)
+            runLoop<false, false, true, true, false> (s, n);
+        else
+            runLoop<false, false, true, false, false> (s, n);
+    }
+    else
+    {
+        if (pingPong)
+            wobbles ? runLoop<false, false, false, true, true> (s, n)
+                    : runLoop<false, false, false, true, false> (s, n);
+        else
+            wobbles ? runLoop<false, false, false, false, true> (s, n)
+                    : runLoop<false, false, false, false, false> (s, n);
+    }
+
+    st.at = s.at;
+    st.glide = s.glide;
+    st.colour[0] = s.colour[0];
+    st.colour[1] = s.colour[1];
+    st.colour2[0] = s.colour2[0];
+    st.colour2[1] = s.colour2[1];
+    st.lowCut[0] = s.lowCut[0];
+    st.lowCut[1] = s.lowCut[1];
+    st.slow = s.slow;
+    st.fast = s.fast;
+    st.headPhase = s.headPhase;
+}
 } // namespace
 
 TapeEcho::TapeEcho() = default;
@@ -686,16 +770,24 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     }
 
     const int size = (int) bufferL.size();
-    const double maxDelay = size - 8;
     const bool reverse = t == 3;
     const bool bucket = t == 2;
     const bool digital = t == 1;
 
-    double target = std::min (p.delaySamples, reverse ? size / 2 - 8.0 : maxDelay);
-    if (! (target >= 1.0)) // also catches a target that is not a number
-        target = 1.0;
+    echo::Settings s {};
+    s.inL = inL;
+    s.inR = inR;
+    s.outL = outL;
+    s.outR = outR;
+    s.reverse = reverse;
+    s.bucket = bucket;
+    s.pingPong = p.pingPong;
+    s.maxDelay = size - 8;
+    s.target = std::min (p.delaySamples, reverse ? size / 2 - 8.0 : s.maxDelay);
+    if (! (s.target >= 1.0)) // also catches a target that is not a number
+        s.target = 1.0;
     if (delay <= 0.0)
-        delay = target;
+        delay = s.target;
 
     const double sr = sampleRate;
     const double glideTime = digital ? 0.01 : 0.12;
@@ -703,106 +795,64 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     corner = std::clamp (corner, 200.0f, 16000.0f);
     const double lowCutHz = digital ? 30.0 : (bucket ? 140.0 : 90.0);
     const float wowAmount = std::clamp (p.wow, 0.0f, 1.0f);
-    const double u = t == 0 ? wowAmount : (bucket ? 0.35 * wowAmount : 0.0);
-    const double slowRate = bucket ? 0.9 : 0.55;
-    const float k = bucket ? 1.8f : 1.1f;
-
-    const double g = 1.0 - std::exp (-1.0 / (glideTime * sr));
-    const float c = (float) (1.0 - std::exp (-twoPi * corner / sr));
-    const float h = (float) (1.0 - std::exp (-twoPi * lowCutHz / sr));
-    const float f = std::clamp (p.feedback, 0.0f, 1.05f);
-    const bool hardClip = digital && f <= 1.0f;
-    const double wowDepth = 0.0035 * sr, flutterDepth = 0.0006 * sr;
-    const double slowInc = slowRate / sr, fastInc = 6.3 / sr;
-
-    // Wow and flutter as rotating phasors, set from the exact phases at the start of each
-    // call and every 256 samples after; the steps are set once per call.
-    const bool wobbles = ! reverse && u != 0.0;
-    Loop s;
-    if (wobbles)
-    {
-        s.wow.set (twoPi * wowPhase, twoPi * slowInc);
-        s.flutter.set (twoPi * flutterPhase, twoPi * fastInc);
-    }
-
-    s.inL = inL;
-    s.inR = inR;
-    s.outL = outL;
-    s.outR = outR;
-    s.bl = bufferL.data();
-    s.br = bufferR.data();
-    s.size = size;
-    s.maxDelay = maxDelay;
-    s.target = target;
-    s.g = g;
-    s.u = u;
-    s.wowDepth = wowDepth;
-    s.flutterDepth = flutterDepth;
-    s.slowInc = slowInc;
-    s.fastInc = fastInc;
-    s.c = c;
-    s.h = h;
-    s.f = f;
-    s.k = k;
+    s.wobble = t == 0 ? wowAmount : (bucket ? 0.35 * wowAmount : 0.0);
+    s.wobbles = ! reverse && s.wobble != 0.0;
+    s.drive = bucket ? 1.8f : 1.1f;
+    s.glideCoeff = 1.0 - std::exp (-1.0 / (glideTime * sr));
+    s.colourCoeff = (float) (1.0 - std::exp (-twoPi * corner / sr));
+    s.lowCutCoeff = (float) (1.0 - std::exp (-twoPi * lowCutHz / sr));
+    s.feedback = std::clamp (p.feedback, 0.0f, 1.05f);
+    s.hardClip = digital && s.feedback <= 1.0f;
+    s.wowDepth = 0.0035 * sr;
+    s.flutterDepth = 0.0006 * sr;
+    s.slowInc = (bucket ? 0.9 : 0.55) / sr;
+    s.fastInc = 6.3 / sr;
     s.mix = p.mix;
-    s.at = writeIndex;
-    s.glide = delay;
-    s.colour = Pair { colourL, colourR, 0.0f, 0.0f };
-    s.colour2 = Pair { colour2L, colour2R, 0.0f, 0.0f };
-    s.lowCut = Pair { lowCutL, lowCutR, 0.0f, 0.0f };
-    s.slow = wowPhase;
-    s.fast = flutterPhase;
-    s.headPhase = reversePhase;
 
-    // One loop per combination of the per-call switches, so none of them is tested per sample.
-    const bool pingPong = p.pingPong;
-    if (reverse)
+    echo::State st {};
+    st.bufferL = bufferL.data();
+    st.bufferR = bufferR.data();
+    st.size = size;
+    st.at = writeIndex;
+    st.glide = delay;
+    st.slow = wowPhase;
+    st.fast = flutterPhase;
+    st.headPhase = reversePhase;
+    st.colour[0] = colourL;
+    st.colour[1] = colourR;
+    st.colour2[0] = colour2L;
+    st.colour2[1] = colour2R;
+    st.lowCut[0] = lowCutL;
+    st.lowCut[1] = lowCutR;
+
+    // Wow and flutter as rotating phasors, set from the exact phases at the start of each call
+    // and every 256 samples after; the steps are set once per call.
+    if (s.wobbles)
     {
-        if (pingPong)
-            runLoop<true, false, false, true, false> (s, n);
-        else
-            runLoop<true, false, false, false, false> (s, n);
+        const double step[2] = { twoPi * s.slowInc, twoPi * s.fastInc };
+        for (int j = 0; j < 2; ++j)
+        {
+            s.stepCos[j] = std::cos (step[j]);
+            s.stepSin[j] = std::sin (step[j]);
+        }
+        echo::setPhasors (st);
     }
-    else if (bucket)
-    {
-        if (pingPong)
-            wobbles ? runLoop<false, true, false, true, true> (s, n)
-                    : runLoop<false, true, false, true, false> (s, n);
-        else
-            wobbles ? runLoop<false, true, false, false, true> (s, n)
-                    : runLoop<false, true, false, false, false> (s, n);
-    }
-    else if (hardClip)
-    {
-        if (pingPong)
-            runLoop<false, false, true, true, false> (s, n);
-        else
-            runLoop<false, false, true, false, false> (s, n);
-    }
+
+    if (wideLanes)
+        runFast (s, st, n);
     else
-    {
-        if (pingPong)
-            wobbles ? runLoop<false, false, false, true, true> (s, n)
-                    : runLoop<false, false, false, true, false> (s, n);
-        else
-            wobbles ? runLoop<false, false, false, false, true> (s, n)
-                    : runLoop<false, false, false, false, false> (s, n);
-    }
+        echo::runPlain (s, st, n);
 
-    const int at = s.at;
-    const double glide = s.glide;
-    const Pair colour = s.colour, colour2 = s.colour2, lowCut = s.lowCut;
-    const double slow = s.slow, fast = s.fast, headPhase = s.headPhase;
-    writeIndex = at;
-    delay = glide;
-    colourL = colour[0];
-    colourR = colour[1];
-    colour2L = colour2[0];
-    colour2R = colour2[1];
-    lowCutL = lowCut[0];
-    lowCutR = lowCut[1];
-    wowPhase = slow;
-    flutterPhase = fast;
-    reversePhase = headPhase;
+    writeIndex = st.at;
+    delay = st.glide;
+    wowPhase = st.slow;
+    flutterPhase = st.fast;
+    reversePhase = st.headPhase;
+    colourL = st.colour[0];
+    colourR = st.colour[1];
+    colour2L = st.colour2[0];
+    colour2R = st.colour2[1];
+    lowCutL = st.lowCut[0];
+    lowCutR = st.lowCut[1];
 }
 } // namespace vorn
