@@ -1,7 +1,8 @@
 #pragma once
 
-// The echo's loop as plain data: one call's settings and the loop's running state, shared by the
-// plain form (EchoPlain.cpp) and the fast one.
+// The echo's loop: one call's settings and the loop's running state as plain data, and the loop
+// in its plain form (EchoPlain.cpp) and on eight-lane registers (EchoWide.cpp), which gives the
+// same numbers.
 
 namespace vorn::echo
 {
@@ -46,4 +47,13 @@ struct State
     double headPhase;           ///< REVERSE: where the heads are in their sweep
     float colour[2], colour2[2], lowCut[2]; ///< filter states, L and R
 };
+
+/** Wow's and flutter's phasors from their exact phases. */
+void setPhasors (State& st) noexcept;
+
+/** The loop through n samples, one after the other (the phasors set at the call's start). */
+void runPlain (const Settings& s, State& st, int n) noexcept;
+
+/** The same on eight-lane registers; only where the processor has them. */
+void runWide (const Settings& s, State& st, int n) noexcept;
 } // namespace vorn::echo

@@ -3,7 +3,7 @@
 // read, and the clipped feedback goes back into the lines with the input. This is the path that
 // runs where eight-lane registers are missing, and the reference the fast loop is held to.
 
-#include "engine/fx/EchoPlain.h"
+#include "engine/fx/EchoLoop.h"
 #include "engine/fx/Saturate.h"
 
 #include <cmath>
