@@ -315,15 +315,15 @@ void engine (const Case& c, Record& out)
     out.add (rig.left());
     out.add (rig.right());
     const Engine& e = *rig.engine;
-    out.add (e.modeRe, Engine::maxModes);
-    out.add (e.exciterSum);
+    out.add (e.plate.modeRe, Engine::maxModes);
+    out.add (e.plate.exciterSum);
     for (const auto& t : e.tones)
     {
         out.add (t.level);
         out.add (t.phase);
     }
-    out.add (e.grainX, Engine::maxGrains);
-    out.add (&e.motionGrid[0][0], Engine::gridSize * Engine::gridSize);
+    out.add (e.salt.grainX, Engine::maxGrains);
+    out.add (&e.salt.motionGrid[0][0], Engine::gridSize * Engine::gridSize);
 }
 
 const Unit units[] = {
