@@ -37,8 +37,9 @@ public:
     float width = -1.0f;         ///< smoothed WIDTH; -1 not set
 
 private:
-    float runOneByOne (int length, const float* dryL, const float* dryR, const float* fxL, const float* fxR,
-                       float* outL, float* outR, float* mono, juce::Random& noise);
+    /** The plain form: one sample after another, as the design's steps say. */
+    float runPlain (int length, const float* dryL, const float* dryR, const float* fxL, const float* fxR,
+                    float* outL, float* outR, float* mono, juce::Random& noise);
     void lossSample (float (&s)[2], float follow, juce::Random& noise) noexcept;
 
     // The block's settings

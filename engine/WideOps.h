@@ -70,6 +70,23 @@ namespace
     inline Floats4 lowHalf (const Floats& v) noexcept { return _mm256_castps256_ps128 (v); }
     inline Floats4 highHalf (const Floats& v) noexcept { return _mm256_extractf128_ps (v, 1); }
 
+    /** a0 b0 a1 b1 a2 b2 a3 b3 and a4 b4 ... a7 b7. */
+    inline void interleave (const Floats& a, const Floats& b, Floats& first, Floats& second) noexcept
+    {
+        const __m256 low = _mm256_unpacklo_ps (a, b), high = _mm256_unpackhi_ps (a, b);
+        first = _mm256_permute2f128_ps (low, high, 0x20);
+        second = _mm256_permute2f128_ps (low, high, 0x31);
+    }
+
+    /** The other way round: the even lanes of the pair (a, b) in order, and the odd ones. */
+    inline void deinterleave (const Floats& a, const Floats& b, Floats& evens, Floats& odds) noexcept
+    {
+        // within each half first, then the halves' quarters in order
+        const __m256 e = _mm256_shuffle_ps (a, b, 0x88), o = _mm256_shuffle_ps (a, b, 0xdd);
+        evens = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (e), 0xd8));
+        odds = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (o), 0xd8));
+    }
+
     /** Eight doubles, as two registers of four, rounded to eight floats in order. */
     inline Floats toFloats (const Doubles& low, const Doubles& high) noexcept
     {

@@ -14,6 +14,7 @@
 
 #include "EngineRig.h"
 #include "engine/ModeBank.h"
+#include "engine/OutputStage.h"
 #include "engine/fx/InsertFx.h"
 #include "engine/fx/SpaceReverb.h"
 #include "engine/fx/TapeEcho.h"
@@ -269,6 +270,59 @@ void reverb (const Case& c, Record& out)
 }
 
 // ---------------------------------------------------------------------------------------------
+// The output stage alone: a loud chord with the effects' return beside it, LOSS on or off, a mono
+// bus or two sides, OUTPUT, WIDTH and DRIVE moved halfway (so the ramps run), and a NaN in the
+// return for one sample (the run falls back and restarts its filters).
+void outputStage (const Case& c, Record& out)
+{
+    const bool lossOn = (c.variant & 1) != 0, mono = (c.variant & 2) != 0, moved = (c.variant & 4) != 0;
+    const bool poisoned = (c.variant & 8) != 0;
+    const int samples = (int) (c.rate * 0.1), run = std::min (c.runLength, vorn::tarnelo::OutputStage::longestRun);
+    fxtest::Chord dry (c.rate, samples, 2.5f), fx (c.rate * 0.7, samples, 0.6f);
+    if (poisoned)
+        fx.right[(size_t) samples / 3] = std::numeric_limits<float>::quiet_NaN();
+
+    auto v = defaultValues();
+    v[pid::outLoss] = lossOn ? 0.6f : 0.0f;
+    v[pid::outDrive] = 0.3f;
+    v[pid::outOutput] = 3.0f;
+    v[pid::outWidth] = 1.5f;
+    vorn::tarnelo::OutputStage stage;
+    stage.reset();
+    stage.settings (v, c.rate);
+    juce::Random noise (77 + c.variant);
+    std::vector<float> left ((size_t) samples), right ((size_t) samples), largest;
+    for (int start = 0; start < samples; start += run)
+    {
+        if (moved && start >= samples / 2 && start - run < samples / 2)
+        {
+            v[pid::outOutput] = -12.0f;
+            v[pid::outWidth] = 0.2f;
+            v[pid::outDrive] = 0.9f;
+            stage.settings (v, c.rate);
+        }
+        const int n = std::min (run, samples - start);
+        const size_t at = (size_t) start;
+        largest.push_back (stage.run (n, dry.left.data() + at, dry.right.data() + at, fx.left.data() + at,
+                                      fx.right.data() + at, mono ? nullptr : left.data() + at,
+                                      mono ? nullptr : right.data() + at, mono ? left.data() + at : nullptr, noise, c.wide));
+    }
+    out.add (left);
+    out.add (right);
+    out.add (largest);
+    out.add (stage.heldOut, 2);
+    out.add (stage.lossLow, 2);
+    out.add (stage.dcIn, 2);
+    out.add (stage.dcMid, 2);
+    out.add (stage.dcOut, 2);
+    out.add (stage.follower);
+    out.add (stage.holdPhase);
+    out.add (stage.outGain);
+    out.add (stage.width);
+    out.add (noise.getSeed());
+}
+
+// ---------------------------------------------------------------------------------------------
 // The whole engine: eight voices on the plate with every wave, the points moving, LOSS, a mono
 // bus, a bad block that restarts the output filters, and a plate busy with salt clicks.
 void engine (const Case& c, Record& out)
@@ -331,6 +385,7 @@ const Unit units[] = {
     { "insert", insert, 2 * numInsertCodes },
     { "echo", echo, 40 },
     { "reverb", reverb, 21 },
+    { "output stage", outputStage, 16 },
     { "engine", engine, 7 },
 };
 
