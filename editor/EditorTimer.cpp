@@ -46,7 +46,10 @@ void VornTarneloEditor::showPresetName()
 void VornTarneloEditor::serveRandomDock()
 {
     if (randomDock != nullptr)
-        randomDock->setOriginal (processor.randomOriginal.has_value(), processor.atRandomOriginal);
+    {
+        const auto memory = processor.getRandomMemory();
+        randomDock->setOriginal (memory.randomOriginal.has_value(), memory.atRandomOriginal);
+    }
 
     // A MIDI RANDOM action: open the dock when it is closed, then roll.
     if (std::exchange (processor.randomRequested, false))

@@ -1,12 +1,27 @@
 // The thanks page over the canvas. (UNDO and REDO of the key row step the processor's undo
 // manager directly; the panel keys call the side-panel toggles.)
-//
-// Still to be built here: the title's click spot closes any open side panel and shows
-// the page over the canvas; the page's close stops it, hides it and gives the keyboard focus
-// back to the editor.
 
 #include "editor/VornTarneloEditor.h"
 
-void VornTarneloEditor::showThanks() {}
+void VornTarneloEditor::showThanks()
+{
+    // The page covers the whole canvas: no side panel stays open under it.
+    if (randomDock != nullptr)
+        toggleRandomDock();
+    if (resetPanel != nullptr)
+        toggleResetPanel();
+    if (historyPanel != nullptr)
+        toggleHistory();
+    if (padPanel != nullptr)
+        togglePad();
 
-void VornTarneloEditor::closeThanks() {}
+    thanksPage.showOver (content);
+}
+
+void VornTarneloEditor::closeThanks()
+{
+    // Hidden, the page stops its animation; it stays a child of the canvas, ready to show again.
+    thanksPage.setVisible (false);
+    if (isShowing())
+        grabKeyboardFocus();
+}

@@ -1,11 +1,11 @@
-// The plate view's ten callbacks, the SPILL key and the plate menu.
-//
-// Still to be built here: a click strikes the plate (the engine's tap request), a drag of
-// the exciter or a pickup moves its two parameters as one named undo step, the wheel turns SIZE,
-// a double click lays MANO on the plate or lifts it, SPILL pours fresh salt, and the plate menu.
-// What the view needs to paint (the points and the MOVIMIENTO ring) is here already.
+// The plate view's ten callbacks, the SPILL key and the plate menu: a click strikes the plate
+// (the engine's tap request), a drag of the exciter or a pickup moves its two parameters as one
+// named undo step, the wheel turns SIZE, a double click lays MANO on the plate or lifts it, SPILL
+// pours fresh salt, and the menu puts the points back.
 
 #include "editor/VornTarneloEditor.h"
+
+#include <cmath>
 
 using namespace vorn::tarnelo;
 
@@ -45,14 +45,113 @@ float VornTarneloEditor::driftAmount() const
     return plain (pid::moveOn) > 0.5f ? plain (pid::moveDrift) : 0.0f;
 }
 
-void VornTarneloEditor::movePlatePoint (int, juce::Point<float>) {}
+void VornTarneloEditor::movePlatePoint (int index, juce::Point<float> p)
+{
+    const auto& row = pointParams[juce::jlimit (0, 2, index)];
+    processor.setParameterPlain (row[0], p.x);
+    processor.setParameterPlain (row[1], p.y);
+}
 
-void VornTarneloEditor::strikePlate (juce::Point<float>) {}
+void VornTarneloEditor::strikePlate (juce::Point<float> p)
+{
+    auto& engine = processor.engine;
+    engine.tapX.store (p.x);
+    engine.tapY.store (p.y);
+    engine.tapCount.fetch_add (1); // after both, so the block that sees it reads this point
+}
 
-void VornTarneloEditor::toggleMano() {}
+void VornTarneloEditor::toggleMano()
+{
+    const bool lay = plain (pid::plateHand) < 0.5f;
+    setInNamedStep (pid::plateHand, lay ? 1.0f : 0.0f, lay ? "MANO ON THE PLATE" : "MANO LIFTED");
+    say (lay ? "MANO  |  THE HAND IS ON THE PLATE: IT STOPS  |  DOUBLE-CLICK AGAIN TO LIFT IT"
+             : "MANO  |  LIFTED: THE PLATE RINGS AGAIN");
+}
 
-void VornTarneloEditor::wheelPlateSize (float) {}
+void VornTarneloEditor::wheelPlateSize (float deltaY)
+{
+    const auto& row = getParamSpec (pid::plateSize);
+    const float v = plain (pid::plateSize) * std::pow (2.0f, deltaY * 0.5f);
+    if (std::isfinite (v))
+        processor.setParameterPlain (pid::plateSize, juce::jlimit (row.min, row.max, v));
+}
 
-void VornTarneloEditor::spillSalt() {}
+void VornTarneloEditor::spillSalt()
+{
+    processor.engine.spillCount.fetch_add (1);
+    say ("SAL  |  FRESH SALT, EVENLY  |  THE PLATE FINDS ITS FIGURE AGAIN");
+}
 
-void VornTarneloEditor::showPlateMenu (juce::Point<int>) {}
+namespace
+{
+namespace plateItem
+{
+    enum : int
+    {
+        spill = 1,
+        exciterBack,
+        exciterCentre,
+        pickupsBack,
+        pickupsTogether
+    };
+}
+} // namespace
+
+juce::PopupMenu VornTarneloEditor::plateMenu()
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("THE PLATE");
+    menu.addItem (plateItem::spill, "SPILL  (fresh salt, evenly)");
+    menu.addSeparator();
+    menu.addItem (plateItem::exciterBack, "THE EXCITER BACK");
+    menu.addItem (plateItem::exciterCentre, "THE EXCITER TO THE CENTRE  (only the modes that do not turn)");
+    menu.addItem (plateItem::pickupsBack, "THE PICKUPS BACK");
+    menu.addItem (plateItem::pickupsTogether, "THE PICKUPS TOGETHER  (mono)");
+    return menu;
+}
+
+void VornTarneloEditor::showPlateMenu (juce::Point<int> at)
+{
+    const auto screen = plateView.localPointToGlobal (at);
+    juce::Component::SafePointer<VornTarneloEditor> self (this);
+    plateMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ screen.x, screen.y, 1, 1 }),
+                               [self] (int id) {
+                                   if (self != nullptr)
+                                       self->plateMenuChosen (id);
+                               });
+}
+
+void VornTarneloEditor::plateMenuChosen (int id)
+{
+    if (id == plateItem::spill)
+        return spillSalt();
+
+    auto v = currentValues();
+    auto fromTable = [&v] (int param) { v[(size_t) param] = getParamSpec (param).defaultValue; };
+    juce::String label;
+    switch (id)
+    {
+        case plateItem::exciterBack:
+            fromTable (pid::exciteX);
+            fromTable (pid::exciteY);
+            label = "THE EXCITER BACK";
+            break;
+        case plateItem::exciterCentre:
+            v[pid::exciteX] = v[pid::exciteY] = 0.5f;
+            label = "THE EXCITER TO THE CENTRE";
+            break;
+        case plateItem::pickupsBack:
+            for (int p : { pid::pickLX, pid::pickLY, pid::pickRX, pid::pickRY })
+                fromTable (p);
+            label = "THE PICKUPS BACK";
+            break;
+        case plateItem::pickupsTogether:
+            v[pid::pickRX] = v[pid::pickLX];
+            v[pid::pickRY] = v[pid::pickLY];
+            label = "THE PICKUPS TOGETHER";
+            break;
+        default: return;
+    }
+    processor.setValues (v, ui::HistoryPanel::name (label));
+    say (label + "  |  UNDO TAKES IT BACK");
+}

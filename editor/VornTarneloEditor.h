@@ -1,12 +1,15 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "editor/Readouts.h"
 #include "engine/PlatePicture.h"
+#include "pad/PadPanel.h"
 #include "processor/VornTarneloProcessor.h"
 #include "ui/HistoryPanel.h"
 #include "ui/IconKey.h"
@@ -28,9 +31,11 @@
     module table (ControlFactory.cpp, ModuleTable.cpp, BuildModules.cpp), the layout
     (CanvasLayout.cpp), the painting (ContentPainting.cpp, ReadoutPainting.cpp), the timer
     (EditorTimer.cpp, StandaloneWindow.cpp), the readouts (Readouts.cpp), the settings file
-    (EditorSettings.cpp), the screen fit (ScreenFit.cpp), and the places that the input, preset,
-    panel, menu and pad code fills (KeyboardMouse.cpp, PlateWiring.cpp, PresetBar.cpp,
-    MidiKeyMenu.cpp, KeyRow.cpp, SidePanels.cpp, ViewMenu.cpp, PadHosting.cpp). */
+    (EditorSettings.cpp), the screen fit (ScreenFit.cpp), the side panels (SidePanels.cpp,
+    RandomDockHosting.cpp with RandomRoll.cpp, ResetPanel.cpp, SoundParts.cpp), the thanks page
+    (KeyRow.cpp), and the places that the input, preset, menu and pad code fills
+    (KeyboardMouse.cpp, PlateWiring.cpp, PresetBar.cpp, MidiKeyMenu.cpp, ViewMenu.cpp,
+    PadHosting.cpp). */
 class VornTarneloEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -80,6 +85,15 @@ public:
         juce::Rectangle<int> readout;
     };
 
+    /** A panel as the mouse handler sees it, for the module menu: its title without its number,
+        its rectangle on the canvas, and switches that replace the gathered ones when not empty. */
+    struct ModuleZone
+    {
+        juce::String title;
+        juce::Rectangle<int> bounds;
+        std::vector<int> switches;
+    };
+
     /** The readouts' texts as they would be painted now. */
     struct ReadoutLines
     {
@@ -126,6 +140,35 @@ public:
     void showViewMenu();
     void applySkin (vorn::tarnelo::Skin skin, bool store);
 
+    // Menus: each is built by one function and answered by one handler, which takes any item id
+    // (0: dismissed, and ids the menu does not hold, do nothing).
+    juce::PopupMenu midiLinksMenu() const;
+    void midiLinksChosen (int id);
+    static juce::PopupMenu plateMenu();
+    void plateMenuChosen (int id);
+    void showModuleMenu (const ModuleZone& zone);
+    void collectModule (const ModuleZone& zone, std::vector<int>& params, std::vector<int>& switches) const;
+    juce::PopupMenu moduleMenu (const juce::String& title, const std::vector<int>& switches) const;
+    void moduleMenuChosen (int id, const juce::String& title, const std::vector<int>& params,
+                           const std::vector<int>& switches);
+    std::optional<ModuleZone> moduleZoneAt (juce::Point<int> onCanvas) const;
+    /** The preset menu over this list of the user's preset files. */
+    juce::PopupMenu presetMenu (const juce::Array<juce::File>& userPresets);
+    void presetMenuChosen (int id, const juce::Array<juce::File>& userPresets);
+
+    // User preset files (PresetFiles.cpp)
+    /** The user's preset files as the menu lists them. */
+    static juce::Array<juce::File> listUserPresets();
+    /** Loads a user preset file as one undo step; a file that cannot be read changes nothing and
+        says why on the status line. Returns whether it loaded. */
+    bool loadUserPreset (const juce::File& file);
+    /** What the save dialog chose: the file is named safely, ".tarnelo" appended, and an existing
+        file is only replaced once the user confirms it. */
+    void saveChosen (const juce::File& chosen);
+    /** Writes the sound to this file (atomically) under its name; a failure restores the preset
+        name and says so. Returns whether it was written. */
+    bool writeUserPreset (const juce::File& file);
+
 private:
     void timerCallback() override;
 
@@ -140,6 +183,13 @@ private:
     void wirePlateView();
     void setUpTempoKnob();
     void setFirstSize();
+
+    // The view menu's answer, for the given usable screen area (ViewMenu.cpp)
+    void viewChosen (int id, juce::Rectangle<int> area);
+
+    // The Escape key's chain; one switch set as one named undo step (KeyboardMouse.cpp)
+    void escapeStep();
+    void setInNamedStep (int param, float value, const juce::String& label);
 
     // Plate view callbacks (PlateWiring.cpp)
     juce::Point<float> platePoint (int index) const;
@@ -158,6 +208,18 @@ private:
     void repaintStatusStrip();
     float plain (int index) const;
     bool isStandalone() const;
+
+    // Side panels (SidePanels.cpp, RandomDockHosting.cpp, ResetPanel.cpp)
+    /** A panel's own close: a call posted to the message loop that closes the panel through
+        `toggle`, once its key or key handler has returned, unless the editor or that panel is
+        gone by then. */
+    std::function<void()> closeLater (juce::Component& panel, void (VornTarneloEditor::*toggle)());
+    void showPanel (juce::Component& panel, juce::Button& key);
+    void keepDockState (const char* settingsKey, const vorn::tarnelo::ui::RandomDock& dock);
+    void restoreDockState (const char* settingsKey, vorn::tarnelo::ui::RandomDock& dock);
+    void rollRandom (const juce::StringArray& parts, float amount);
+    void randomWayBack();
+    void resetParts (const juce::StringArray& parts);
 
     // Timer steps (EditorTimer.cpp, StandaloneWindow.cpp)
     void setUpStandaloneWindow();
@@ -190,7 +252,7 @@ private:
     LearnableKey historyKey;
     LearnableKey resetKey;
     vorn::tarnelo::ui::IconKey padKey;
-    std::unique_ptr<juce::Component> padPanel; // the pad panel while open
+    std::unique_ptr<vorn::pad::Panel> padPanel; // the pad panel while open
     Knob tempoKnob;
     vorn::tarnelo::ui::PlateView plateView;
     juce::Rectangle<int> plateArea;

@@ -70,6 +70,9 @@ public:
     int cornerTarget (int i) const;
     int target (int i) const;
 
+    /** A "PAD" property as stored, or the fallback when it is absent. */
+    juce::var setting (const juce::Identifier& key, const juce::var& fallback) const;
+
     /** Sets a "PAD" property through the undo manager (joining the open transaction). */
     void set (const juce::String& key, const juce::var& value);
 
@@ -111,6 +114,10 @@ public:
         targets stay; with HOLD on they stay; otherwise they and X, Y spring back to the touch's
         start. Nothing unless grabbed. */
     void release();
+
+    /** Writes pad axis a (to the host as well) without the pad acting on it: no target moves on
+        account of this write. Nothing when the parameter is missing. */
+    void setAxisQuietly (int a, float value);
 
     // Drive -----------------------------------------------------------------------------------
     /** Switches the drive (an undoable setting). On: the figure starts afresh round the dot.
@@ -157,7 +164,6 @@ public:
 
 private:
     juce::ValueTree padState() const;
-    juce::var setting (const juce::Identifier& key, const juce::var& fallback) const;
     void raiseChange() noexcept { changeCount.fetch_add (1, std::memory_order_relaxed); }
 
     // Steps of the tick.

@@ -104,21 +104,26 @@ void Engine::release()
         if (touchGestures)
             p->endChangeGesture();
     }
-    for (int a = 0; a < 2; ++a)
-    {
-        auto* p = axisParams[(size_t) a];
-        if (p == nullptr)
-            continue;
-        ignoreAxisChanges.store (true, std::memory_order_release);
-        p->setValueNotifyingHost (a == 0 ? touchStart.x : touchStart.y);
-        ignoreAxisChanges.store (false, std::memory_order_release);
-        axisMoved[(size_t) a].store (false, std::memory_order_relaxed);
-        axisValues[(size_t) a] = p->getValue();
-    }
+    setAxisQuietly (0, touchStart.x);
+    setAxisQuietly (1, touchStart.y);
     touching = false;
     touchGestures = false;
     touched.clear();
     raiseChange();
+}
+
+void Engine::setAxisQuietly (int a, float value)
+{
+    const auto i = (size_t) juce::jlimit (0, 3, a);
+    auto* p = axisParams[i];
+    if (p == nullptr)
+        return;
+    const juce::ScopedLock sl (treeLock);
+    ignoreAxisChanges.store (true, std::memory_order_release);
+    p->setValueNotifyingHost (value);
+    ignoreAxisChanges.store (false, std::memory_order_release);
+    axisMoved[i].store (false, std::memory_order_relaxed);
+    axisValues[i] = p->getValue();
 }
 
 void Engine::moveAxes (const std::array<bool, 4>& moved)

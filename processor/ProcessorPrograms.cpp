@@ -68,6 +68,29 @@ void VornTarneloProcessor::setHeld (const Held& identity)
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
+VornTarneloProcessor::RandomMemory VornTarneloProcessor::getRandomMemory() const
+{
+    const juce::ScopedLock lock (heldLock);
+    return { randomOriginal, randomOriginalHeld, randomRolled, randomRolledHeld, atRandomOriginal };
+}
+
+void VornTarneloProcessor::setRandomMemory (const RandomMemory& memory)
+{
+    const juce::ScopedLock lock (heldLock);
+    randomOriginal = memory.randomOriginal;
+    randomOriginalHeld = memory.randomOriginalHeld;
+    randomRolled = memory.randomRolled;
+    randomRolledHeld = memory.randomRolledHeld;
+    atRandomOriginal = memory.atRandomOriginal;
+}
+
+void VornTarneloProcessor::letRandomOriginalGo()
+{
+    const juce::ScopedLock lock (heldLock);
+    randomOriginal.reset();
+    atRandomOriginal = false;
+}
+
 void VornTarneloProcessor::loadFactoryPreset (int index)
 {
     const auto& presets = vorn::tarnelo::getFactoryPresets();
@@ -84,14 +107,15 @@ void VornTarneloProcessor::loadFactoryPreset (int index)
     setHeld ({ preset.name, index, index });
     addHeldStep (before);
 
-    randomOriginal.reset();
-    atRandomOriginal = false;
+    letRandomOriginalGo();
 
     engine.spillCount.fetch_add (1);
 }
 
 void VornTarneloProcessor::setValues (const vorn::tarnelo::Values& newValues, const juce::String& stepName)
 {
+    // An edit made just before keeps its own step: it reaches the history before this one begins.
+    apvts.flush();
     undoManager.beginNewTransaction (stepName);
 
     std::array<float, numParams> current {};
@@ -114,8 +138,8 @@ void VornTarneloProcessor::setValues (const vorn::tarnelo::Values& newValues, co
         p->endChangeGesture();
     }
 
-    // Push the new values into the tree now, inside the transaction just begun.
-    apvts.copyState();
+    // What a gesture's end could not write yet enters the step now.
+    apvts.flush();
 }
 
 void VornTarneloProcessor::addHeldStep (const Held& before)

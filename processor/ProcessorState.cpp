@@ -283,8 +283,7 @@ void VornTarneloProcessor::restoreState (juce::ValueTree tree)
     }
     setHeld (identity);
 
-    randomOriginal.reset();
-    atRandomOriginal = false;
+    letRandomOriginalGo();
     engine.spillCount.fetch_add (1);
 
     if (mapTree.isValid())

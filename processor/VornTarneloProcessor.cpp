@@ -47,8 +47,8 @@ VornTarneloProcessor::VornTarneloProcessor()
         for (int i = 0; i < numParams; ++i)
             params[(size_t) i]->setValueNotifyingHost (params[(size_t) i]->convertTo0to1 (presets.front().values[(size_t) i]));
 
-    // Push the values into the tree now, so the tree's own timer records no stray step later.
-    apvts.copyState();
+    // Push the values into the tree now, so that no flush has anything of them left to write.
+    apvts.flush();
     undoManager.clearUndoHistory();
 
     startTimer (100);

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "processor/MidiMap.h"
+#include "processor/ParameterTree.h"
 #include "processor/UndoSettle.h"
 #include "pad/PadEngine.h"
 #include "sound/ParamSpec.h"
@@ -97,6 +98,22 @@ public:
     Held getHeld() const;
     void setHeld (const Held& identity);
 
+    /** The RANDOM dock's memory: the sound before the first of a series of rolls with its
+        identity, the last roll with its identity, and whether the way back shows the original. */
+    struct RandomMemory
+    {
+        std::optional<vorn::tarnelo::Values> randomOriginal;
+        std::optional<Held> randomOriginalHeld;
+        vorn::tarnelo::Values randomRolled {};
+        Held randomRolledHeld;
+        bool atRandomOriginal = false;
+    };
+
+    /** The RANDOM memory, read or written as one under the held identity's lock: a state restored
+        on a host's thread lets it go while the editor reads it on the message thread. */
+    RandomMemory getRandomMemory() const;
+    void setRandomMemory (const RandomMemory& memory);
+
     // State ------------------------------------------------------------------------------------
     /** The sound as a tree: the parameter tree's state plus "presetName", "factory", "held" and
         "version". Changes nothing. Used for the host state and for user preset files. */
@@ -114,7 +131,7 @@ public:
     // Members, in the order of construction ---------------------------------------------------
     std::function<void (const juce::String&)> onStatus;
     juce::UndoManager undoManager { 30000, 50 };
-    juce::AudioProcessorValueTreeState apvts;
+    vorn::tarnelo::ParameterTree apvts;
     std::array<juce::RangedAudioParameter*, vorn::tarnelo::numParams> params {};
     std::array<std::atomic<float>*, vorn::tarnelo::numParams> raw {};
     vorn::tarnelo::Values values {};
@@ -129,12 +146,14 @@ private:
     int factory = 0;
     int held = -1;
 
-public:
+    // The RANDOM dock's memory, under heldLock too (getRandomMemory, setRandomMemory).
     std::optional<vorn::tarnelo::Values> randomOriginal;
     std::optional<Held> randomOriginalHeld;
     vorn::tarnelo::Values randomRolled {};
     Held randomRolledHeld;
     bool atRandomOriginal = false;
+
+public:
     juce::Random random;
     std::unique_ptr<vorn::MidiMap> midiMap;
     MidiSettings midiSettings;
@@ -151,6 +170,9 @@ public:
 
 private:
     void restoreState (juce::ValueTree tree);
+
+    /** What a preset load and a restore do to the RANDOM memory: the original is let go. */
+    void letRandomOriginalGo();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornTarneloProcessor)
 };

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds every target (Release) into build/. Extra arguments go to cmake --build.
+#   --sanitize (first argument): the instrument's own code and its tests with AddressSanitizer and
+#   UndefinedBehaviorSanitizer into build-asan/ instead (JUCE uninstrumented, no plug-in, no benchmarks).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -8,6 +10,14 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
+folder=build
+options=(-DCMAKE_BUILD_TYPE=Release)
+if [ "${1:-}" = "--sanitize" ]; then
+    shift
+    folder=build-asan
+    options+=(-DTARNELO_SANITIZE=ON -DTARNELO_BUILD_PLUGIN=OFF -DTARNELO_BUILD_BENCH=OFF)
+fi
+
 jobs=$(nproc)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs" "$@"
+cmake -S . -B "$folder" -G Ninja "${options[@]}"
+cmake --build "$folder" -j "$jobs" "$@"

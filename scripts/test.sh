@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test; then builds the instrument's own
+# code and tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs those tests.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
+run_tests() {
+    # Tests that open windows need a display; xvfb-run gives them one, which must not reset
+    # whenever its last client leaves while other test programs connect.
+    if command -v xvfb-run >/dev/null && [ -z "${DISPLAY:-}" ]; then
+        xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --test-dir "$1" --output-on-failure -j "$(nproc)" --timeout 600
+    else
+        ctest --test-dir "$1" --output-on-failure -j "$(nproc)" --timeout 600
+    fi
+}
+
 bash scripts/setup.sh
 bash scripts/build.sh
+run_tests build
 
-cd build
-# Tests that open windows need a display; xvfb-run gives them one.
-if command -v xvfb-run >/dev/null && [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$(nproc)" --timeout 600
-else
-    ctest --output-on-failure -j "$(nproc)" --timeout 600
-fi
+echo "test: the instrument's own code and tests again, under AddressSanitizer and UndefinedBehaviorSanitizer"
+bash scripts/build.sh --sanitize
+ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0 \
+UBSAN_OPTIONS=print_stacktrace=1 \
+    run_tests build-asan

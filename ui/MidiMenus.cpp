@@ -36,8 +36,9 @@ namespace midimenu
 
         void cancelLearn (vorn::MidiMap& map, const Say& say)
         {
-            map.learnTarget.store (-1);
-            if (say)
+            // The audio thread may have completed the learn while the menu was open; then there
+            // is nothing to cancel, and the processor announces the new link itself.
+            if (map.learnTarget.exchange (-1) >= 0 && say)
                 say ("MIDI LEARN  |  CANCELLED");
         }
     } // namespace

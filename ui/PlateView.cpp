@@ -112,7 +112,7 @@ void PlateView::mouseDown (const juce::MouseEvent& e)
     const auto u = toPlate (p);
     if (isRound() && (u.x - 0.5f) * (u.x - 0.5f) + (u.y - 0.5f) * (u.y - 0.5f) > 0.25f)
         return;
-    ripples.push_back ({ u, juce::Time::getMillisecondCounter() });
+    ripples.push_back ({ u, clock() });
     if (strike)
         strike (u);
     repaint();
@@ -292,7 +292,7 @@ void PlateView::paint (juce::Graphics& g)
         g.fillRect (std::floor (v.x), std::floor (v.y), 2.0f, 2.0f);
     }
 
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = clock();
     for (const auto& ripple : ripples)
     {
         const float age = (float) (juce::uint32) (now - ripple.ms) / 600.0f;

@@ -17,7 +17,7 @@ public:
     struct Ripple
     {
         juce::Point<float> pos; // normalised plate position
-        juce::uint32 ms = 0;    // millisecond counter when it began
+        juce::uint32 ms = 0;    // clock() when it began
     };
 
     PlateView();
@@ -56,6 +56,8 @@ public:
     PlatePicture picture;
     juce::Image mapImage;
     std::vector<Ripple> ripples;
+    /** The millisecond counter that stamps and ages the ripples (tests set their own). */
+    std::function<juce::uint32()> clock { &juce::Time::getMillisecondCounter };
     int dragging = -1;
     int hovered = -1;
 

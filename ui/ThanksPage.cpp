@@ -240,6 +240,13 @@ void Page::mouseExit (const juce::MouseEvent&)
     }
 }
 
+void Page::visibilityChanged()
+{
+    // Whoever hides the page, its animation stops with it.
+    if (! isVisible())
+        stopTimer();
+}
+
 void Page::timerCallback()
 {
     const int period = getTimerInterval();

@@ -48,6 +48,7 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    void visibilityChanged() override;
     void timerCallback() override;
 
     std::function<void()> onClose;

@@ -33,6 +33,18 @@ struct EditorProbe
     vorn::tarnelo::ui::IconKey& midiKey() { return editor.midiKey; }
     VornTarneloEditor::ReadoutLines readouts() const { return editor.readoutLines(); }
 
+    // The side panels (each empty while closed), their keys and the thanks page
+    vorn::tarnelo::ui::RandomDock* randomDock() { return editor.randomDock.get(); }
+    vorn::tarnelo::ui::RandomDock* resetPanel() { return editor.resetPanel.get(); }
+    vorn::tarnelo::ui::HistoryPanel* historyPanel() { return editor.historyPanel.get(); }
+    juce::Button& randomKey() { return editor.randomKey; }
+    juce::Button& resetKey() { return editor.resetKey; }
+    juce::Button& historyKey() { return editor.historyKey; }
+    juce::Button& undoKey() { return editor.undoKey; }
+    juce::Button& redoKey() { return editor.redoKey; }
+    vorn::thanks::Page& thanksPage() { return editor.thanksPage; }
+    vorn::thanks::NameSpot& nameSpot() { return editor.nameSpot; }
+
     /** The caption drawn under a knob. */
     juce::String captionOf (const juce::Component* c) const
     {
@@ -54,12 +66,10 @@ struct EditorProbe
     /** A side panel put in place as its toggle would, for the tests of what the timer and the
         layout do with an open panel. */
     vorn::tarnelo::ui::RandomDock& openDock (bool resetPanel);
-    void putPadPanel (std::unique_ptr<juce::Component> panel)
-    {
-        editor.padPanel = std::move (panel);
-        editor.content.addAndMakeVisible (*editor.padPanel);
-        editor.layoutContent();
-    }
+    vorn::pad::Panel* padPanel() { return editor.padPanel.get(); }
+    vorn::tarnelo::ui::IconKey& padKey() { return editor.padKey; }
+    /** The view menu's answer as if chosen on a screen of the given usable area. */
+    void chooseView (int id, juce::Rectangle<int> area) { editor.viewChosen (id, area); }
 };
 
 namespace editortest

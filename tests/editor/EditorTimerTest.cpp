@@ -128,8 +128,10 @@ TEST_F (EditorTimer, AMidiRandomRollsTheOpenDock)
     EXPECT_FALSE (dock.originalKey.isVisible());
 
     processor.randomRequested = true;
-    processor.randomOriginal = Values {};
-    processor.atRandomOriginal = true;
+    auto memory = processor.getRandomMemory();
+    memory.randomOriginal = Values {};
+    memory.atRandomOriginal = true;
+    processor.setRandomMemory (memory);
     probe.tick();
     EXPECT_EQ (rolled, juce::StringArray ("PLATE"));
     EXPECT_FALSE (processor.randomRequested);
@@ -156,9 +158,9 @@ TEST_F (EditorTimer, ASwitchThatIsOnLiesAboveThePanelThatCoversIt)
     probe.tick();
     EXPECT_TRUE (inFront (&dock, mano));
 
-    auto panel = std::make_unique<juce::Component>();
-    auto* pad = panel.get();
-    probe.putPadPanel (std::move (panel));
+    editor->togglePad();
+    auto* pad = probe.padPanel();
+    ASSERT_NE (pad, nullptr);
     EXPECT_EQ (pad->getBounds(), juce::Rectangle<int> (240, 436, 700, 300));
     ASSERT_TRUE (freeze->getBounds().intersects (pad->getBounds()));
     setPlain (pid::spaceFreeze, 1);

@@ -2,8 +2,13 @@
 // plug-in hosting and puts it through what a strict validator checks. Each check prints one
 // line; the program exits non-zero when any check fails.
 //
-//   plugin_validator VST3 <path to .vst3 bundle>
-//   plugin_validator LV2  <path to .lv2 bundle>
+//   plugin_validator VST3 <path to .vst3 bundle> <plug-in>
+//   plugin_validator LV2  <path to .lv2 bundle>  <plug-in>
+//
+// <plug-in> names the plug-in to test: its LV2 URI, its identifier or its name. A host sees every
+// plug-in installed on the machine (an LV2 host every bundle on its search path), so the one
+// tested is chosen by that, never by the order the host lists them in; the run fails when it is
+// not found, and says which plug-in it tested.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -207,8 +212,20 @@ struct Host
 {
     juce::String formatName;
     juce::String path;
+    juce::String wanted;
     std::unique_ptr<juce::AudioPluginFormat> format;
     juce::PluginDescription description;
+
+    static juce::String describe (const juce::PluginDescription& d)
+    {
+        return d.pluginFormatName + " \"" + d.name + "\" " + d.version + " by " + d.manufacturerName + "  ("
+               + d.fileOrIdentifier + ")";
+    }
+
+    bool isWanted (const juce::PluginDescription& d) const
+    {
+        return d.fileOrIdentifier == wanted || d.createIdentifierString() == wanted || d.name == wanted;
+    }
 
     bool scan()
     {
@@ -227,9 +244,23 @@ struct Host
                 format->findAllTypesForFile (found, uri);
         }
 
-        if (found.isEmpty())
+        juce::Array<const juce::PluginDescription*> matching;
+        for (const auto* d : found)
+        {
+            std::printf ("   found %s\n", describe (*d).toRawUTF8());
+            if (isWanted (*d))
+                matching.add (d);
+        }
+        if (matching.size() != 1)
+        {
+            report (false, "scan finds the plug-in " + wanted,
+                    matching.isEmpty() ? juce::String ("not found among ") + juce::String (found.size())
+                                       : juce::String (matching.size()) + " plug-ins answer to it");
             return false;
-        description = *found[0];
+        }
+        description = *matching[0];
+        report (true, "scan finds the plug-in " + wanted, juce::String (found.size()) + " found");
+        std::printf ("== tested: %s\n", describe (description).toRawUTF8());
         return true;
     }
 
@@ -704,9 +735,9 @@ int ignoreXErrors (Display*, XErrorEvent*) { return 0; }
 
 int main (int argc, char** argv)
 {
-    if (argc < 3)
+    if (argc < 4)
     {
-        std::fprintf (stderr, "usage: %s VST3|LV2 <bundle>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s VST3|LV2 <bundle> <LV2 URI, identifier or name of the plug-in>\n", argv[0]);
         return 2;
     }
 
@@ -718,11 +749,10 @@ int main (int argc, char** argv)
     Host host;
     host.formatName = argv[1];
     host.path = juce::File (juce::String (argv[2])).getFullPathName();
-    std::printf ("== %s  %s\n", host.formatName.toRawUTF8(), host.path.toRawUTF8());
+    host.wanted = juce::String (argv[3]);
+    std::printf ("== %s  %s  %s\n", host.formatName.toRawUTF8(), host.path.toRawUTF8(), host.wanted.toRawUTF8());
 
-    const bool scanned = host.scan();
-    report (scanned, "scan finds the plug-in");
-    if (! scanned)
+    if (! host.scan())
         return 1;
 
     {
@@ -750,6 +780,6 @@ int main (int argc, char** argv)
     }
     checkLifecycle (host);
 
-    std::printf ("%d checks failed\n", failures);
+    std::printf ("%d checks failed; tested %s\n", failures, Host::describe (host.description).toRawUTF8());
     return failures == 0 ? 0 : 1;
 }

@@ -95,14 +95,4 @@ struct PadFixture : ::testing::Test
     }
 };
 
-/** Whether the processor keeps parameter changes made without a gesture out of its undo
-    history. Probed on a processor of its own. */
-inline bool undoKeepsAutomationOut()
-{
-    VornTarneloProcessor probe;
-    auto& p = *probe.apvts.getParameter ("exciteX");
-    p.setValueNotifyingHost (p.getValue() < 0.5f ? 0.9f : 0.1f);
-    probe.apvts.copyState();
-    return ! probe.undoManager.canUndo();
-}
 } // namespace padtest

@@ -19,12 +19,6 @@ struct PadUndoTest : PadFixture
     juce::UndoManager& undo() { return processor.undoManager; }
 };
 
-// Until the processor keeps changes made without a gesture out of the history, JUCE records
-// them like any other; these tests then have nothing to check.
-#define SKIP_UNLESS_AUTOMATION_STAYS_OUT()                                                              \
-    if (! padtest::undoKeepsAutomationOut())                                                      \
-    GTEST_SKIP() << "the processor still records changes made without a gesture"
-
 TEST_F (PadUndoTest, PadSettingsUndoAndRedo)
 {
     undo().beginNewTransaction ("HOLD");
@@ -82,7 +76,6 @@ TEST_F (PadUndoTest, AHandsDragIsOneUndoableStep)
 
 TEST_F (PadUndoTest, TheDrivesMovesStayOutOfTheHistory)
 {
-    SKIP_UNLESS_AUTOMATION_STAYS_OUT();
     undo().beginNewTransaction ("DRIVE");
     pad.setDrive (true);
     processor.apvts.copyState();
@@ -107,7 +100,6 @@ TEST_F (PadUndoTest, TheDrivesMovesStayOutOfTheHistory)
 
 TEST_F (PadUndoTest, MovesThatFollowAutomationOfAPadAxisStayOutOfTheHistory)
 {
-    SKIP_UNLESS_AUTOMATION_STAYS_OUT();
     undo().beginNewTransaction ("HOLD");
     pad.set ("hold", true);
     const int before = steps();

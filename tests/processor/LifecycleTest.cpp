@@ -69,7 +69,7 @@ TEST (Lifecycle, AFreshProcessorHoldsPresetZeroAndAnEmptyHistory)
     EXPECT_EQ (p.getHeld().name, "INIT");
     EXPECT_EQ (p.getHeld().program, 0);
     EXPECT_EQ (p.getHeld().held, -1);
-    EXPECT_FALSE (p.randomOriginal.has_value());
+    EXPECT_FALSE (p.getRandomMemory().randomOriginal.has_value());
     EXPECT_FALSE (p.randomRequested);
     EXPECT_EQ (p.midiSettings.channel.load(), 0);
     EXPECT_EQ (p.midiSettings.outChannel.load(), 1);

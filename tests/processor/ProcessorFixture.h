@@ -73,6 +73,15 @@ inline juce::StringArray undoLabels (VornTarneloProcessor& p)
     return labels;
 }
 
+/** Gives the processor a RANDOM memory, as a few rolls would leave it. */
+inline void rememberRolls (VornTarneloProcessor& p, bool atOriginal = true)
+{
+    auto memory = p.getRandomMemory();
+    memory.randomOriginal = vorn::tarnelo::Values {};
+    memory.atRandomOriginal = atOriginal;
+    p.setRandomMemory (memory);
+}
+
 /** The shared map file; removed before and after a test that may write it. */
 inline juce::File midiMapFile()
 {

@@ -192,7 +192,7 @@ TEST_F (ProgramsTest, UndoBringsBackTheSoundWithItsNameAndRedoThePreset)
 
     p.loadFactoryPreset (33);
     const auto preset = normalised();
-    p.randomOriginal = plainValues();
+    rememberRolls (p, false);
 
     ASSERT_TRUE (p.undoManager.undo());
     expectNear (normalised(), mine);

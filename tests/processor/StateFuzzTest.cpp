@@ -149,7 +149,7 @@ struct Fingerprint
 {
     explicit Fingerprint (VornTarneloProcessor& p)
         : state (saveState (p)), held (p.getHeld()), history (p.undoManager.getUndoDescriptions()),
-          spills (p.engine.spillCount.load()), memory (p.randomOriginal.has_value()), atOriginal (p.atRandomOriginal),
+          spills (p.engine.spillCount.load()), memory (p.getRandomMemory().randomOriginal.has_value()), atOriginal (p.getRandomMemory().atRandomOriginal),
           mapFile (midiMapFile().loadFileAsString())
     {
     }
@@ -224,8 +224,7 @@ TEST (StateFuzz, NoBlobCrashesCorruptsOrPartlyApplies)
         if (! p.undoManager.canUndo())
         {
             p.loadFactoryPreset (fuzz.rng.nextInt (p.getNumPrograms()));
-            p.randomOriginal = vorn::tarnelo::Values {};
-            p.atRandomOriginal = true;
+            rememberRolls (p);
         }
         const bool ours = isOurState (blob);
         const Fingerprint before (p);
@@ -237,7 +236,7 @@ TEST (StateFuzz, NoBlobCrashesCorruptsOrPartlyApplies)
         {
             ++accepted;
             EXPECT_FALSE (p.undoManager.canUndo()) << what << " " << round;
-            EXPECT_FALSE (p.randomOriginal.has_value());
+            EXPECT_FALSE (p.getRandomMemory().randomOriginal.has_value());
             if (round % 10 == 0)
             {
                 // Whatever was accepted saves and restores to the same bytes.

@@ -92,8 +92,7 @@ TEST_F (StateTest, SaveRestoreSaveGivesTheSameBytesAndTheSameInstance)
 
     VornTarneloProcessor b;
     b.loadFactoryPreset (3);
-    b.randomOriginal = vorn::tarnelo::Values {};
-    b.atRandomOriginal = true;
+    rememberRolls (b);
     restoreState (b, first);
     EXPECT_EQ (saveState (b), first);
 
@@ -105,8 +104,8 @@ TEST_F (StateTest, SaveRestoreSaveGivesTheSameBytesAndTheSameInstance)
     EXPECT_EQ (b.midiSettings.outChannel.load(), 9);
     EXPECT_EQ (links (b), links (a));
     EXPECT_FALSE (b.undoManager.canUndo()) << "a restore is a new beginning";
-    EXPECT_FALSE (b.randomOriginal.has_value());
-    EXPECT_FALSE (b.atRandomOriginal);
+    EXPECT_FALSE (b.getRandomMemory().randomOriginal.has_value());
+    EXPECT_FALSE (b.getRandomMemory().atRandomOriginal);
     EXPECT_EQ (b.engine.spillCount.load(), 2) << "fresh salt at the next block";
 
     // The same for every factory preset, each saved from one instance and restored into another.
@@ -459,8 +458,7 @@ TEST_F (StateTest, WhatIsNotOurStateChangesNothingAtAll)
     VornTarneloProcessor p;
     makeDistinct (p);
     p.loadFactoryPreset (40);
-    p.randomOriginal = vorn::tarnelo::Values {};
-    p.atRandomOriginal = true;
+    rememberRolls (p);
     midiMapFile().deleteFile();
 
     const auto before = saveState (p);
@@ -493,8 +491,8 @@ TEST_F (StateTest, WhatIsNotOurStateChangesNothingAtAll)
         expectSameHeld (p.getHeld(), held);
         EXPECT_EQ (p.undoManager.getUndoDescriptions(), history);
         EXPECT_EQ (p.engine.spillCount.load(), spills);
-        EXPECT_TRUE (p.randomOriginal.has_value());
-        EXPECT_TRUE (p.atRandomOriginal);
+        EXPECT_TRUE (p.getRandomMemory().randomOriginal.has_value());
+        EXPECT_TRUE (p.getRandomMemory().atRandomOriginal);
         EXPECT_FALSE (midiMapFile().exists());
     }
     p.setStateInformation (nullptr, 100);
@@ -562,4 +560,50 @@ TEST_F (StateTest, TheIdentityIsTakenAsOneWhileAHostSavesOnItsOwnThread)
         EXPECT_EQ (xml->getIntAttribute ("factory"), expected.program);
         EXPECT_EQ (xml->getIntAttribute ("held"), expected.held);
     }
+}
+
+TEST_F (StateTest, ARestoreOnAHostThreadLetsTheRandomMemoryGoAsOne)
+{
+    // The editor rolls on the message thread while a host restores a project on its own: every
+    // read of the memory is whole, either a roll's (original, its identity, shown) or let go.
+    VornTarneloProcessor p;
+    const auto state = saveState (p);
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+            restoreState (p, state);
+        done = true;
+    });
+    int rolls = 0, torn = 0;
+    for (; ! done || rolls < 100; ++rolls)
+    {
+        VornTarneloProcessor::RandomMemory memory;
+        memory.randomOriginal.emplace();
+        memory.randomOriginal->fill ((float) rolls);
+        memory.randomOriginalHeld = VornTarneloProcessor::Held { "ROLL " + juce::String (rolls), rolls, -1 };
+        memory.atRandomOriginal = true;
+        p.setRandomMemory (memory);
+
+        const auto seen = p.getRandomMemory();
+        if (seen.randomOriginal.has_value())
+        {
+            const float v = seen.randomOriginal->front();
+            const bool whole = std::all_of (seen.randomOriginal->begin(), seen.randomOriginal->end(), [v] (float x) { return x == v; })
+                               && seen.randomOriginalHeld->name == "ROLL " + juce::String ((int) v) && seen.atRandomOriginal;
+            torn += whole ? 0 : 1;
+        }
+        else
+        {
+            torn += seen.atRandomOriginal ? 1 : 0;
+        }
+    }
+    host.join();
+    EXPECT_EQ (torn, 0) << rolls << " rolls";
+
+    restoreState (p, state);
+    EXPECT_FALSE (p.getRandomMemory().randomOriginal.has_value());
+    EXPECT_FALSE (p.getRandomMemory().atRandomOriginal);
+    EXPECT_TRUE (p.getRandomMemory().randomOriginalHeld.has_value()) << "a restore lets the original go, nothing else";
 }

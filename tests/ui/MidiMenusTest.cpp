@@ -119,6 +119,18 @@ TEST (MidiMenus, LearnArmsAndMovesAnArmedLearnAndCancelDisarms)
     EXPECT_EQ (m.said.size(), 3);
 }
 
+TEST (MidiMenus, CancelAfterTheLearnHasCompletedSaysNothing)
+{
+    // The menu was built while the learn was armed; the audio thread completed it meanwhile.
+    Map m;
+    mm::handle (m.map, 14, "SIZE", mm::learn, m.say);
+    m.map.learnTarget.store (-1);
+    mm::handle (m.map, 14, "SIZE", mm::cancel, m.say);
+    mm::handleFor (m.map, { 14 }, mm::cancel, describe, m.say);
+    EXPECT_EQ (m.map.learnTarget.load(), -1);
+    EXPECT_EQ (m.said.size(), 1);
+}
+
 TEST (MidiMenus, ThePadsMenuListsEachAxis)
 {
     Map m;

@@ -24,12 +24,14 @@ struct View
         view.menu = [this] (juce::Point<int> p) { menus.push_back (p); };
         view.doubleClick = [this] { ++doubles; };
         view.wheel = [this] (float d) { wheels.push_back (d); };
+        view.clock = [this] { return now; };
     }
 
     void down (P p, juce::ModifierKeys mods = leftButton) { view.mouseDown (mouse (view, p, mods)); }
     void drag (P p, juce::ModifierKeys mods = leftButton) { view.mouseDrag (mouse (view, p, mods)); }
     void up (P p, juce::ModifierKeys mods = leftButton) { view.mouseUp (mouse (view, p, mods)); }
 
+    juce::uint32 now = 50000; // the view's clock, in milliseconds
     PlateView view;
     std::array<P, 3> points { P { 0.25f, 0.5f }, P { 0.75f, 0.25f }, P { 0.75f, 0.75f } };
     std::vector<std::pair<int, P>> moves;
@@ -108,7 +110,7 @@ TEST (PlateView, AFreeClickStrikesAndRipplesWhereItLands)
     expectPoint (v.strikes[0], { 0.25f, 0.75f });
     ASSERT_EQ (v.view.ripples.size(), 1u);
     expectPoint (v.view.ripples[0].pos, { 0.25f, 0.75f });
-    EXPECT_LE (juce::Time::getMillisecondCounter() - v.view.ripples[0].ms, 1000u);
+    EXPECT_EQ (v.view.ripples[0].ms, v.now);
     EXPECT_EQ (v.grabs, 0);
     v.up ({ 116, 336 });
     EXPECT_EQ (v.releases, 0);
@@ -338,8 +340,8 @@ TEST (PlateView, PaintsGrainsRipplesPointsAndHand)
         v.view.hovered = -1;
 
         // A fresh ripple is a ring of radius 6; an old one is invisible.
-        v.view.ripples.push_back ({ { 0.5f, 0.75f }, juce::Time::getMillisecondCounter() }); // (226, 336)
-        v.view.ripples.push_back ({ { 0.25f, 0.25f }, juce::Time::getMillisecondCounter() - 700 });
+        v.view.ripples.push_back ({ { 0.5f, 0.75f }, v.now }); // (226, 336)
+        v.view.ripples.push_back ({ { 0.25f, 0.25f }, v.now - 700 });
         image = snapshot (v.view);
         EXPECT_FALSE (near (image.getPixelAt (232, 336), plateFace, 12));
         EXPECT_TRUE (near (image.getPixelAt (116 + 20, 116), plateFace, 1));
@@ -392,23 +394,27 @@ TEST (PlateView, RingsGrowAndFadeWithTheUnsignedAgeOfTheCounter)
                 xs.push_back (x);
         return xs;
     };
-    // 300 ms old: radius 6 + 40 x 0.5 = 26, so it crosses the row at 200 and 252. The ring keeps
-    // growing while the snapshot paints (1 px per 15 ms), so the bounds follow the clock.
-    const auto stamp = juce::Time::getMillisecondCounter() - 300;
-    v.view.ripples = { { { 0.5f, 0.75f }, stamp } };
-    const auto before = juce::Time::getMillisecondCounter();
-    auto xs = changedColumns (snapshot (v.view));
-    const auto after = juce::Time::getMillisecondCounter();
-    const double smallest = 6.0 + 40.0 * (before - stamp) / 600.0;
-    const double largest = 6.0 + 40.0 * (after - stamp) / 600.0;
-    ASSERT_FALSE (xs.empty());
     // The stroke and its anti-aliasing reach up to 2 px either side of the radius.
-    EXPECT_GE (xs.front(), 226 - largest - 2);
-    EXPECT_LE (xs.front(), 226 - smallest + 2);
-    EXPECT_GE (xs.back(), 226 + smallest - 2);
-    EXPECT_LE (xs.back(), 226 + largest + 2);
+    auto expectRadius = [&] (float radius)
+    {
+        const auto xs = changedColumns (snapshot (v.view));
+        ASSERT_FALSE (xs.empty());
+        EXPECT_GE (xs.front(), 226 - radius - 2);
+        EXPECT_LE (xs.front(), 226 - radius + 2);
+        EXPECT_GE (xs.back(), 226 + radius - 2);
+        EXPECT_LE (xs.back(), 226 + radius + 2);
+    };
+    // 300 ms old: radius 6 + 40 x 0.5 = 26, so it crosses the row at 200 and 252; 150 ms later, 36.
+    v.view.ripples = { { { 0.5f, 0.75f }, v.now - 300 } };
+    expectRadius (26.0f);
+    v.now += 150;
+    expectRadius (36.0f);
+    // Across the counter's wrap the age is still the unsigned difference.
+    v.now = 200;
+    v.view.ripples = { { { 0.5f, 0.75f }, 0xffffffffu - 99 } };
+    expectRadius (26.0f);
     // Stamped after now, as a ring from before the counter's wrap looks from after it: the
     // unsigned difference makes it ancient, so nothing of it shows.
-    v.view.ripples = { { { 0.5f, 0.75f }, juce::Time::getMillisecondCounter() + 60 } };
+    v.view.ripples = { { { 0.5f, 0.75f }, v.now + 60 } };
     EXPECT_TRUE (changedColumns (snapshot (v.view)).empty());
 }

@@ -1,0 +1,184 @@
+// The user's preset files: the folder's ".tarnelo" files as the preset menu lists them, loading
+// one as an undo step, and saving the sound through the SAVE dialog.
+//
+// A preset file is the processor's state tree as text XML (without the MIDI map and MIDI
+// settings, which belong to the host's project). Files the user owns are read with the limits
+// of processor/UserFiles.h and written atomically; a file that cannot be used changes nothing and
+// says why on the status line, and an existing file is replaced only once the user confirms it.
+
+#include "editor/VornTarneloEditor.h"
+
+#include <cmath>
+#include <cstdlib>
+#include "processor/UserFiles.h"
+#include "sound/LegacyFill.h"
+
+using namespace vorn::tarnelo;
+
+namespace
+{
+const char* const extension = ".tarnelo";
+
+/** A stored "value" that is a finite number; anything else counts as missing. */
+std::optional<float> finiteNumber (const juce::var& stored)
+{
+    const auto text = stored.toString().trim();
+    if (text.isEmpty())
+        return std::nullopt;
+    char* end = nullptr;
+    const double d = std::strtod (text.toRawUTF8(), &end);
+    if (end == nullptr || *end != 0 || ! std::isfinite (d) || ! std::isfinite ((float) d))
+        return std::nullopt;
+    return (float) d;
+}
+
+/** A preset name as a file name: no path separators, "..", control characters or characters
+    that file systems forbid. Empty when nothing usable is left. */
+juce::String safeFileName (const juce::String& name)
+{
+    juce::String kept;
+    for (auto c : name)
+        if (c >= 32 && c != 127)
+            kept << juce::String::charToString (c);
+    kept = kept.replace ("..", "");
+    return juce::File::createLegalFileName (kept).trim();
+}
+
+juce::String upper (const juce::File& f)
+{
+    return f.getFileNameWithoutExtension().toUpperCase();
+}
+} // namespace
+
+juce::Array<juce::File> VornTarneloEditor::listUserPresets()
+{
+    return VornTarneloProcessor::getUserPresetFolder().findChildFiles (juce::File::findFiles, false,
+                                                                      juce::String ("*") + extension);
+}
+
+bool VornTarneloEditor::loadUserPreset (const juce::File& file)
+{
+    const auto name = file.getFileNameWithoutExtension();
+    juce::String whyNot;
+    const auto xml = vorn::files::readXml (file, &whyNot);
+    if (xml == nullptr)
+    {
+        say ("PRESET  |  " + upper (file) + "  |  " + whyNot + "  |  NOTHING CHANGED");
+        return false;
+    }
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.hasType (processor.apvts.state.getType()))
+    {
+        say ("PRESET  |  " + upper (file) + "  |  NOT A PRESET OF THIS INSTRUMENT  |  NOTHING CHANGED");
+        return false;
+    }
+
+    Values v {};
+    ValueMask present {};
+    int unreadable = 0;
+    for (const auto& child : tree)
+    {
+        if (! child.hasProperty ("id") || ! child.hasProperty ("value"))
+            continue;
+        const auto id = child["id"].toString();
+        for (int row = 0; row < numParams; ++row)
+            if (getParamSpec (row).id == id)
+            {
+                // A later entry of the same id wins, also when it cannot be read.
+                const auto value = finiteNumber (child["value"]);
+                v[(size_t) row] = value.value_or (0.0f);
+                present[(size_t) row] = value.has_value();
+                unreadable += value.has_value() ? 0 : 1;
+            }
+    }
+    fillLegacy (v, present);
+    v[pid::tempo] = plain (pid::tempo); // a preset never moves the tempo
+
+    const auto before = processor.getHeld();
+    processor.setValues (v, ui::HistoryPanel::name ("PRESET  " + name));
+    processor.setHeld ({ name, 0, -1 });
+    processor.addHeldStep (before);
+    auto memory = processor.getRandomMemory();
+    memory.randomOriginal.reset();
+    memory.atRandomOriginal = false;
+    processor.setRandomMemory (memory);
+    processor.engine.spillCount.fetch_add (1);
+
+    say ("PRESET  |  " + name.toUpperCase()
+         + (unreadable > 0 ? "  |  " + juce::String (unreadable) + " UNREADABLE VALUES TOOK THEIR DEFAULTS" : juce::String()));
+    return true;
+}
+
+void VornTarneloEditor::savePreset()
+{
+    const auto folder = VornTarneloProcessor::getUserPresetFolder();
+    folder.createDirectory(); // the dialog opens whatever this gives
+
+    auto name = safeFileName (processor.getHeld().name);
+    chooser = std::make_unique<juce::FileChooser> ("Save these settings",
+                                                   folder.getChildFile ((name.isEmpty() ? "PRESET" : name) + extension),
+                                                   juce::String ("*") + extension, true);
+    juce::Component::SafePointer<VornTarneloEditor> self (this);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                          [self] (const juce::FileChooser& c) {
+                              if (self != nullptr)
+                                  self->saveChosen (c.getResult());
+                          });
+}
+
+void VornTarneloEditor::saveChosen (const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return; // cancelled
+
+    // "pad.txt" is saved as "pad.txt.tarnelo": the extension is added, never put in place of
+    // a dotted part of the name.
+    auto fileName = chosen.getFileName();
+    if (fileName.endsWithIgnoreCase (extension))
+        fileName = fileName.dropLastCharacters ((int) std::strlen (extension));
+    const auto name = safeFileName (fileName);
+    if (name.isEmpty())
+    {
+        say ("SAVE FAILED  |  NOT A NAME A FILE CAN HAVE");
+        return;
+    }
+    const auto file = chosen.getParentDirectory().getChildFile (name + extension);
+
+    if (file.isDirectory())
+    {
+        say ("SAVE FAILED  |  " + upper (file) + "  |  A FOLDER HAS THAT NAME");
+        return;
+    }
+    if (! file.exists())
+    {
+        writeUserPreset (file);
+        return;
+    }
+
+    juce::Component::SafePointer<VornTarneloEditor> self (this);
+    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace " + file.getFileName() + "?",
+                                        "A preset of that name is already in MY PRESETS. Replace it with these settings?",
+                                        "REPLACE", "CANCEL", nullptr,
+                                        juce::ModalCallbackFunction::create ([self, file] (int result) {
+                                            if (self != nullptr && result != 0)
+                                                self->writeUserPreset (file);
+                                        }));
+}
+
+bool VornTarneloEditor::writeUserPreset (const juce::File& file)
+{
+    // The file keeps its own name inside it.
+    const auto before = processor.getHeld();
+    processor.setHeld ({ file.getFileNameWithoutExtension(), before.program, before.held });
+
+    const auto tree = processor.makeStateTree();
+    const auto xml = tree.isValid() ? tree.createXml() : nullptr;
+    if (xml == nullptr || ! vorn::files::writeTextAtomically (file, xml->toString()))
+    {
+        processor.setHeld (before);
+        say ("SAVE FAILED  |  " + upper (file) + "  |  THE FILE COULD NOT BE WRITTEN");
+        return false;
+    }
+    say ("SAVED  |  " + upper (file) + "  |  MY PRESETS");
+    return true;
+}

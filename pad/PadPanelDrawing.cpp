@@ -1,0 +1,231 @@
+// What the pad panel draws: its face (background, frame, title, hint, the size caption) and the
+// pad square with the grid, the trail, the drive's figure, the guides of the mode, the dot and,
+// while the pad is off, a veil. The keys and the slider are children drawn over the face.
+
+#include "pad/PadPanel.h"
+#include "pad/DriveFigures.h"
+
+#include <cmath>
+
+namespace vorn::pad
+{
+namespace
+{
+    const char* const hintText = "DRAG X / Y   OPTION-DRAG Z   SHIFT-DRAG W   RIGHT-CLICK: MIDI LEARN";
+
+    /** The pad's inner area, where its values 0..1 lie (y counting upwards). */
+    struct Inner
+    {
+        explicit Inner (juce::Rectangle<float> pad)
+            : x0 (pad.getX() + Panel::inset), y0 (pad.getY() + Panel::inset),
+              w (juce::jmax (pad.getWidth() - 2 * Panel::inset, 0.0f)),
+              h (juce::jmax (pad.getHeight() - 2 * Panel::inset, 0.0f)), x1 (x0 + w), y1 (y0 + h)
+        {
+        }
+
+        juce::Point<float> map (float u, float v) const { return { x0 + u * w, y1 - v * h }; }
+
+        /** Where the labels stand. */
+        juce::Rectangle<int> labels() const
+        {
+            return juce::Rectangle<float> (x0 + 4, y0 + 4, juce::jmax (w - 8, 0.0f), juce::jmax (h - 8, 0.0f))
+                .toNearestInt();
+        }
+
+        float x0, y0, w, h, x1, y1;
+    };
+
+    void verticalLine (juce::Graphics& g, float x, const Inner& in)
+    {
+        if (in.y1 > in.y0)
+            g.drawVerticalLine ((int) x, in.y0, in.y1);
+    }
+
+    void horizontalLine (juce::Graphics& g, float y, const Inner& in)
+    {
+        if (in.x1 > in.x0)
+            g.drawHorizontalLine ((int) y, in.x0, in.x1);
+    }
+
+    /** An arc gauge round the dot: its track, its value and its letter. Angles are clockwise from
+        twelve o'clock; a negative sweep puts the gauge on the dot's right. */
+    void gauge (juce::Graphics& g, juce::Point<float> dot, float value, float start, float sweep, const char* letter,
+                juce::Colour ink)
+    {
+        constexpr float radius = 16.0f;
+        juce::Path track;
+        track.addCentredArc (dot.x, dot.y, radius, radius, 0.0f, start, start + sweep, true);
+        g.setColour (ink.withAlpha ((juce::uint8) 76));
+        g.strokePath (track, juce::PathStrokeType (2.5f));
+
+        juce::Path filled;
+        filled.addCentredArc (dot.x, dot.y, radius, radius, 0.0f, start, start + juce::jlimit (0.0f, 1.0f, value) * sweep,
+                              true);
+        g.setColour (ink);
+        g.strokePath (filled, juce::PathStrokeType (3.5f));
+
+        const float x = sweep < 0.0f ? dot.x + 25.0f : dot.x - 25.0f;
+        g.drawText (letter, juce::Rectangle<float> (x - 5.0f, dot.y - 6.0f, 10.0f, 12.0f), juce::Justification::centred,
+                    false);
+    }
+} // namespace
+
+void Panel::paint (juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    g.setColour (style.background.withAlpha ((juce::uint8) 245));
+    g.fillRoundedRectangle (bounds, 3.0f);
+
+    if (style.panel)
+    {
+        style.panel (g, bounds, style.title);
+    }
+    else
+    {
+        g.setColour (style.track);
+        g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (bounds.getWidth() - 1.0f, 0.0f),
+                                juce::jmax (bounds.getHeight() - 1.0f, 0.0f), 3.0f, 1.0f);
+        g.setColour (style.ink);
+        g.setFont (style.makeFont (14.0f));
+        g.drawText (style.title, juce::Rectangle<int> (14, 12, 200, 24), juce::Justification::centredLeft, true);
+    }
+
+    g.setColour (style.dim);
+    g.setFont (style.makeFont (11.0f));
+    const auto name = engine.templateName();
+    g.drawText ((name.isEmpty() ? juce::String() : name + "   ") + hintText,
+                juce::Rectangle<int> (64, 12, getWidth() - 150, 24), juce::Justification::centredLeft, true);
+
+    const auto slider = sizeSlider.getBounds();
+    g.drawText ("SIZE  " + juce::String (juce::roundToInt (engine.driveSize() * 100.0f)) + "%",
+                juce::Rectangle<int> (slider.getX(), slider.getY() - 16, slider.getWidth(), 14),
+                juce::Justification::centredLeft, true);
+
+    paintPad (g);
+}
+
+void Panel::paintPad (juce::Graphics& g)
+{
+    const auto pad = padArea.toFloat();
+    const Inner in (pad);
+
+    g.setColour (style.field);
+    g.fillRoundedRectangle (pad, 3.0f);
+    g.setColour (style.track);
+    g.drawRoundedRectangle (pad.getX() + 0.5f, pad.getY() + 0.5f, juce::jmax (pad.getWidth() - 1.0f, 0.0f),
+                            juce::jmax (pad.getHeight() - 1.0f, 0.0f), 3.0f, 1.0f);
+
+    for (int k = 1; k <= 3; ++k)
+    {
+        g.setColour (style.track.withAlpha ((juce::uint8) 128));
+        verticalLine (g, in.x0 + (float) k * in.w / 4.0f, in);
+        horizontalLine (g, in.y0 + (float) k * in.h / 4.0f, in);
+    }
+
+    for (const auto& point : trail)
+    {
+        if (point.age >= 1.0f)
+            continue;
+        g.setColour (style.accent.withAlpha ((1.0f - point.age) * 0.35f));
+        g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre (in.map (point.x, point.y)));
+    }
+
+    if (engine.isDriveOn())
+    {
+        // DRIFT wanders; its figure is drawn as the circle it stays within.
+        const int shape = engine.driveShape() == driftShape ? 0 : engine.driveShape();
+        const double size = engine.driveSize();
+        juce::Path figure;
+        for (int k = 0; k <= 96; ++k)
+        {
+            const auto p = drivePoint (shape, k / 96.0, size, engine.home.x, engine.home.y);
+            const auto at = in.map ((float) p.x, (float) p.y);
+            if (k == 0)
+                figure.startNewSubPath (at);
+            else
+                figure.lineTo (at);
+        }
+        g.setColour (style.accent.withAlpha ((juce::uint8) 64));
+        g.strokePath (figure, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+
+    g.setFont (style.makeFont (10.5f));
+    const auto dot = in.map (engine.axisValue (0), engine.axisValue (1));
+    if (engine.isCorners())
+        paintCorners (g, dot);
+    else
+        paintAxes (g, dot);
+
+    g.setColour (engine.grabbed ? style.accent : style.ink);
+    g.fillEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (dot));
+
+    if (! engine.isOn())
+    {
+        g.setColour (style.background.withAlpha ((juce::uint8) 178));
+        g.fillRoundedRectangle (pad, 3.0f);
+        g.setColour (style.dim);
+        g.setFont (style.makeFont (14.0f));
+        g.drawText ("PAD OFF  |  press ON", padArea, juce::Justification::centred, true);
+    }
+}
+
+void Panel::paintCorners (juce::Graphics& g, juce::Point<float> dot)
+{
+    const Inner in (padArea.toFloat());
+    const float x = engine.axisValue (0), y = engine.axisValue (1);
+    const float weights[4] = { (1 - x) * y, x * y, (1 - x) * (1 - y), x * (1 - y) };
+    const juce::Point<float> corners[4] = { { in.x0, in.y0 }, { in.x1, in.y0 }, { in.x0, in.y1 }, { in.x1, in.y1 } };
+    const juce::Justification places[4] = { juce::Justification::topLeft, juce::Justification::topRight,
+                                            juce::Justification::bottomLeft, juce::Justification::bottomRight };
+    const auto labels = in.labels();
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const float w = weights[i];
+        g.setColour (style.accent.withAlpha (0.08f + 0.6f * w));
+        g.drawLine ({ dot, corners[i] }, 1.0f + 2.0f * w);
+
+        const auto text = juce::String (cornerLetter (i)) + (engine.cornerDown (i) ? " - " : " + ")
+                          + targetName (engine.cornerTarget (i));
+        g.setColour (style.ink.withAlpha (0.4f + 0.6f * w));
+        g.drawText (text, labels, places[i], true);
+    }
+}
+
+void Panel::paintAxes (juce::Graphics& g, juce::Point<float> dot)
+{
+    const Inner in (padArea.toFloat());
+    g.setColour (style.ink.withAlpha ((juce::uint8) 46));
+    verticalLine (g, dot.x, in);
+    horizontalLine (g, dot.y, in);
+
+    const auto labels = in.labels();
+    const int t0 = engine.axisTarget (0), t1 = engine.axisTarget (1);
+    g.setColour (style.dim);
+    g.drawText ("X  " + targetName (t0), labels, juce::Justification::bottomRight, true);
+    g.drawText ("Y  " + targetName (t1), labels, juce::Justification::topLeft, true);
+
+    const float pi = juce::MathConstants<float>::pi;
+    gauge (g, dot, engine.axisValue (2), 0.85f * pi, -0.7f * pi, "Z", style.ink);
+    gauge (g, dot, engine.axisValue (3), 1.15f * pi, 0.7f * pi, "W", style.ink);
+
+    // The X and Y targets' values beside the dot, on the side with more room.
+    juce::String readout;
+    auto describe = [this] (int t) {
+        const auto& params = engine.setup.params;
+        const float value = params[(size_t) t]->getValue();
+        return targetName (t) + " " + engine.valueText (t, value);
+    };
+    if (t0 >= 0)
+        readout = describe (t0);
+    if (t1 >= 0)
+        readout += "   " + describe (t1);
+
+    const bool rightHalf = dot.x > in.x0 + in.w / 2.0f;
+    const float top = juce::jlimit (in.y0 + 14.0f, juce::jmax (in.y0 + 14.0f, in.y1 - 30.0f), dot.y - 34.0f);
+    const juce::Rectangle<float> box (rightHalf ? dot.x - 262.0f : dot.x + 26.0f, top, 236.0f, 12.0f);
+    g.setColour (style.ink);
+    g.drawText (readout, box.toNearestInt(),
+                rightHalf ? juce::Justification::centredRight : juce::Justification::centredLeft, true);
+}
+} // namespace vorn::pad

@@ -1,0 +1,174 @@
+#include "processor/ParameterTree.h"
+
+namespace vorn::tarnelo
+{
+namespace
+{
+    const juce::Identifier paramType ("PARAM");
+    const juce::Identifier idKey ("id");
+    const juce::Identifier valueKey ("value");
+
+    bool onMessageThread()
+    {
+        return juce::MessageManager::existsAndIsCurrentThread();
+    }
+} // namespace
+
+ParameterTree::ParameterTree (juce::AudioProcessor& processor, juce::UndoManager* um, const juce::Identifier& type,
+                              ParameterLayout layout)
+    : juce::AudioProcessorValueTreeState (processor, um, type, std::move (layout))
+{
+    const auto& all = processor.getParameters();
+    slotAtIndex.resize ((size_t) all.size(), nullptr);
+    for (auto* p : all)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (ranged == nullptr || getParameter (ranged->paramID) != ranged)
+            continue;
+        auto slot = std::make_unique<Slot>();
+        slot->param = ranged;
+        slot->value = getRawParameterValue (ranged->paramID);
+        slotAtIndex[(size_t) ranged->getParameterIndex()] = slot.get();
+        slotOfId.emplace (ranged->paramID, slot.get());
+        ranged->addListener (this);
+        slots.push_back (std::move (slot));
+    }
+}
+
+ParameterTree::~ParameterTree()
+{
+    for (auto& slot : slots)
+        slot->param->removeListener (this);
+}
+
+juce::ValueTree ParameterTree::copyState()
+{
+    const juce::ScopedLock lock (writeLock);
+    if (onMessageThread())
+    {
+        flushLocked();
+        return state.createCopy();
+    }
+
+    // A host's own thread: the live tree and the history belong to the message thread.
+    auto copy = state.createCopy();
+    for (int i = 0; i < copy.getNumChildren(); ++i)
+    {
+        auto child = copy.getChild (i);
+        if (auto* slot = slotOf (child))
+            write (*slot, child, false);
+    }
+    return copy;
+}
+
+void ParameterTree::replaceState (const juce::ValueTree& newState)
+{
+    const juce::ScopedLock lock (writeLock);
+    juce::AudioProcessorValueTreeState::replaceState (newState);
+}
+
+void ParameterTree::flush()
+{
+    if (! onMessageThread())
+        return;
+    const juce::ScopedLock lock (writeLock);
+    flushLocked();
+}
+
+void ParameterTree::timerCallback()
+{
+    flush();
+}
+
+void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
+{
+    if (parameterIndex < 0 || parameterIndex >= (int) slotAtIndex.size() || slotAtIndex[(size_t) parameterIndex] == nullptr)
+        return;
+    auto& slot = *slotAtIndex[(size_t) parameterIndex];
+
+    // Called with the parameter's listener lock held, so the tree is written here only when its
+    // lock is free at once (a host's thread may be copying it); otherwise the next flush writes it.
+    auto writeNow = [this, &slot] (bool record)
+    {
+        if (! onMessageThread())
+            return false;
+        const juce::ScopedTryLock lock (writeLock);
+        if (! lock.isLocked())
+            return false;
+        if (auto child = childOf (slot); child.isValid())
+            write (slot, child, record);
+        return true;
+    };
+
+    if (starting)
+    {
+        // What automation did before the gesture goes past the history first, so that the
+        // gesture's step starts from the value the person saw.
+        if (slot.openGestures.fetch_add (1) == 0 && ! slot.gestured.load())
+            writeNow (false);
+        slot.gestured = true;
+        return;
+    }
+
+    // An end without a beginning never takes the count below zero.
+    int open = slot.openGestures.load();
+    while (open > 0 && ! slot.openGestures.compare_exchange_weak (open, open - 1))
+    {
+    }
+    // The gesture's change enters the history now, before anything can open the next step.
+    if (open == 1 && writeNow (true))
+        slot.gestured = false;
+}
+
+ParameterTree::Slot* ParameterTree::slotOf (const juce::ValueTree& child) const
+{
+    if (! child.hasType (paramType))
+        return nullptr;
+    const auto found = slotOfId.find (child.getProperty (idKey).toString());
+    return found == slotOfId.end() ? nullptr : found->second;
+}
+
+juce::ValueTree ParameterTree::childOf (const Slot& slot) const
+{
+    for (int i = 0; i < state.getNumChildren(); ++i)
+        if (auto child = state.getChild (i); slotOf (child) == &slot)
+            return child;
+    return {};
+}
+
+void ParameterTree::flushLocked()
+{
+    for (int i = 0; i < state.getNumChildren(); ++i)
+    {
+        auto child = state.getChild (i);
+        if (auto* slot = slotOf (child))
+        {
+            const bool open = slot->openGestures.load() > 0;
+            write (*slot, child, open || slot->gestured.load());
+            if (! open)
+                slot->gestured = false;
+        }
+    }
+}
+
+void ParameterTree::write (Slot& slot, juce::ValueTree child, bool record)
+{
+    const float value = slot.value->load();
+    const auto* stored = child.getPropertyPointer (valueKey);
+    if (stored != nullptr && (float) *stored == value)
+        return;
+
+    if (record && stored != nullptr && undoManager != nullptr && ! undoManager->isPerformingUndoRedo())
+    {
+        child.setProperty (valueKey, value, undoManager);
+        return;
+    }
+
+    // Past the history. The base class's own listener is left out: it would set the parameter back
+    // to this value if the audio thread had changed it meanwhile (JUCE's own writing suppresses that
+    // with a private flag). The base is a private base of JUCE's class, which only a C-style cast
+    // may name.
+    auto* treeListener = (juce::ValueTree::Listener*) static_cast<juce::AudioProcessorValueTreeState*> (this);
+    child.setPropertyExcludingListener (treeListener, valueKey, value, nullptr);
+}
+} // namespace vorn::tarnelo

@@ -1,0 +1,259 @@
+// The preset bar: stepping, the grouped menu, and user preset files saved, loaded back and
+// refused.
+
+#include <sys/stat.h>
+#include "HandFixture.h"
+#include "sound/FactoryPresets.h"
+
+using namespace vorn::tarnelo;
+using editortest::linesOf;
+
+namespace
+{
+struct PresetBar : editortest::HandFixture
+{
+    PresetBar() { clearFolder(); }
+    ~PresetBar() override { clearFolder(); }
+
+    static juce::File folder() { return VornTarneloProcessor::getUserPresetFolder(); }
+    static void clearFolder() { folder().deleteRecursively(); }
+
+    juce::File write (const juce::String& name, const juce::String& text)
+    {
+        folder().createDirectory();
+        auto f = folder().getChildFile (name);
+        f.replaceWithText (text);
+        return f;
+    }
+
+    int program() { return processor.getCurrentProgram(); }
+};
+} // namespace
+
+TEST_F (PresetBar, StepsWrapBothWaysAlsoAfterAUserPreset)
+{
+    const int last = (int) getFactoryPresets().size() - 1;
+    ASSERT_EQ (last, 124);
+
+    editor->stepPreset (-1);
+    EXPECT_EQ (program(), last);
+    EXPECT_EQ (probe.status(), "PRESET  |  " + getFactoryPresets()[124].name.toUpperCase() + "  |  UNDO BRINGS BACK WHAT YOU HAD");
+    editor->stepPreset (1);
+    EXPECT_EQ (program(), 0);
+    editor->stepPreset (1);
+    EXPECT_EQ (program(), 1);
+
+    // After a user preset the program is 0 again.
+    const auto file = write ("Warm.tarnelo", "<VORN_TARNELO/>");
+    ASSERT_TRUE (editor->loadUserPreset (file));
+    editor->stepPreset (1);
+    EXPECT_EQ (program(), 1);
+    ASSERT_TRUE (editor->loadUserPreset (file));
+    editor->stepPreset (-1);
+    EXPECT_EQ (program(), last);
+}
+
+TEST_F (PresetBar, TheMenuGroupsTheFactoryPresetsAndTicksOnlyOneInPlace)
+{
+    auto ticked = [this] {
+        juce::StringArray t;
+        for (auto& l : linesOf (editor->presetMenu ({})))
+            if (l.ticked)
+                t.add (l.text);
+        return t;
+    };
+
+    auto lines = linesOf (editor->presetMenu ({}));
+    juce::StringArray headers;
+    for (auto& l : lines)
+        if (l.header)
+            headers.add (l.text);
+    EXPECT_EQ (headers, juce::StringArray ({ "THE BENCH AS IT COMES", "FIGURES", "DUB", "DATA", "TONES", "WORN", "GRANIZO" }));
+    EXPECT_EQ (lines.size(), 125u + 7u); // no MY PRESETS without files
+
+    // At start program 0 is current, but no load put it in place.
+    EXPECT_TRUE (ticked().isEmpty());
+    editor->presetMenuChosen (4, {});
+    EXPECT_EQ (program(), 3);
+    EXPECT_EQ (ticked(), juce::StringArray (getFactoryPresets()[3].name));
+    EXPECT_EQ (probe.status(), "PRESET  |  " + getFactoryPresets()[3].name.toUpperCase() + "  |  UNDO BRINGS BACK WHAT YOU HAD");
+
+    // A save under another name, or a user preset, shows no factory preset as in place.
+    ASSERT_TRUE (editor->writeUserPreset (folder().getChildFile ("Mine.tarnelo")));
+    EXPECT_TRUE (ticked().isEmpty());
+    editor->presetMenuChosen (1, {});
+    EXPECT_EQ (ticked(), juce::StringArray (getFactoryPresets()[0].name));
+    const auto files = VornTarneloEditor::listUserPresets();
+    ASSERT_EQ (files.size(), 1);
+    lines = linesOf (editor->presetMenu (files), true);
+    EXPECT_TRUE (lines[lines.size() - 2].submenu);
+    EXPECT_EQ (lines[lines.size() - 2].text, "MY PRESETS");
+    EXPECT_EQ (lines.back().text, "Mine");
+    EXPECT_EQ (lines.back().id, 1000);
+    editor->presetMenuChosen (1000, files);
+    EXPECT_EQ (processor.getHeld().name, "Mine");
+    EXPECT_TRUE (ticked().isEmpty());
+
+    // Dismissed, or an entry beyond the list: nothing.
+    const int steps = undoSteps();
+    for (int id : { 0, -3, 126, 999, 1001 })
+        editor->presetMenuChosen (id, files);
+    EXPECT_EQ (undoSteps(), steps);
+}
+
+TEST_F (PresetBar, AUserPresetRoundTripRestoresEverythingButTheTempo)
+{
+    // Every value somewhere in its range, away from the defaults.
+    Values saved {};
+    juce::Random random (17);
+    for (int i = 0; i < numParams; ++i)
+    {
+        const auto& row = getParamSpec (i);
+        float v = row.min + random.nextFloat() * (row.max - row.min);
+        if (row.kind != ParamKind::real)
+            v = std::round (v);
+        saved[(size_t) i] = v;
+    }
+    processor.setValues (saved, "SET");
+    saved = values(); // as the parameters hold them
+    const auto file = folder().getChildFile ("Round Trip.tarnelo");
+    ASSERT_TRUE (editor->writeUserPreset (file));
+    EXPECT_EQ (probe.status(), "SAVED  |  ROUND TRIP  |  MY PRESETS");
+    EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+    processor.loadFactoryPreset (9);
+    setPlain (pid::tempo, 97.0f);
+    processor.undoManager.clearUndoHistory();
+    const auto shown = processor.getHeld();
+
+    ASSERT_TRUE (editor->loadUserPreset (file));
+    EXPECT_EQ (probe.status(), "PRESET  |  ROUND TRIP");
+    for (int i = 0; i < numParams; ++i)
+        if (i == pid::tempo)
+            EXPECT_EQ (value (i), 97.0f);
+        else
+            EXPECT_NEAR (value (i), saved[(size_t) i], 1.0e-4f * std::max (1.0f, std::abs (saved[(size_t) i]))) << getParamSpec (i).id;
+    EXPECT_EQ (processor.getHeld().name, "Round Trip");
+    EXPECT_EQ (program(), 0);
+    EXPECT_EQ (processor.getHeld().held, -1);
+
+    // One step brings back the sound and the name shown before.
+    EXPECT_EQ (undoSteps(), 1);
+    EXPECT_EQ (undoLabel(), "PRESET  Round Trip");
+    processor.undoManager.undo();
+    EXPECT_EQ (processor.getHeld().name, shown.name);
+    EXPECT_EQ (program(), 9);
+}
+
+TEST_F (PresetBar, HostileFilesChangeNothingAndSaySo)
+{
+    processor.loadFactoryPreset (5);
+    processor.undoManager.clearUndoHistory();
+    const auto before = values();
+    const auto shown = processor.getHeld();
+
+    std::vector<std::pair<juce::File, const char*>> cases;
+    cases.push_back ({ write ("text.tarnelo", "this is not XML <"), "NOT A VALID FILE" });
+    cases.push_back ({ write ("foreign.tarnelo", "<MIDI_MAP><PARAM id=\"plateSize\" value=\"9\"/></MIDI_MAP>"),
+                       "NOT A PRESET OF THIS INSTRUMENT" });
+    {
+        juce::String big ("<VORN_TARNELO>");
+        big << juce::String::repeatedString ("<!-- padding padding padding padding padding -->\n", 5 * 1024 * 1024 / 49);
+        big << "</VORN_TARNELO>";
+        cases.push_back ({ write ("big.tarnelo", big), "FILE TOO LARGE" });
+    }
+    auto folderNamed = folder().getChildFile ("folder.tarnelo");
+    folderNamed.createDirectory();
+    cases.push_back ({ folderNamed, "NOT A FILE" });
+    auto pipe = folder().getChildFile ("pipe.tarnelo");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    cases.push_back ({ pipe, "NOT A FILE" });
+
+    for (auto& [file, why] : cases)
+    {
+        SCOPED_TRACE (file.getFileName());
+        EXPECT_FALSE (editor->loadUserPreset (file));
+        EXPECT_EQ (probe.status(), "PRESET  |  " + file.getFileNameWithoutExtension().toUpperCase() + "  |  " + why
+                                       + "  |  NOTHING CHANGED");
+        EXPECT_EQ (values(), before);
+        EXPECT_EQ (processor.getHeld().name, shown.name);
+        EXPECT_EQ (undoSteps(), 0);
+    }
+    EXPECT_EQ (VornTarneloEditor::listUserPresets().size(), 4); // the folder is no file; the pipe is listed
+}
+
+TEST_F (PresetBar, ValuesThatAreNoFiniteNumbersCountAsMissing)
+{
+    setPlain (pid::plateSize, 700.0f);
+    setPlain (pid::toneLevel, 0.9f);
+    const auto file = write ("Odd.tarnelo", "<VORN_TARNELO>"
+                                            "<PARAM id=\"plateSize\" value=\"nan\"/>"
+                                            "<PARAM id=\"toneLevel\" value=\"inf\"/>"
+                                            "<PARAM id=\"exciteX\" value=\"0.25\"/>"
+                                            "<PARAM id=\"exciteY\" value=\"0.5abc\"/>"
+                                            "<PARAM id=\"exciteY\" value=\"0.75\"/>" // the later one wins
+                                            "<PARAM id=\"pickLX\" value=\"0.1\"/>"
+                                            "<PARAM id=\"pickLX\" value=\"1e999\"/>"
+                                            "<PARAM id=\"padX\" value=\"0.9\"/>"
+                                            "</VORN_TARNELO>");
+    ASSERT_TRUE (editor->loadUserPreset (file));
+    EXPECT_EQ (probe.status(), "PRESET  |  ODD  |  4 UNREADABLE VALUES TOOK THEIR DEFAULTS");
+    EXPECT_EQ (value (pid::plateSize), getParamSpec (pid::plateSize).defaultValue);
+    EXPECT_EQ (value (pid::toneLevel), getParamSpec (pid::toneLevel).defaultValue);
+    EXPECT_FLOAT_EQ (value (pid::exciteX), 0.25f);
+    EXPECT_FLOAT_EQ (value (pid::exciteY), 0.75f);
+    EXPECT_FLOAT_EQ (value (pid::pickLX), getParamSpec (pid::pickLX).defaultValue);
+    for (int i = 0; i < numParams; ++i)
+        EXPECT_TRUE (std::isfinite (value (i)));
+}
+
+TEST_F (PresetBar, SavingNamesTheFileSafelyAndAppendsTheExtension)
+{
+    folder().createDirectory();
+    struct Case
+    {
+        const char* chosen;
+        const char* file; // "" : nothing written
+        const char* name;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "pad.txt", "pad.txt.tarnelo", "pad.txt", "SAVED  |  PAD.TXT  |  MY PRESETS" },
+        { "Warm.tarnelo", "Warm.tarnelo", "Warm", "SAVED  |  WARM  |  MY PRESETS" },
+        { "a\x01" "b..c?", "abc.tarnelo", "abc", "SAVED  |  ABC  |  MY PRESETS" },
+        { "....", "", "abc", "SAVE FAILED  |  NOT A NAME A FILE CAN HAVE" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen);
+        editor->saveChosen (folder().getChildFile (c.chosen));
+        EXPECT_EQ (probe.status(), c.status);
+        EXPECT_EQ (processor.getHeld().name, c.name);
+        if (*c.file != 0)
+            EXPECT_TRUE (folder().getChildFile (c.file).existsAsFile());
+    }
+    EXPECT_EQ (VornTarneloEditor::listUserPresets().size(), 3);
+
+    // A folder of that name is never written over.
+    folder().getChildFile ("Dir.tarnelo").createDirectory();
+    editor->saveChosen (folder().getChildFile ("Dir"));
+    EXPECT_EQ (probe.status(), "SAVE FAILED  |  DIR  |  A FOLDER HAS THAT NAME");
+    EXPECT_TRUE (folder().getChildFile ("Dir.tarnelo").isDirectory());
+
+    // A cancelled dialog does nothing.
+    editor->say ({});
+    editor->saveChosen ({});
+    EXPECT_EQ (probe.status(), juce::String());
+}
+
+TEST_F (PresetBar, AFailedWriteKeepsTheNameAndSaysSo)
+{
+    processor.loadFactoryPreset (2);
+    const auto shown = processor.getHeld();
+    // A regular file where the folder should be: nothing can be written under it.
+    const auto blocker = write ("blocker", "x");
+    EXPECT_FALSE (editor->writeUserPreset (blocker.getChildFile ("Lost.tarnelo")));
+    EXPECT_EQ (probe.status(), "SAVE FAILED  |  LOST  |  THE FILE COULD NOT BE WRITTEN");
+    EXPECT_EQ (processor.getHeld().name, shown.name);
+    EXPECT_EQ (program(), 2);
+}

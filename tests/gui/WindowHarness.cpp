@@ -1,0 +1,289 @@
+#include "WindowHarness.h"
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <set>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace windowtest
+{
+namespace
+{
+    // X reports an error asynchronously for a request on a window that is already gone (a menu
+    // or a popup bubble closing) and for properties that only a window manager sets. Xlib's
+    // default handler ends the process; JUCE installs its own only inside a full application. A
+    // test process must go on, so each kind of error is noted once.
+    int noteXError (Display*, XErrorEvent* event)
+    {
+        static std::set<std::pair<int, int>> noted;
+        if (noted.insert ({ (int) event->error_code, (int) event->request_code }).second)
+            std::fprintf (stderr, "X error %d (request %d) ignored\n", (int) event->error_code, (int) event->request_code);
+        return 0;
+    }
+
+    pid_t serverPid = 0;
+
+    void stopServer()
+    {
+        if (serverPid > 0)
+        {
+            ::kill (serverPid, SIGTERM);
+            ::waitpid (serverPid, nullptr, 0);
+            serverPid = 0;
+        }
+    }
+
+    /** Starts Xvfb on a free display and points DISPLAY at it, so that no other test's pointer or
+        windows share the screen. The server ends with the process (also when it crashes). It is
+        stopped at exit, after JUCE has closed its connection at the end of main. */
+    class OwnScreen : public ::testing::Environment
+    {
+    public:
+        void SetUp() override
+        {
+            XSetErrorHandler (noteXError);
+
+            int fds[2];
+            ASSERT_EQ (::pipe (fds), 0);
+            serverPid = ::fork();
+            ASSERT_GE (serverPid, 0);
+            if (serverPid == 0)
+            {
+                ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+                ::close (fds[0]);
+                if (auto* devNull = std::fopen ("/dev/null", "w"))
+                    ::dup2 (::fileno (devNull), 2);
+                const auto fd = std::to_string (fds[1]);
+                ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                          (char*) nullptr);
+                ::_exit (127);
+            }
+            ::close (fds[1]);
+            std::atexit (stopServer);
+
+            // Xvfb writes the display number it took once it accepts connections.
+            std::string number;
+            pollfd in { fds[0], POLLIN, 0 };
+            while (number.find ('\n') == std::string::npos && ::poll (&in, 1, 30000) > 0)
+            {
+                char buffer[32];
+                const auto n = ::read (fds[0], buffer, sizeof (buffer));
+                if (n <= 0)
+                    break;
+                number.append (buffer, (size_t) n);
+            }
+            ::close (fds[0]);
+            ASSERT_NE (number.find ('\n'), std::string::npos) << "Xvfb did not start (is it installed?)";
+            ::setenv ("DISPLAY", (":" + number.substr (0, number.find ('\n'))).c_str(), 1);
+        }
+    };
+
+    [[maybe_unused]] auto* const ownScreen = ::testing::AddGlobalTestEnvironment (new OwnScreen);
+
+    juce::Point<float> toLogical (juce::Point<int> physical)
+    {
+        return juce::Desktop::getInstance().getDisplays().physicalToLogical (physical.toFloat());
+    }
+} // namespace
+
+bool waitUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return done();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+bool xdotool (const juce::StringArray& args, int timeoutMs)
+{
+    juce::StringArray command ("xdotool");
+    command.addArray (args);
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdErr))
+        return false;
+    if (! waitUntil ([&] { return ! child.isRunning(); }, timeoutMs))
+    {
+        child.kill();
+        return false;
+    }
+    return child.getExitCode() == 0;
+}
+
+//==============================================================================
+/** Every mouse event the process's components hear, counted, with where the pointer was. */
+struct EditorWindow::Seen : juce::MouseListener
+{
+    void note (const juce::MouseEvent& e, int& counter)
+    {
+        at = e.getScreenPosition().toFloat();
+        ++counter;
+    }
+    void mouseMove (const juce::MouseEvent& e) override { note (e, moves); }
+    void mouseEnter (const juce::MouseEvent& e) override { note (e, moves); }
+    void mouseDrag (const juce::MouseEvent& e) override { note (e, moves); }
+    void mouseDown (const juce::MouseEvent& e) override { note (e, downs); }
+    void mouseUp (const juce::MouseEvent& e) override { note (e, ups); }
+
+    juce::Point<float> at { -1.0e6f, -1.0e6f };
+    int moves = 0, downs = 0, ups = 0;
+};
+
+EditorWindow::EditorWindow() : seen (std::make_unique<Seen>())
+{
+    juce::Desktop::getInstance().addGlobalMouseListener (seen.get());
+
+    editor = std::make_unique<VornTarneloEditor> (processor);
+    editor->setTopLeftPosition (left, top);
+    editor->addToDesktop (0); // no window manager here: no decorations, the position is kept
+    editor->setVisible (true);
+    editor->toFront (true);
+
+    // Menus close themselves while no window of the process has the keyboard focus.
+    const bool focused = waitUntil ([this] {
+        auto* peer = editor->getPeer();
+        if (peer == nullptr || ! editor->isShowing())
+            return false;
+        if (! peer->isFocused())
+        {
+            peer->grabFocus();
+            return false;
+        }
+        editor->grabKeyboardFocus();
+        return editor->hasKeyboardFocus (true);
+    });
+    if (! focused)
+    {
+        fail ("the window did not show with the keyboard focus");
+        return;
+    }
+
+    // The pointer reaches the window: a move into it is heard.
+    ready = moveTo (screenPoint (*editor, { 8.0f, 8.0f }));
+}
+
+EditorWindow::~EditorWindow()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (seen.get());
+    editor.reset();
+}
+
+bool EditorWindow::fail (const juce::String& what)
+{
+    lastError = what;
+    return false;
+}
+
+juce::Point<int> EditorWindow::screenPoint (const juce::Component& c) const
+{
+    return screenPoint (c, c.getLocalBounds().toFloat().getCentre());
+}
+
+juce::Point<int> EditorWindow::screenPoint (const juce::Component& c, juce::Point<float> local) const
+{
+    const auto global = c.localPointToGlobal (local);
+    return juce::Desktop::getInstance().getDisplays().logicalToPhysical (global).roundToInt();
+}
+
+bool EditorWindow::moveTo (juce::Point<int> screen)
+{
+    const auto wanted = toLogical (screen);
+    if (seen->at.getDistanceFrom (wanted) < 1.0f)
+        return true;
+    if (! xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y) }))
+        return fail ("xdotool mousemove failed");
+    if (! waitUntil ([&] { return seen->at.getDistanceFrom (wanted) < 1.0f; }))
+        return fail ("the pointer was not seen at " + screen.toString());
+    return true;
+}
+
+bool EditorWindow::press (int button)
+{
+    const int before = seen->downs;
+    if (! xdotool ({ "mousedown", juce::String (button) }))
+        return fail ("xdotool mousedown failed");
+    return waitUntil ([&] { return seen->downs > before; }) || fail ("the press was not seen");
+}
+
+bool EditorWindow::release (int button)
+{
+    const int before = seen->ups;
+    if (! xdotool ({ "mouseup", juce::String (button) }))
+        return fail ("xdotool mouseup failed");
+    return waitUntil ([&] { return seen->ups > before; }) || fail ("the release was not seen");
+}
+
+bool EditorWindow::click (juce::Point<int> screen, int button)
+{
+    return moveTo (screen) && press (button) && release (button);
+}
+
+bool EditorWindow::drag (juce::Point<int> from, juce::Point<int> to, int steps)
+{
+    if (! (moveTo (from) && press (1)))
+        return false;
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto step = from + (to - from) * i / steps;
+        if (! moveTo (step))
+        {
+            release (1);
+            return false;
+        }
+    }
+    return release (1);
+}
+
+bool EditorWindow::key (const juce::String& keys)
+{
+    return xdotool ({ "key", "--clearmodifiers", keys }) || fail ("xdotool key " + keys + " failed");
+}
+
+juce::Component* EditorWindow::waitForModal()
+{
+    auto openMenu = []() -> juce::Component* {
+        auto& modal = *juce::ModalComponentManager::getInstance();
+        for (int i = 0; i < modal.getNumModalComponents(); ++i)
+            if (auto* c = modal.getModalComponent (i); c != nullptr && c->isShowing() && c->isOnDesktop())
+                return c;
+        return nullptr;
+    };
+    juce::Component* menu = nullptr;
+    waitUntil ([&] { return (menu = openMenu()) != nullptr; });
+    if (menu == nullptr)
+        fail ("no menu or dialog opened");
+    return menu;
+}
+
+bool EditorWindow::pickMenuItem (int index)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        juce::Component::SafePointer<juce::Component> menu (waitForModal());
+        if (menu == nullptr)
+            return false;
+
+        // A menu takes no release in its first 250 ms.
+        const auto shown = juce::Time::getMillisecondCounter();
+        waitUntil ([&] { return juce::Time::getMillisecondCounter() > shown + 300; });
+
+        auto* item = menu != nullptr ? menu->getChildComponent (index) : nullptr;
+        if (item == nullptr || item->getLocalBounds().isEmpty())
+            return fail ("the menu has no item " + juce::String (index));
+        if (! click (screenPoint (*item)))
+            return false;
+        if (waitUntil ([&] { return menu == nullptr || ! menu->isShowing(); }, 3000))
+            return true;
+    }
+    return fail ("the menu stayed open after its item was clicked");
+}
+} // namespace windowtest
