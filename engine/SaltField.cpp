@@ -1,5 +1,6 @@
 #include "engine/SaltField.h"
 
+#include "engine/JumpOdds.h"
 #include "engine/LandingClicks.h"
 #include "engine/PlateModes.h"
 
@@ -16,8 +17,8 @@
 #include "engine/ValueReading.h"
 #include "sound/SaltDirections.h"
 
-// The click bank steps its voices four at a time, on four-lane vectors, or eight where the
-// processor has eight-lane ones (the grid uses those too).
+// The grid, the movers and the jumpers go four at a time, on four-lane vectors, or eight where
+// the processor has eight-lane ones.
 #define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
 #define TARNELO_NEVER_INLINE __attribute__ ((noinline))
 
@@ -286,10 +287,9 @@ void SaltField::pour (const Values& values, int shape)
 namespace
 {
     // Per mover: the bound on the raised salt state for the chance 6e / ratio, and the length
-    // factor min (sqrt (8e / ratio), 2), e being its motion above the threshold. Every mover up
-    // to `count` rounded up to eight (the arrays hold that many). Returns whether any bound is
-    // RandomDraws::oddBound.
-    bool jumpOddsNarrow (const float* excess, int count, float ratio, juce::uint64* bounds, float* reach) noexcept
+    // factor min (sqrt (8e / ratio), 2), e being its motion above the threshold. Returns whether
+    // any bound is RandomDraws::oddBound. (The kernel: JumpOddsWide.cpp.)
+    bool jumpOddsPlain (const float* excess, int count, float ratio, juce::uint64* bounds, float* reach) noexcept
     {
         bool odd = false;
         for (int m = 0; m < count; ++m)
@@ -300,28 +300,6 @@ namespace
             odd = odd || bounds[m] == RandomDraws::oddBound;
         }
         return odd;
-    }
-
-    // Eight movers at a time: divisions and roots are exact lane by lane, so the numbers agree.
-    __attribute__ ((target ("avx2")))
-    bool jumpOddsWide (const float* excess, int count, float ratio, juce::uint64* bounds, float* reach) noexcept
-    {
-        static_assert (SaltField::maxGrains % 8 == 0);
-        const __m256 divisor = _mm256_set1_ps (ratio), oddChance = _mm256_set1_ps (RandomDraws::oddChance);
-        const __m256 six = _mm256_set1_ps (6.0f), eight = _mm256_set1_ps (8.0f), two = _mm256_set1_ps (2.0f);
-        __m256 odd = _mm256_setzero_ps();
-        for (int m = 0; m < count; m += 8)
-        {
-            const __m256 e = _mm256_loadu_ps (excess + m);
-            const __m256 chance = _mm256_div_ps (_mm256_mul_ps (six, e), divisor);
-            RandomDraws::chanceBounds (chance, bounds + m);
-            odd = _mm256_or_ps (odd, _mm256_cmp_ps (chance, oddChance, _CMP_EQ_OQ));
-            // min (root, 2) as std::min (root, 2.0f): 2 when 2 < root, else the root (not a number too)
-            const __m256 root = _mm256_sqrt_ps (_mm256_div_ps (_mm256_mul_ps (eight, e), divisor));
-            _mm256_storeu_ps (reach + m, _mm256_min_ps (two, root));
-        }
-        // (a lane past `count` may say so too: then the walk merely checks for nothing)
-        return _mm256_movemask_ps (odd) != 0;
     }
 
     // x < bound ? below : otherwise, as a conditional move: the compiler would rather branch,
@@ -927,8 +905,9 @@ void SaltField::tick (const Values& values, const TickInputs& in, LandingClicks&
                                                                 grainAlive, threshold, moverIndex, moverExcess);
 
         // Draws: 1 whether it jumps, then for a jumper 2 how far, 3 which way.
+        static_assert (maxGrains % 8 == 0); // the kernel fills the odds up to eight movers at a time
         const bool odd = wide ? jumpOddsWide (moverExcess, movers, ratio, jumpBound, jumpReach)
-                                   : jumpOddsNarrow (moverExcess, movers, ratio, jumpBound, jumpReach);
+                                   : jumpOddsPlain (moverExcess, movers, ratio, jumpBound, jumpReach);
         juce::uint64 raised = RandomDraws::raise (saltDraws.state);
         const int jumpers = pickMovingJumpers (raised, movers, jumpBound, odd, jumperMover, jumperState);
         saltDraws.moveTo (RandomDraws::lower (raised));
