@@ -2,6 +2,7 @@
 
 #include "engine/JumpOdds.h"
 #include "engine/LandingClicks.h"
+#include "engine/MotionGrid.h"
 #include "engine/PlateModes.h"
 
 #include <algorithm>
@@ -47,78 +48,24 @@ namespace
     typedef float AlignedWideLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
     typedef int AlignedWideIntLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
 
-    // The motion grid from the modes that take part: per cell the sum of their squared
-    // motion, summed in mode order (the roots are taken afterwards).
-    // The cells go in stretches that stay in registers while every mode adds to them; each
-    // cell's sum still takes the modes one after another.
-    template <typename Vector, int stretch>
-    TARNELO_ALWAYS_INLINE void motionGridOf (float* grid, const float* partQ, const float* const* partView,
-                                              int parts) noexcept
-    {
-        constexpr int cells = SaltField::gridSize * SaltField::gridSize;
-        static_assert (cells % stretch == 0);
-
-        // Vectors of the width the caller's instruction set has.
-        constexpr int width = (int) (sizeof (Vector) / sizeof (float));
-        constexpr int vectors = stretch / width;
-        for (int c0 = 0; c0 < cells; c0 += stretch)
-        {
-            Vector sums[vectors] {};
-  #pragma GCC unroll 4
-            for (int j = 0; j < parts; ++j)
-            {
-                const float q = partQ[j];
-                const float* v = partView[j] + c0;
-                for (int u = 0; u < vectors; ++u)
-                {
-                    Vector t;
-                    std::memcpy (&t, v + width * u, sizeof (t));
-                    t *= q;
-                    sums[u] += t * t;
-                }
-            }
-            std::memcpy (grid + c0, sums, sizeof (sums));
-        }
-    }
-
-    // Each cell becomes its root; returns the largest cell, at least 1e-6.
-    TARNELO_ALWAYS_INLINE float rootsOfGrid (float* grid) noexcept
+    // The motion grid from the modes that take part: per cell the root of the sum of their
+    // squared motion, summed in mode order. Returns the largest cell, at least 1e-6. (The
+    // kernel: MotionGridWide.cpp.)
+    float motionGridPlain (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
     {
         float largest = 1e-6f;
         for (int c = 0; c < SaltField::gridSize * SaltField::gridSize; ++c)
         {
-            grid[c] = std::sqrt (grid[c]);
+            float sum = 0.0f;
+            for (int j = 0; j < parts; ++j)
+            {
+                const float t = partView[j][c] * partQ[j];
+                sum += t * t;
+            }
+            grid[c] = std::sqrt (sum);
             largest = std::max (largest, grid[c]);
         }
         return largest;
-    }
-
-    float motionGridNarrow (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
-    {
-        motionGridOf<Lanes, 32> (grid, partQ, partView, parts);
-        return rootsOfGrid (grid);
-    }
-
-    // The same work eight cells at a time; every cell is computed alone, so the numbers agree.
-    __attribute__ ((target ("avx2")))
-    float motionGridWide (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
-    {
-        motionGridOf<WideLanes, 64> (grid, partQ, partView, parts);
-        // The roots eight at a time (each as exact as one by one); a lane's largest keeps its
-        // value against a cell that is not a number, as std::max does.
-        __m256 largest = _mm256_set1_ps (1e-6f);
-        for (int c = 0; c < SaltField::gridSize * SaltField::gridSize; c += 8)
-        {
-            const __m256 root = _mm256_sqrt_ps (_mm256_loadu_ps (grid + c));
-            _mm256_storeu_ps (grid + c, root);
-            largest = _mm256_max_ps (root, largest);
-        }
-        alignas (32) float lanes[8];
-        _mm256_store_ps (lanes, largest);
-        float result = lanes[0];
-        for (int j = 1; j < 8; ++j)
-            result = std::max (result, lanes[j]);
-        return result;
     }
 
     // The plate's motion under each grain: a bilinear read of the grid at column coordinate
@@ -811,8 +758,9 @@ void SaltField::tick (const Values& values, const TickInputs& in, LandingClicks&
         }
     }
 
+    static_assert (gridSize * gridSize == motionGridCells);
     const float largest = wide ? motionGridWide (grid, partQ, partView, parts)
-                                    : motionGridNarrow (grid, partQ, partView, parts);
+                                    : motionGridPlain (grid, partQ, partView, parts);
 
     int places = 0;
     for (int p = 0; p < 4; ++p)
