@@ -6,7 +6,7 @@
 //   bench_fx [--only NAME...]        the figures (of the named types and rooms only)
 //   bench_fx --hash [plain]          fingerprints of every CAMBIO type, one sample a call and in runs
 //   bench_fx --reverb-hash [plain]   fingerprints of every ESPACIO room
-//   bench_fx --echo-hash             fingerprints of every ECO type
+//   bench_fx --echo-hash [plain]     fingerprints of every ECO type
 // "plain" runs the plain paths instead of the eight-lane ones; both must print the same.
 
 #include "engine/fx/InsertFx.h"
@@ -181,10 +181,10 @@ int printInsertHashes (bool plain)
     return 0;
 }
 
-// --echo-hash: a fingerprint of every ECO type's output with and without ping-pong, bit for bit,
-// at several rates and block lengths, with the delay, feedback, colour, wow and the type moved
-// between calls.
-int printEchoHashes()
+// --echo-hash [plain]: a fingerprint of every ECO type's output with and without ping-pong, bit for
+// bit, at several rates and block lengths, with the delay, feedback, colour, wow and the type
+// moved between calls. "plain" runs the echo's plain path; both must print the same.
+int printEchoHashes (bool plain)
 {
     const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
     const int blocks[] = { 1, 7, 64, 256, 1000 };
@@ -198,6 +198,7 @@ int printEchoHashes()
                 {
                     vorn::TapeEcho echo;
                     echo.prepare (sr);
+                    echo.wideLanes = echo.wideLanes && ! plain;
                     juce::ScopedNoDenormals noDenormals;
                     const int n = (int) ((block == 1 ? 0.5 : 1.5) * sr);
                     std::vector<float> inL ((size_t) n), inR ((size_t) n), outL ((size_t) n, 0.0f), outR ((size_t) n, 0.0f);
@@ -228,7 +229,7 @@ int printEchoHashes()
             std::printf ("  ECO type %d%s %016llx\n", type, ping != 0 ? " PING" : "     ", (unsigned long long) h);
             all = (all ^ h) * 1099511628211ull;
         }
-    std::printf ("  ECO all %016llx\n", (unsigned long long) all);
+    std::printf ("  ECO all %016llx%s\n", (unsigned long long) all, plain ? " (plain path)" : "");
     return 0;
 }
 
@@ -292,7 +293,7 @@ int main (int argc, char** argv)
     if (argc > 1 && std::string (argv[1]) == "--hash")
         return printInsertHashes (argc > 2 && std::string (argv[2]) == "plain");
     if (argc > 1 && std::string (argv[1]) == "--echo-hash")
-        return printEchoHashes();
+        return printEchoHashes (argc > 2 && std::string (argv[2]) == "plain");
     if (argc > 1 && std::string (argv[1]) == "--reverb-hash")
         return printReverbHashes (argc > 2 && std::string (argv[2]) == "plain");
 

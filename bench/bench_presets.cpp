@@ -161,17 +161,17 @@ Figures render (const Preset& p, const Options& options, juce::AudioBuffer<float
 
     Figures f;
     float strongest = 0.0f;
-    for (int k = 0; k < engine->modeCount; ++k)
+    for (int k = 0; k < engine->plate.modeCount; ++k)
     {
-        const float e = engine->modeRe[k] * engine->modeRe[k] + engine->modeIm[k] * engine->modeIm[k];
+        const float e = engine->plate.modeRe[k] * engine->plate.modeRe[k] + engine->plate.modeIm[k] * engine->plate.modeIm[k];
         if (e > strongest)
         {
             strongest = e;
             f.strongestMode = k;
         }
     }
-    f.landings = engine->landingTotal;
-    f.grainsLeft = engine->liveCount;
+    f.landings = engine->salt.landingTotal;
+    f.grainsLeft = engine->salt.liveCount;
 
     double sumSquares = 0.0;
     float peak = 0.0f;

@@ -225,12 +225,12 @@ RunResult render (const Scenario& s, double rate, int blockSize, double seconds,
         result.loudest = std::max (result.loudest, engine->peak);
 
         int sounding = 0;
-        for (int left : engine->voices.samplesLeft)
+        for (int left : engine->clicks.voices.samplesLeft)
             sounding += left > 0 ? 1 : 0;
         result.meanVoices += sounding;
-        result.meanGrains += engine->liveCount;
-        result.meanModes += engine->modeCount;
-        result.landings += engine->landingRate;
+        result.meanGrains += engine->salt.liveCount;
+        result.meanModes += engine->plate.modeCount;
+        result.landings += engine->salt.landingRate;
         ++blocks;
 
         if (keep != nullptr)

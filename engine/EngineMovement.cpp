@@ -52,7 +52,7 @@ void Engine::placePoints (const Values& values, float orbit, float drift, float 
     pickupL = clampPoint (juce::Point<float> (values[pid::pickLX], values[pid::pickLY]) + sway, 0.02f, 0.98f);
     pickupR = clampPoint (juce::Point<float> (values[pid::pickRX], values[pid::pickRY]) - sway, 0.02f, 0.98f);
 
-    if (shape == roundPlate)
+    if (plate.shape == roundPlate)
     {
         exciter = insideDisc (exciter);
         pickupL = insideDisc (pickupL);
@@ -69,13 +69,32 @@ juce::Point<float> Engine::notePoint (const Values& values)
     {
         for (;;)
         {
-            const float u = hailRandom.nextFloat();
-            const float v = hailRandom.nextFloat();
+            const float u = hail.random.nextFloat();
+            const float v = hail.random.nextFloat();
             d = { 2.0f * u - 1.0f, 2.0f * v - 1.0f };
             if (d.x * d.x + d.y * d.y <= 1.0f)
                 break;
         }
     }
     return clampPoint (juce::Point<float> (values[pid::exciteX], values[pid::exciteY]) + d * spread, 0.04f, 0.96f);
+}
+
+void Engine::setupPlate (const Values& values, int n)
+{
+    // The lowest held pitch, the shape (a new one silences the plate), WANDER and ROCK, the
+    // points; then the modes.
+    PlateModes::Inputs in {};
+    in.sampleRate = sampleRate;
+    in.lowestHeld = toneVoices.lowestHeld();
+    plate.selectShape (values);
+    float orbit = 0.0f, drift = 0.0f, phi = 0.0f;
+    movement (values, in.wanderOct, orbit, drift, phi);
+    placePoints (values, orbit, drift, phi);
+    in.lastToneLevel = toneVoices.lastToneLevel;
+    in.hand = hand;
+    in.exciter = exciter;
+    in.pickupL = pickupL;
+    in.pickupR = pickupR;
+    plate.setup (values, n, in);
 }
 } // namespace vorn::tarnelo

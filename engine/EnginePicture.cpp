@@ -21,21 +21,21 @@ void Engine::servePicture()
     }
 
     PlatePicture& p = picture;
-    p.shape = shape;
+    p.shape = plate.shape;
 
     int packed = 0;
-    for (int i = 0; i < grainCount; ++i)
-        if (grainAlive[i])
-            p.grains[packed++] = { grainX[i], grainY[i] };
+    for (int i = 0; i < salt.grainCount; ++i)
+        if (salt.grainAlive[i])
+            p.grains[packed++] = { salt.grainX[i], salt.grainY[i] };
     p.grainCount = packed;
 
-    std::memcpy (p.amplitude, motionGrid, sizeof (p.amplitude));
+    std::memcpy (p.amplitude, salt.motionGrid, sizeof (p.amplitude));
 
     int top = -1;
     float topLevel = 0.001f;
-    for (int k = 0; k < modeCount; ++k)
+    for (int k = 0; k < plate.modeCount; ++k)
     {
-        const float level = std::sqrt (modeRe[k] * modeRe[k] + modeIm[k] * modeIm[k]);
+        const float level = std::sqrt (plate.modeRe[k] * plate.modeRe[k] + plate.modeIm[k] * plate.modeIm[k]);
         if (level > topLevel)
         {
             top = k;
@@ -45,18 +45,18 @@ void Engine::servePicture()
     p.topMode = top;
     if (top >= 0)
     {
-        const auto& mode = shapeTables[juce::jlimit (0, 2, shape)]->modes[(size_t) top];
+        const auto& mode = plate.table().modes[(size_t) top];
         p.topLevel = topLevel;
         p.topM = mode.m;
         p.topN = mode.n;
-        p.topFreq = modeFreq[top];
+        p.topFreq = plate.modeFreq[top];
     }
     else
     {
         p.topLevel = p.topFreq = 0.0f;
         p.topM = p.topN = 0;
     }
-    p.baseFreq = modeFreq[0];
+    p.baseFreq = plate.modeFreq[0];
 
     p.exciter = exciter;
     p.pickupL = pickupL;
@@ -67,19 +67,19 @@ void Engine::servePicture()
     for (int i = 0; i < 16; ++i)
         p.hits[i] = hits[wrapIndex (hitCount - 1 - i, 16)];
 
-    p.hailStep = hailStep;
-    p.hailLength = hailStep >= 0 ? hailLength : 0;
+    p.hailStep = hail.step;
+    p.hailLength = hail.step >= 0 ? hail.length : 0;
     for (int j = 0; j < numHailSteps; ++j)
-        p.hailLevels[j] = hailDensity > hailSteps[j].gate ? 1.0f - 0.8f * hailSteps[j].accent * hailAccent : 0.0f;
+        p.hailLevels[j] = hail.density > hail.steps[j].gate ? 1.0f - 0.8f * hail.steps[j].accent * hail.accent : 0.0f;
 
-    p.landingRate = landingRate;
+    p.landingRate = salt.landingRate;
 
     p.toneCount = 0;
     for (const auto& t : tones)
         if (t.active && t.held)
             p.toneFreqs[p.toneCount++] = t.hz;
 
-    p.running = block.running;
+    p.running = running;
     p.peak = peak;
     p.cpu = cpu;
 

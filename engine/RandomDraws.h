@@ -4,10 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
- #include <immintrin.h>
-#endif
-
 #include <juce_core/juce_core.h>
 
 namespace vorn::tarnelo
@@ -165,38 +161,6 @@ struct RandomDraws
         }
         return (juce::uint64) first << 32;
     }
-
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-    /** chanceBound of eight chances at once, written to out[0..7]; the same numbers. */
-    __attribute__ ((target ("avx2"))) static inline void chanceBounds (__m256 p, juce::uint64* out) noexcept
-    {
-        const __m256 P = _mm256_mul_ps (p, _mm256_set1_ps (4294967296.0f));
-        const __m256i small = _mm256_castps_si256 (_mm256_cmp_ps (P, _mm256_set1_ps (16777216.0f), _CMP_LT_OQ));
-        const __m256i firstSmall = _mm256_add_epi32 (_mm256_cvttps_epi32 (P), _mm256_set1_epi32 (1));
-        const __m256i bits = _mm256_castps_si256 (P);
-        // k held at 1 or more in the lanes that use the small form instead
-        const __m256i k = _mm256_max_epi32 (_mm256_sub_epi32 (_mm256_srli_epi32 (bits, 23), _mm256_set1_epi32 (150)),
-                                            _mm256_set1_epi32 (1));
-        const __m256i M = _mm256_or_si256 (_mm256_and_si256 (bits, _mm256_set1_epi32 (0x7fffff)), _mm256_set1_epi32 (0x800000));
-        const __m256i half = _mm256_sllv_epi32 (_mm256_set1_epi32 (1), _mm256_sub_epi32 (k, _mm256_set1_epi32 (1)));
-        const __m256i even = _mm256_andnot_si256 (M, _mm256_set1_epi32 (1));
-        const __m256i firstLarge = _mm256_add_epi32 (_mm256_add_epi32 (_mm256_sllv_epi32 (M, k), half), even);
-        __m256i high = _mm256_blendv_epi8 (firstLarge, firstSmall, small);
-
-        // every draw passes: all ones; none: zero; the odd chance: oddBound
-        const __m256i every = _mm256_castps_si256 (_mm256_cmp_ps (p, _mm256_set1_ps (1.0f - std::numeric_limits<float>::epsilon() / 2), _CMP_NLT_UQ));
-        const __m256i none = _mm256_castps_si256 (_mm256_cmp_ps (p, _mm256_setzero_ps(), _CMP_LT_OQ));
-        const __m256i odd = _mm256_castps_si256 (_mm256_cmp_ps (p, _mm256_set1_ps (oddChance), _CMP_EQ_OQ));
-        high = _mm256_andnot_si256 (_mm256_or_si256 (none, odd), _mm256_or_si256 (high, every));
-        const __m256i low = _mm256_or_si256 (every, _mm256_and_si256 (odd, _mm256_set1_epi32 (1)));
-
-        // (low, high) pairs into 64-bit lanes, in order
-        const __m256i a = _mm256_unpacklo_epi32 (low, high); // lanes 0 1 | 4 5
-        const __m256i b = _mm256_unpackhi_epi32 (low, high); // lanes 2 3 | 6 7
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out), _mm256_permute2x128_si256 (a, b, 0x20));
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (out + 4), _mm256_permute2x128_si256 (a, b, 0x31));
-    }
-#endif
 
     juce::uint64 state;
 };

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/fx/WideLanes.h"
+
 namespace vorn
 {
 /** ECO: a stereo echo of up to four seconds with four characters (0 TAPE, 1 DIGITAL,
@@ -35,6 +37,9 @@ public:
 
     /** n samples; a null input counts as silence. Adds mix x wet to outL and outR. */
     void process (const float* inL, const float* inR, float* outL, float* outR, int n, const Params& p);
+
+    /** Runs the fast loop; false takes the plain path, which gives the same output bit for bit. */
+    bool wideLanes = wideLanesAvailable();
 
     // Running state, in the order of the echo's data model.
     double sampleRate = 44100.0;

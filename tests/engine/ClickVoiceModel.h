@@ -22,14 +22,14 @@ struct ClickVoiceModel
 
     explicit ClickVoiceModel (const Engine& e)
     {
-        std::memcpy (re, e.voices.re, sizeof (re));
-        std::memcpy (im, e.voices.im, sizeof (im));
-        std::memcpy (gl, e.voices.gainL, sizeof (gl));
-        std::memcpy (gr, e.voices.gainR, sizeof (gr));
-        std::memcpy (rc, e.voices.rotCos, sizeof (rc));
-        std::memcpy (rs, e.voices.rotSin, sizeof (rs));
-        std::memcpy (left, e.voices.samplesLeft, sizeof (left));
-        cursor = e.voiceCursor;
+        std::memcpy (re, e.clicks.voices.re, sizeof (re));
+        std::memcpy (im, e.clicks.voices.im, sizeof (im));
+        std::memcpy (gl, e.clicks.voices.gainL, sizeof (gl));
+        std::memcpy (gr, e.clicks.voices.gainR, sizeof (gr));
+        std::memcpy (rc, e.clicks.voices.rotCos, sizeof (rc));
+        std::memcpy (rs, e.clicks.voices.rotSin, sizeof (rs));
+        std::memcpy (left, e.clicks.voices.samplesLeft, sizeof (left));
+        cursor = e.clicks.voiceCursor;
     }
 
     /** One tick interval: the engine's pending clicks start at their offsets, every sounding
@@ -40,9 +40,9 @@ struct ClickVoiceModel
         int next = 0;
         for (int i = 0; i < e.tickInterval; ++i)
         {
-            while (next < e.clickCount && e.clicks[next].offset <= i)
+            while (next < e.clicks.count && e.clicks.pending[next].offset <= i)
             {
-                const auto& c = e.clicks[next++];
+                const auto& c = e.clicks.pending[next++];
                 const int k = cursor;
                 stolen += left[k] > 0 ? 1 : 0;
                 ++started;
@@ -50,11 +50,11 @@ struct ClickVoiceModel
                 const double w = 2.0 * juce::MathConstants<double>::pi * std::min (0.45 * sr, (double) c.hz) / sr;
                 re[k] = 0.0f;
                 im[k] = c.level;
-                rc[k] = (float) (e.clickDecay * std::cos (w));
-                rs[k] = (float) (e.clickDecay * std::sin (w));
+                rc[k] = (float) (e.clicks.decay * std::cos (w));
+                rs[k] = (float) (e.clicks.decay * std::sin (w));
                 gl[k] = std::sqrt (1.0f - c.pan);
                 gr[k] = std::sqrt (c.pan);
-                left[k] = e.clickLength;
+                left[k] = e.clicks.length;
             }
             for (int k = 0; k < 96; ++k)
                 if (left[k] > 0)

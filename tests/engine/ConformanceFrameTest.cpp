@@ -115,7 +115,7 @@ TEST (ConformanceFrame, SaltIsPouredOnRequestAtPrepareAndAtAFreshStart)
     v[pid::genOn] = 0.0f;
     Engine engine;
     engine.prepare (48000.0);
-    engine.grainX[0] = markX;
+    engine.salt.grainX[0] = markX;
 
     struct Step
     {
@@ -144,13 +144,13 @@ TEST (ConformanceFrame, SaltIsPouredOnRequestAtPrepareAndAtAFreshStart)
     {
         SCOPED_TRACE (step.what);
         v[pid::saltFresh] = step.fresh ? 1.0f : 0.0f;
-        engine.grainX[0] = markX;
-        engine.grainY[0] = markY;
+        engine.salt.grainX[0] = markX;
+        engine.salt.grainY[0] = markY;
         engine.spillCount += step.spills;
         renderBlock (engine, v, 256, step.transport);
-        EXPECT_EQ (engine.grainX[0], step.pours ? pouredX : markX);
-        EXPECT_EQ (engine.grainY[0], step.pours ? pouredY : markY);
-        EXPECT_EQ (engine.grainCount, 1800);
+        EXPECT_EQ (engine.salt.grainX[0], step.pours ? pouredX : markX);
+        EXPECT_EQ (engine.salt.grainY[0], step.pours ? pouredY : markY);
+        EXPECT_EQ (engine.salt.grainCount, 1800);
         EXPECT_EQ (engine.spillServed, engine.spillCount.load());
     }
 }
@@ -180,27 +180,27 @@ TEST (ConformanceFrame, EndOfBlockGuardLimitsFlushesAndSilences)
         Engine engine;
         engine.prepare (48000.0);
         renderBlock (engine, v, 256);
-        ASSERT_GE (engine.modeCount, 2);
-        engine.modeRe[0] = c.mode0;
-        engine.modeRe[1] = c.mode1;
+        ASSERT_GE (engine.plate.modeCount, 2);
+        engine.plate.modeRe[0] = c.mode0;
+        engine.plate.modeRe[1] = c.mode1;
         renderBlock (engine, v, 64);
 
-        const float e0 = engine.modeRe[0] * engine.modeRe[0] + engine.modeIm[0] * engine.modeIm[0];
-        const float e1 = engine.modeRe[1] * engine.modeRe[1] + engine.modeIm[1] * engine.modeIm[1];
+        const float e0 = engine.plate.modeRe[0] * engine.plate.modeRe[0] + engine.plate.modeIm[0] * engine.plate.modeIm[0];
+        const float e1 = engine.plate.modeRe[1] * engine.plate.modeRe[1] + engine.plate.modeIm[1] * engine.plate.modeIm[1];
         if (c.silenced)
         {
             for (int k = 0; k < Engine::maxModes; ++k)
-                EXPECT_TRUE (engine.modeRe[k] == 0.0f && engine.modeIm[k] == 0.0f) << k;
-            EXPECT_EQ (engine.energy, 0.0f);
-            EXPECT_EQ (engine.exciterSum, 0.0f);
+                EXPECT_TRUE (engine.plate.modeRe[k] == 0.0f && engine.plate.modeIm[k] == 0.0f) << k;
+            EXPECT_EQ (engine.plate.energy, 0.0f);
+            EXPECT_EQ (engine.plate.exciterSum, 0.0f);
             continue;
         }
         if (c.mode0 > 4.0f)
             EXPECT_NEAR (e0, 16.0f, 1e-3f);
         else
-            EXPECT_TRUE (engine.modeRe[0] == 0.0f && engine.modeIm[0] == 0.0f);
+            EXPECT_TRUE (engine.plate.modeRe[0] == 0.0f && engine.plate.modeIm[0] == 0.0f);
         EXPECT_GT (e1, 0.1f);
-        EXPECT_NEAR (engine.energy, std::min (e0, 16.0f) + e1, 1e-3f);
+        EXPECT_NEAR (engine.plate.energy, std::min (e0, 16.0f) + e1, 1e-3f);
     }
 }
 

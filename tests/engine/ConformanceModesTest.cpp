@@ -127,7 +127,7 @@ Expected reference (const Values& v, double sr, double lowest, double& logSize)
 
 void expectSetUp (const Engine& e, const Expected& x, double sr)
 {
-    ASSERT_EQ (e.modeCount, x.count);
+    ASSERT_EQ (e.plate.modeCount, x.count);
     EXPECT_NEAR (e.exciter.x, x.exciterAt.x, 1e-6);
     EXPECT_NEAR (e.exciter.y, x.exciterAt.y, 1e-6);
     EXPECT_NEAR (e.pickupL.x, x.leftAt.x, 1e-6);
@@ -137,21 +137,21 @@ void expectSetUp (const Engine& e, const Expected& x, double sr)
     for (int k = 0; k < x.count; ++k)
     {
         SCOPED_TRACE (k);
-        EXPECT_NEAR (e.modeFreq[k], x.f[k], 2e-5 * x.f[k]);
-        const double r = std::hypot ((double) e.modeCos[k], (double) e.modeSin[k]);
+        EXPECT_NEAR (e.plate.modeFreq[k], x.f[k], 2e-5 * x.f[k]);
+        const double r = std::hypot ((double) e.plate.modeCos[k], (double) e.plate.modeSin[k]);
         EXPECT_NEAR (r, x.r[k], 3e-7);
-        EXPECT_NEAR (std::atan2 ((double) e.modeSin[k], (double) e.modeCos[k]),
+        EXPECT_NEAR (std::atan2 ((double) e.plate.modeSin[k], (double) e.plate.modeCos[k]),
                      2 * juce::MathConstants<double>::pi * x.f[k] / sr, 2e-6);
-        EXPECT_NEAR (e.modeDrive[k], x.drive[k], 1e-6);
-        EXPECT_NEAR (e.exciterTarget[k], x.exciter[k], 1e-5);
-        EXPECT_NEAR (e.pickupLTarget[k], x.left[k], 1e-5);
-        EXPECT_NEAR (e.pickupRTarget[k], x.right[k], 1e-5);
-        EXPECT_NEAR (e.modeWeight[k], x.weight[k], 1e-5 * x.weight[k]);
+        EXPECT_NEAR (e.plate.modeDrive[k], x.drive[k], 1e-6);
+        EXPECT_NEAR (e.plate.exciterTarget[k], x.exciter[k], 1e-5);
+        EXPECT_NEAR (e.plate.pickupLTarget[k], x.left[k], 1e-5);
+        EXPECT_NEAR (e.plate.pickupRTarget[k], x.right[k], 1e-5);
+        EXPECT_NEAR (e.plate.modeWeight[k], x.weight[k], 1e-5 * x.weight[k]);
     }
     for (int k = x.count; k < 48; ++k)
     {
-        EXPECT_EQ (e.modeFreq[k], 0.0f);
-        EXPECT_EQ (e.modeRe[k], 0.0f);
+        EXPECT_EQ (e.plate.modeFreq[k], 0.0f);
+        EXPECT_EQ (e.plate.modeRe[k], 0.0f);
     }
 }
 
@@ -231,7 +231,7 @@ TEST (ConformanceModes, SizeGlidesAndAnUntunedFigureKeepsItsSize)
             v[(size_t) index] = value;
         rig.render (v, 256, 256);
         const auto x = reference (v, 48000.0, 0.0, logSize);
-        EXPECT_NEAR (rig.engine->logSize, logSize, 1e-5);
+        EXPECT_NEAR (rig.engine->plate.logSize, logSize, 1e-5);
         expectSetUp (*rig.engine, x, 48000.0);
     }
 }

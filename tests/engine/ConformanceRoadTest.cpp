@@ -383,27 +383,27 @@ struct Model
     void plateSetUp (int n, int taps)
     {
         const auto& e = *engine;
-        if (e.shape != shape)
+        if (e.plate.shape != shape)
         {
-            shape = e.shape;
+            shape = e.plate.shape;
             std::fill (std::begin (re), std::end (re), 0.0f);
             std::fill (std::begin (im), std::end (im), 0.0f);
         }
-        for (int k = 0; k < e.modeCount; ++k)
+        for (int k = 0; k < e.plate.modeCount; ++k)
         {
             if (k >= count)
             {
-                ew[k] = e.exciterTarget[k];
-                lw[k] = e.pickupLTarget[k];
-                rw[k] = e.pickupRTarget[k];
+                ew[k] = e.plate.exciterTarget[k];
+                lw[k] = e.plate.pickupLTarget[k];
+                rw[k] = e.plate.pickupRTarget[k];
             }
-            es[k] = (e.exciterTarget[k] - ew[k]) / (float) n;
-            ls[k] = (e.pickupLTarget[k] - lw[k]) / (float) n;
-            rs[k] = (e.pickupRTarget[k] - rw[k]) / (float) n;
+            es[k] = (e.plate.exciterTarget[k] - ew[k]) / (float) n;
+            ls[k] = (e.plate.pickupLTarget[k] - lw[k]) / (float) n;
+            rs[k] = (e.plate.pickupRTarget[k] - rw[k]) / (float) n;
         }
-        for (int k = e.modeCount; k < 48; ++k)
+        for (int k = e.plate.modeCount; k < 48; ++k)
             re[k] = im[k] = 0.0f;
-        count = e.modeCount;
+        count = e.plate.modeCount;
         if (taps > 0 && ! hand)
             strikeAt ({ e.tapX.load(), e.tapY.load() }, taps == 1 ? 0.6f : 1.2f);
     }
@@ -415,13 +415,13 @@ struct Model
         const auto& table = vorn::tarnelo::getShapeTable (shape);
         const double u = juce::jlimit (0.0, 62.999, 64.0 * p.x - 0.5), w = juce::jlimit (0.0, 62.999, 64.0 * p.y - 0.5);
         const int c = (int) u, r = (int) w;
-        const float f0 = engine->modeFreq[0] > 0.0f ? engine->modeFreq[0] : 100.0f;
+        const float f0 = engine->plate.modeFreq[0] > 0.0f ? engine->plate.modeFreq[0] : 100.0f;
         for (int k = 0; k < count; ++k)
         {
             const auto& g = table.modes[(size_t) k].shape;
             const double top = g[(size_t) r][(size_t) c] + (g[(size_t) r][(size_t) c + 1] - g[(size_t) r][(size_t) c]) * (u - c);
             const double bottom = g[(size_t) r + 1][(size_t) c] + (g[(size_t) r + 1][(size_t) c + 1] - g[(size_t) r + 1][(size_t) c]) * (u - c);
-            re[k] += (float) (std::sqrt ((double) f0 / engine->modeFreq[k]) * (top + (bottom - top) * (w - r)) * strength);
+            re[k] += (float) (std::sqrt ((double) f0 / engine->plate.modeFreq[k]) * (top + (bottom - top) * (w - r)) * strength);
         }
     }
 
@@ -435,9 +435,9 @@ struct Model
             ew[k] += es[k];
             lw[k] += ls[k];
             rw[k] += rs[k];
-            const float in = (float) ((e.modeDrive[k] * x + gf) * ew[k]);
-            const float nextRe = re[k] * e.modeCos[k] - im[k] * e.modeSin[k] + in;
-            im[k] = re[k] * e.modeSin[k] + im[k] * e.modeCos[k];
+            const float in = (float) ((e.plate.modeDrive[k] * x + gf) * ew[k]);
+            const float nextRe = re[k] * e.plate.modeCos[k] - im[k] * e.plate.modeSin[k] + in;
+            im[k] = re[k] * e.plate.modeSin[k] + im[k] * e.plate.modeCos[k];
             re[k] = nextRe;
             sumL += (double) nextRe * lw[k];
             sumR += (double) nextRe * rw[k];
@@ -565,7 +565,7 @@ Comparison compare (double rate, int blockSize, const std::vector<std::pair<Valu
             model.gong = values[pid::plateGong];
             model.block (values, n, inBlock, l.data(), r.data(), pending);
 
-            c.worstLevel = std::max (c.worstLevel, (double) std::abs (engine->lastToneLevel - model.highest));
+            c.worstLevel = std::max (c.worstLevel, (double) std::abs (engine->toneVoices.lastToneLevel - model.highest));
             for (int i = 0; i < n; ++i)
             {
                 const double e = std::max (std::abs (buffer.getSample (0, i) - l[(size_t) i]),

@@ -266,13 +266,13 @@ TEST (EngineFrame, SilenceCountStopsAtItsLimitInsteadOfWrapping)
     auto v = dryValues();
     v[pid::fxOn] = 1.0f;
     rig.render (v, 256);
-    rig.engine->silentSamples = std::numeric_limits<int>::max() - 10;
+    rig.engine->effects.silentSamples = std::numeric_limits<int>::max() - 10;
     rig.render (v, 256);
-    EXPECT_EQ (rig.engine->silentSamples, std::numeric_limits<int>::max());
+    EXPECT_EQ (rig.engine->effects.silentSamples, std::numeric_limits<int>::max());
 
     // Sound resets the count as always.
     rig.render (v, 256, 256, { noteOn (rig.rendered, 60) });
-    EXPECT_LT (rig.engine->silentSamples, 256);
+    EXPECT_LT (rig.engine->effects.silentSamples, 256);
 }
 
 TEST (EngineFrame, EchoSwitchedOnStartsFromSilence)
@@ -304,10 +304,10 @@ TEST (EngineFrame, InsertRestsAfterTwoSecondsOfSilence)
     v[pid::fxOn] = 1.0f;
     v[pid::fxType] = 3.0f; // CHORUS: its sweep runs while it processes
     rig.render (v, 4800, 256, { noteOn (0, 60) });
-    ASSERT_NE (rig.engine->insert.lfoPhase, 0.0);
+    ASSERT_NE (rig.engine->effects.insert.lfoPhase, 0.0);
 
     v[pid::plateHand] = 1.0f; // everything stops
     rig.render (v, 48000 * 3);
-    EXPECT_GT (rig.engine->silentSamples, 2 * 48000);
-    EXPECT_EQ (rig.engine->insert.lfoPhase, 0.0); // reset once, then left alone
+    EXPECT_GT (rig.engine->effects.silentSamples, 2 * 48000);
+    EXPECT_EQ (rig.engine->effects.insert.lfoPhase, 0.0); // reset once, then left alone
 }

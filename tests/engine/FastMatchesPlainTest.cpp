@@ -14,8 +14,10 @@
 
 #include "EngineRig.h"
 #include "engine/ModeBank.h"
+#include "engine/OutputStage.h"
 #include "engine/fx/InsertFx.h"
 #include "engine/fx/SpaceReverb.h"
+#include "engine/fx/TapeEcho.h"
 #include "engine/fx/WideLanes.h"
 #include "fx/FxSignals.h"
 
@@ -145,6 +147,73 @@ void insert (const Case& c, Record& out)
 }
 
 // ---------------------------------------------------------------------------------------------
+// ECO: every type with and without ping-pong over a loud chord with noise (enough to drive the
+// clippers), silence and missing inputs, the delay held at a tempo time, a few samples long, about
+// a chunk long and stepping by fractions, or jumping; wow and flutter about to wrap. Variant:
+// delay kind x (type, or 4: the type changes between calls) x ping-pong.
+void echo (const Case& c, Record& out)
+{
+    const int kind = c.variant / 10, type = (c.variant / 2) % 5;
+    const bool pingPong = c.variant % 2 != 0;
+    const int total = (int) (c.rate * (c.runLength == 1 ? 0.02 : 0.08));
+    std::mt19937 random (1234u + (unsigned) c.variant);
+    std::normal_distribution<float> noise (0.0f, 0.3f);
+    std::uniform_real_distribution<double> uniform (0.0, 1.0);
+    std::vector<float> inL ((size_t) total), inR ((size_t) total);
+    for (int i = 0; i < total; ++i)
+    {
+        const double t = i / c.rate;
+        inL[(size_t) i] = (float) (1.2 * std::sin (fxtest::twoPi * 220.0 * t)) + noise (random);
+        inR[(size_t) i] = (float) (1.1 * std::sin (fxtest::twoPi * 331.0 * t + 0.5)) + noise (random);
+        if ((i / 1500) % 3 == 2)
+            inL[(size_t) i] = inR[(size_t) i] = 0.0f;
+    }
+    vorn::TapeEcho echo;
+    echo.prepare (c.rate);
+    echo.wideLanes = c.wide;
+    echo.wowPhase = 0.9995;
+    echo.flutterPhase = 0.998;
+    vorn::TapeEcho::Params p;
+    p.pingPong = pingPong;
+    p.colourHz = 4000.0f;
+    p.mix = 0.7f;
+    std::vector<float> left ((size_t) total, 0.25f), right ((size_t) total, -0.25f);
+    int call = 0;
+    for (int start = 0; start < total; start += c.runLength, ++call)
+    {
+        const int n = std::min (c.runLength, total - start);
+        const int stretch = start / 1000;
+        p.type = type < 4 ? type : stretch % 4;
+        // DIGITAL clips hard up to full feedback and softly above
+        p.feedback = stretch % 3 == 0 ? 1.05f : (stretch % 3 == 1 ? 0.6f : 1.0f);
+        p.wow = (float) (stretch % 3) * 0.5f;
+        switch (kind)
+        {
+            case 0: p.delaySamples = 0.375 * c.rate; break;
+            case 1: p.delaySamples = 1.0 + 0.75 * (call % 7); break;
+            case 2: p.delaySamples = 30.0 + 0.25 * (call % 48); break;
+            default:
+                if (call % 3 == 0)
+                    p.delaySamples = uniform (random) < 0.3 ? 1.0 + 8.0 * uniform (random) : 0.2 * c.rate * uniform (random);
+                break;
+        }
+        echo.process (call % 5 == 3 ? nullptr : inL.data() + start, call % 7 == 4 ? nullptr : inR.data() + start,
+                      left.data() + start, right.data() + start, n, p);
+    }
+    out.add (left);
+    out.add (right);
+    out.add (echo.bufferL.data(), (size_t) total); // all it wrote
+    out.add (echo.bufferR.data(), (size_t) total);
+    out.add (echo.writeIndex);
+    out.add (echo.delay);
+    out.add (echo.wowPhase);
+    out.add (echo.flutterPhase);
+    out.add (echo.reversePhase);
+    for (float v : { echo.colourL, echo.colourR, echo.colour2L, echo.colour2R, echo.lowCutL, echo.lowCutR })
+        out.add (v);
+}
+
+// ---------------------------------------------------------------------------------------------
 // ESPACIO: one reverb in blocks whose settings change between calls (a seeded walk: size,
 // predelay, decay, damping, FREEZE, missing inputs). Variant: room 0..5, or 6: the room
 // changes between calls; times three: without FREEZE, FREEZE throughout, FREEZE coming and going.
@@ -201,6 +270,59 @@ void reverb (const Case& c, Record& out)
 }
 
 // ---------------------------------------------------------------------------------------------
+// The output stage alone: a loud chord with the effects' return beside it, LOSS on or off, a mono
+// bus or two sides, OUTPUT, WIDTH and DRIVE moved halfway (so the ramps run), and a NaN in the
+// return for one sample (the run falls back and restarts its filters).
+void outputStage (const Case& c, Record& out)
+{
+    const bool lossOn = (c.variant & 1) != 0, mono = (c.variant & 2) != 0, moved = (c.variant & 4) != 0;
+    const bool poisoned = (c.variant & 8) != 0;
+    const int samples = (int) (c.rate * 0.1), run = std::min (c.runLength, vorn::tarnelo::OutputStage::longestRun);
+    fxtest::Chord dry (c.rate, samples, 2.5f), fx (c.rate * 0.7, samples, 0.6f);
+    if (poisoned)
+        fx.right[(size_t) samples / 3] = std::numeric_limits<float>::quiet_NaN();
+
+    auto v = defaultValues();
+    v[pid::outLoss] = lossOn ? 0.6f : 0.0f;
+    v[pid::outDrive] = 0.3f;
+    v[pid::outOutput] = 3.0f;
+    v[pid::outWidth] = 1.5f;
+    vorn::tarnelo::OutputStage stage;
+    stage.reset();
+    stage.settings (v, c.rate);
+    juce::Random noise (77 + c.variant);
+    std::vector<float> left ((size_t) samples), right ((size_t) samples), largest;
+    for (int start = 0; start < samples; start += run)
+    {
+        if (moved && start >= samples / 2 && start - run < samples / 2)
+        {
+            v[pid::outOutput] = -12.0f;
+            v[pid::outWidth] = 0.2f;
+            v[pid::outDrive] = 0.9f;
+            stage.settings (v, c.rate);
+        }
+        const int n = std::min (run, samples - start);
+        const size_t at = (size_t) start;
+        largest.push_back (stage.run (n, dry.left.data() + at, dry.right.data() + at, fx.left.data() + at,
+                                      fx.right.data() + at, mono ? nullptr : left.data() + at,
+                                      mono ? nullptr : right.data() + at, mono ? left.data() + at : nullptr, noise, c.wide));
+    }
+    out.add (left);
+    out.add (right);
+    out.add (largest);
+    out.add (stage.heldOut, 2);
+    out.add (stage.lossLow, 2);
+    out.add (stage.dcIn, 2);
+    out.add (stage.dcMid, 2);
+    out.add (stage.dcOut, 2);
+    out.add (stage.follower);
+    out.add (stage.holdPhase);
+    out.add (stage.outGain);
+    out.add (stage.width);
+    out.add (noise.getSeed());
+}
+
+// ---------------------------------------------------------------------------------------------
 // The whole engine: eight voices on the plate with every wave, the points moving, LOSS, a mono
 // bus, a bad block that restarts the output filters, and a plate busy with salt clicks.
 void engine (const Case& c, Record& out)
@@ -247,21 +369,23 @@ void engine (const Case& c, Record& out)
     out.add (rig.left());
     out.add (rig.right());
     const Engine& e = *rig.engine;
-    out.add (e.modeRe, Engine::maxModes);
-    out.add (e.exciterSum);
+    out.add (e.plate.modeRe, Engine::maxModes);
+    out.add (e.plate.exciterSum);
     for (const auto& t : e.tones)
     {
         out.add (t.level);
         out.add (t.phase);
     }
-    out.add (e.grainX, Engine::maxGrains);
-    out.add (&e.motionGrid[0][0], Engine::gridSize * Engine::gridSize);
+    out.add (e.salt.grainX, Engine::maxGrains);
+    out.add (&e.salt.motionGrid[0][0], Engine::gridSize * Engine::gridSize);
 }
 
 const Unit units[] = {
     { "plate modes", plateModes, 12 },
     { "insert", insert, 2 * numInsertCodes },
+    { "echo", echo, 40 },
     { "reverb", reverb, 21 },
+    { "output stage", outputStage, 16 },
     { "engine", engine, 7 },
 };
 

@@ -60,7 +60,7 @@ HailRun runHail (Engine& e, const Values& v, long samples, int blockSize, const 
     HailRun run;
     juce::AudioBuffer<float> buffer (2, blockSize);
     const juce::MidiBuffer none;
-    unsigned lastOrder = e.toneOrder;
+    unsigned lastOrder = e.toneVoices.toneOrder;
     float previous = 0.0f;
     for (long done = 0; done < samples; done += blockSize)
     {
@@ -77,8 +77,8 @@ HailRun runHail (Engine& e, const Values& v, long samples, int blockSize, const 
         }
         for (const auto& t : e.tones)
             if (t.key == -3 && t.order > lastOrder)
-                run.strikes.push_back ({ done, t.note, e.lastHit, e.hailStep });
-        lastOrder = e.toneOrder;
+                run.strikes.push_back ({ done, t.note, e.lastHit, e.hail.step });
+        lastOrder = e.toneVoices.toneOrder;
     }
     return run;
 }
@@ -187,7 +187,7 @@ TEST (Hail, StartingTheHostTransportRestartsTheSameSequence)
 
     // The host stops for a while, then plays again from the top.
     runHail (*e, v, 20000, 64, stopped);
-    EXPECT_EQ (e->hailStep, -1);
+    EXPECT_EQ (e->hail.step, -1);
     const auto again = runHail (*e, v, length, 64, host);
     EXPECT_EQ (again.strikes, first.strikes);
     EXPECT_EQ (again.onsets, first.onsets);
@@ -253,7 +253,7 @@ TEST (Hail, DensityEvolveAndLatchShapeTheSteps)
     const Engine fresh;
     auto sameSteps = [&] (const Engine& e, int from, int to) {
         for (int j = from; j < to; ++j)
-            if (e.hailSteps[j].gate != fresh.hailSteps[j].gate || e.hailSteps[j].offset != fresh.hailSteps[j].offset)
+            if (e.hail.steps[j].gate != fresh.hail.steps[j].gate || e.hail.steps[j].offset != fresh.hail.steps[j].offset)
                 return false;
         return true;
     };
@@ -272,7 +272,7 @@ TEST (Hail, DensityEvolveAndLatchShapeTheSteps)
         for (int b = 0; b < 48; ++b)
         {
             runHail (*e, w, 1500, 250);
-            seen.insert (e->hailStep);
+            seen.insert (e->hail.step);
         }
         EXPECT_EQ (e->hitCount, 0);
         EXPECT_EQ (seen, (std::set<int> { 0, 1, 2, 3, 4, 5, 6, 7 }));
@@ -334,15 +334,15 @@ TEST (Hail, StepsCountFromTheSongPositionAndShowInThePicture)
     t.hosted = t.playing = true;
     t.ppqPosition = -0.5;
     runHail (*e, v, 1, 1, [&] (long) { return t; });
-    EXPECT_EQ (e->hailNumber, -1);
-    EXPECT_EQ (e->hailStep, 7);
+    EXPECT_EQ (e->hail.number, -1);
+    EXPECT_EQ (e->hail.step, 7);
 
     // A host jump lands on the step of the new position.
     t.ppqPosition = 21.2;
     e->pictureWanted = true;
     runHail (*e, v, 256, 256, [&] (long) { return t; });
-    EXPECT_EQ (e->hailNumber, 21);
-    EXPECT_EQ (e->hailStep, 5);
+    EXPECT_EQ (e->hail.number, 21);
+    EXPECT_EQ (e->hail.step, 5);
     {
         const juce::SpinLock::ScopedLockType lock (e->pictureLock);
         const auto& p = e->picture;
@@ -350,7 +350,7 @@ TEST (Hail, StepsCountFromTheSongPositionAndShowInThePicture)
         EXPECT_EQ (p.hailLength, 8);
         for (int j = 0; j < 16; ++j)
         {
-            const auto& s = e->hailSteps[j];
+            const auto& s = e->hail.steps[j];
             EXPECT_FLOAT_EQ (p.hailLevels[j], 0.5f > s.gate ? 1.0f - 0.8f * s.accent * 0.7f : 0.0f) << j;
         }
     }
@@ -359,8 +359,8 @@ TEST (Hail, StepsCountFromTheSongPositionAndShowInThePicture)
     t.playing = false;
     e->pictureWanted = true;
     runHail (*e, v, 256, 256, [&] (long) { return t; });
-    EXPECT_EQ (e->hailStep, -1);
-    EXPECT_EQ (e->hailNumber, Engine::hailNone);
+    EXPECT_EQ (e->hail.step, -1);
+    EXPECT_EQ (e->hail.number, Engine::hailNone);
     const juce::SpinLock::ScopedLockType lock (e->pictureLock);
     EXPECT_EQ (e->picture.hailStep, -1);
     EXPECT_EQ (e->picture.hailLength, 0);

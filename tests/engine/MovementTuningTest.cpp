@@ -86,7 +86,7 @@ TEST (PlateTuning, TrackAndFigureTuneThePlateToTheHeldTone)
         v[pid::plateSize] = c.size;
         v[pid::plateTrack] = c.track;
         rig.render (v, 256 * 80); // the size glides there, 0.35 of the way per block
-        EXPECT_NEAR (rig.engine->modeFreq[c.mode], c.hz, c.hz * 1e-4f);
+        EXPECT_NEAR (rig.engine->plate.modeFreq[c.mode], c.hz, c.hz * 1e-4f);
     }
 }
 
@@ -99,7 +99,7 @@ TEST (PlateTuning, DamperShortensTheRingWhenTheTonesAreSilent)
     rig.render (v, 512);
     for (int k : { 0, 1, 5 })
     {
-        const double r = std::hypot ((double) rig.engine->modeCos[k], (double) rig.engine->modeSin[k]);
+        const double r = std::hypot ((double) rig.engine->plate.modeCos[k], (double) rig.engine->plate.modeSin[k]);
         EXPECT_NEAR (-6.907755 / (std::log (r) * 48000.0), 0.54, 1e-3) << k; // 0.6 x RELEASE
     }
 }

@@ -32,8 +32,8 @@ TEST (OutputStage, BadSampleIsSilencedAndTheStageRecovers)
             EXPECT_GT (rms (rig.right(), 256 + 1000, 3000), 1e-3);
             for (int c = 0; c < 2; ++c)
             {
-                EXPECT_TRUE (std::isfinite (rig.engine->dcIn[c]));
-                EXPECT_TRUE (std::isfinite (rig.engine->lossLow[c]));
+                EXPECT_TRUE (std::isfinite (rig.engine->output.dcIn[c]));
+                EXPECT_TRUE (std::isfinite (rig.engine->output.lossLow[c]));
             }
         }
     }

@@ -63,8 +63,8 @@ TEST (PlatePicture, HeldTonesInVoiceOrderAndTheLoudestMode)
         EXPECT_NEAR (p.toneFreqs[i], expected[i], 0.01f) << i;
 
     EXPECT_GE (p.topMode, 0);
-    EXPECT_EQ (p.topFreq, rig.engine->modeFreq[p.topMode]);
-    EXPECT_EQ (p.baseFreq, rig.engine->modeFreq[0]);
+    EXPECT_EQ (p.topFreq, rig.engine->plate.modeFreq[p.topMode]);
+    EXPECT_EQ (p.baseFreq, rig.engine->plate.modeFreq[0]);
     EXPECT_TRUE (p.running);
     EXPECT_EQ (p.exciter, rig.engine->exciter);
 }

@@ -36,13 +36,13 @@ TEST (PlateModes, DefaultSquareGlassPlateSetsUpTheDocumentedPartials)
 
     rig.render (v, 256);
     const Engine& e = *rig.engine;
-    EXPECT_EQ (e.modeCount, 48); // the 48th mode of a 110 Hz square plate is far below 0.45 x 48 kHz
+    EXPECT_EQ (e.plate.modeCount, 48); // the 48th mode of a 110 Hz square plate is far below 0.45 x 48 kHz
 
     for (int k = 0; k < 6; ++k)
     {
         SCOPED_TRACE (k);
-        EXPECT_NEAR (e.modeFreq[k], squareGlass[k].hz, 0.01);
-        const double r = std::hypot ((double) e.modeCos[k], (double) e.modeSin[k]);
+        EXPECT_NEAR (e.plate.modeFreq[k], squareGlass[k].hz, 0.01);
+        const double r = std::hypot ((double) e.plate.modeCos[k], (double) e.plate.modeSin[k]);
         const double ring = -6.907755 / (std::log (r) * 48000.0);
         EXPECT_NEAR (ring, squareGlass[k].ringSeconds, 0.002);
     }
@@ -100,14 +100,14 @@ TEST (PlateModes, ChangingTheShapeSilencesThePlateAtOnce)
     auto v = plainPlate();
     v[pid::toneMode] = 1.0f;
     rig.render (v, 4096, 256, { noteOn (0, 60) });
-    ASSERT_GT (std::abs (rig.engine->modeRe[0]) + std::abs (rig.engine->modeIm[0]), 0.0f);
+    ASSERT_GT (std::abs (rig.engine->plate.modeRe[0]) + std::abs (rig.engine->plate.modeIm[0]), 0.0f);
 
     // ROUND: the struck modes are gone; only what the still-sounding tone drives comes back.
     v[pid::plateShape] = 1.0f;
     v[pid::toneLevel] = 0.0f;
     rig.render (v, 256);
-    for (int k = 0; k < rig.engine->modeCount; ++k)
-        EXPECT_EQ (rig.engine->modeRe[k], 0.0f) << k;
+    for (int k = 0; k < rig.engine->plate.modeCount; ++k)
+        EXPECT_EQ (rig.engine->plate.modeRe[k], 0.0f) << k;
 }
 
 TEST (PlateModes, TapsBetweenBlocksStrikeOnceWithTheirStrength)
@@ -139,9 +139,9 @@ TEST (PlateModes, TapsBetweenBlocksStrikeOnceWithTheirStrength)
     for (int k = 0; k < 48; ++k)
     {
         // 1.2 is exactly twice 0.6 and the plate is linear, so every mode holds exactly twice as much.
-        EXPECT_EQ (three->engine->modeRe[k], 2.0f * one->engine->modeRe[k]) << k;
-        EXPECT_EQ (underHand->engine->modeRe[k], 0.0f) << k;
-        anySound = anySound || one->engine->modeRe[k] != 0.0f;
+        EXPECT_EQ (three->engine->plate.modeRe[k], 2.0f * one->engine->plate.modeRe[k]) << k;
+        EXPECT_EQ (underHand->engine->plate.modeRe[k], 0.0f) << k;
+        anySound = anySound || one->engine->plate.modeRe[k] != 0.0f;
     }
     EXPECT_TRUE (anySound);
     EXPECT_EQ (one->engine->hitCount, 0); // a tap is not a strike of a note

@@ -27,15 +27,15 @@ TEST (ReviewSaltClick, VoicesStartAndRingAsDocumented)
 
         const double sr = e.sampleRate;
         const double L = 0.001 * v[pid::saltGrain] * sr;
-        EXPECT_EQ (e.clickDecay, (float) std::exp (-6.907755 / L));
-        EXPECT_EQ (e.clickLength, std::max (8, (int) (0.0035 * v[pid::saltGrain] * sr)));
+        EXPECT_EQ (e.clicks.decay, (float) std::exp (-6.907755 / L));
+        EXPECT_EQ (e.clicks.length, std::max (8, (int) (0.0035 * v[pid::saltGrain] * sr)));
 
         int started = 0, checked = 0, stolen = 0;
         for (int block = 0; block < 200; ++block)
         {
             // The voices as the previous block left them, run through the clicks its tick left pending.
-            for (int i = 1; i < e.clickCount; ++i)
-                ASSERT_LE (e.clicks[i - 1].offset, e.clicks[i].offset);
+            for (int i = 1; i < e.clicks.count; ++i)
+                ASSERT_LE (e.clicks.pending[i - 1].offset, e.clicks.pending[i].offset);
             ASSERT_EQ (e.tickCounter, 0);
             ASSERT_EQ (e.tickInterval, 256);
             ClickVoiceModel model (e);
@@ -44,19 +44,19 @@ TEST (ReviewSaltClick, VoicesStartAndRingAsDocumented)
             stolen += model.stolen;
             rig.render (v, 256);
 
-            EXPECT_EQ (e.voiceCursor, model.cursor);
+            EXPECT_EQ (e.clicks.voiceCursor, model.cursor);
             for (int k = 0; k < 96; ++k)
             {
-                ASSERT_EQ (e.voices.samplesLeft[k], model.left[k]) << "voice " << k << " block " << block;
+                ASSERT_EQ (e.clicks.voices.samplesLeft[k], model.left[k]) << "voice " << k << " block " << block;
                 if (model.left[k] > 0)
                 {
                     ++checked;
-                    ASSERT_EQ (e.voices.re[k], model.re[k]) << k;
-                    ASSERT_EQ (e.voices.im[k], model.im[k]) << k;
-                    ASSERT_EQ (e.voices.rotCos[k], model.rc[k]) << k;
-                    ASSERT_EQ (e.voices.rotSin[k], model.rs[k]) << k;
-                    ASSERT_EQ (e.voices.gainL[k], model.gl[k]) << k;
-                    ASSERT_EQ (e.voices.gainR[k], model.gr[k]) << k;
+                    ASSERT_EQ (e.clicks.voices.re[k], model.re[k]) << k;
+                    ASSERT_EQ (e.clicks.voices.im[k], model.im[k]) << k;
+                    ASSERT_EQ (e.clicks.voices.rotCos[k], model.rc[k]) << k;
+                    ASSERT_EQ (e.clicks.voices.rotSin[k], model.rs[k]) << k;
+                    ASSERT_EQ (e.clicks.voices.gainL[k], model.gl[k]) << k;
+                    ASSERT_EQ (e.clicks.voices.gainR[k], model.gr[k]) << k;
                 }
             }
         }

@@ -223,23 +223,23 @@ TEST (ReviewSaltHail, StepsEvolveNotesAndScatterDrawForDraw)
             position += blockSize * bps;
             rig.render (v, blockSize, blockSize, events);
 
-            bool same = e.hailNumber == m.number && e.hailStep == m.step && e.hitCount == m.hitCount
-                        && e.hailRandom.getSeed() == m.random.getSeed() && e.latchCount == m.latchCount
+            bool same = e.hail.number == m.number && e.hail.step == m.step && e.hitCount == m.hitCount
+                        && e.hail.random.getSeed() == m.random.getSeed() && e.latchCount == m.latchCount
                         && e.heldCount == m.heldCount;
             for (int j = 0; j < 16 && same; ++j)
-                same = e.hailSteps[j].gate == m.steps[j].gate && e.hailSteps[j].pitch == m.steps[j].pitch
-                       && e.hailSteps[j].octave == m.steps[j].octave && e.hailSteps[j].accent == m.steps[j].accent
-                       && e.hailSteps[j].offset == m.steps[j].offset && e.hits[j] == m.hits[j];
+                same = e.hail.steps[j].gate == m.steps[j].gate && e.hail.steps[j].pitch == m.steps[j].pitch
+                       && e.hail.steps[j].octave == m.steps[j].octave && e.hail.steps[j].accent == m.steps[j].accent
+                       && e.hail.steps[j].offset == m.steps[j].offset && e.hits[j] == m.hits[j];
             for (int j = 0; j < m.latchCount && same; ++j)
                 same = e.latch[j] == m.latch[j];
             if (same && m.lastWasHail)
                 for (const auto& t : e.tones)
-                    if (t.active && t.order == e.toneOrder)
+                    if (t.active && t.order == e.toneVoices.toneOrder)
                         same = t.key == -3 && t.note == m.lastNote && t.velocity == m.lastVelocity && ! t.held;
             if (! same)
             {
                 if (mismatches++ == 0)
-                    first = "block " + juce::String (block) + ": number " + juce::String (e.hailNumber) + " vs "
+                    first = "block " + juce::String (block) + ": number " + juce::String (e.hail.number) + " vs "
                             + juce::String (m.number) + ", hits " + juce::String (e.hitCount) + " vs " + juce::String (m.hitCount);
                 break;
             }

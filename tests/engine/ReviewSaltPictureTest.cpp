@@ -56,25 +56,25 @@ TEST (ReviewSaltPicture, EveryFieldAsTheTickSawIt)
             ++fills;
             const auto& p = e.picture;
             ASSERT_FALSE (e.pictureWanted.load());
-            ASSERT_EQ (p.shape, e.shape);
+            ASSERT_EQ (p.shape, e.plate.shape);
 
             int packed = 0;
-            for (int i = 0; i < e.grainCount; ++i)
-                if (e.grainAlive[i])
+            for (int i = 0; i < e.salt.grainCount; ++i)
+                if (e.salt.grainAlive[i])
                 {
-                    ASSERT_EQ (p.grains[packed].x, e.grainX[i]);
-                    ASSERT_EQ (p.grains[packed].y, e.grainY[i]);
+                    ASSERT_EQ (p.grains[packed].x, e.salt.grainX[i]);
+                    ASSERT_EQ (p.grains[packed].y, e.salt.grainY[i]);
                     ++packed;
                 }
             ASSERT_EQ (p.grainCount, packed);
-            ASSERT_EQ (packed, e.liveCount);
-            ASSERT_EQ (std::memcmp (p.amplitude, e.motionGrid, sizeof (p.amplitude)), 0);
+            ASSERT_EQ (packed, e.salt.liveCount);
+            ASSERT_EQ (std::memcmp (p.amplitude, e.salt.motionGrid, sizeof (p.amplitude)), 0);
 
             int top = -1;
             float level = 0.0f;
-            for (int k = 0; k < e.modeCount; ++k)
+            for (int k = 0; k < e.plate.modeCount; ++k)
             {
-                const float s = std::sqrt (e.modeRe[k] * e.modeRe[k] + e.modeIm[k] * e.modeIm[k]);
+                const float s = std::sqrt (e.plate.modeRe[k] * e.plate.modeRe[k] + e.plate.modeIm[k] * e.plate.modeIm[k]);
                 if (s > 0.001f && (top < 0 || s > level))
                 {
                     top = k;
@@ -84,11 +84,11 @@ TEST (ReviewSaltPicture, EveryFieldAsTheTickSawIt)
             ASSERT_EQ (p.topMode, top);
             if (top >= 0)
             {
-                const auto& mode = vorn::tarnelo::getShapeTable (e.shape).modes[(size_t) top];
+                const auto& mode = vorn::tarnelo::getShapeTable (e.plate.shape).modes[(size_t) top];
                 ASSERT_EQ (p.topLevel, level);
                 ASSERT_EQ (p.topM, mode.m);
                 ASSERT_EQ (p.topN, mode.n);
-                ASSERT_EQ (p.topFreq, e.modeFreq[top]);
+                ASSERT_EQ (p.topFreq, e.plate.modeFreq[top]);
             }
             else
             {
@@ -97,7 +97,7 @@ TEST (ReviewSaltPicture, EveryFieldAsTheTickSawIt)
                 ASSERT_EQ (p.topM, 0);
                 ASSERT_EQ (p.topN, 0);
             }
-            ASSERT_EQ (p.baseFreq, e.modeFreq[0]);
+            ASSERT_EQ (p.baseFreq, e.plate.modeFreq[0]);
             ASSERT_EQ (p.exciter, e.exciter);
             ASSERT_EQ (p.pickupL, e.pickupL);
             ASSERT_EQ (p.pickupR, e.pickupR);
@@ -105,12 +105,12 @@ TEST (ReviewSaltPicture, EveryFieldAsTheTickSawIt)
             ASSERT_EQ (p.hitCount, e.hitCount);
             for (int i = 0; i < 16; ++i)
                 ASSERT_EQ (p.hits[i], e.hits[(((e.hitCount - 1 - i) % 16) + 16) % 16]);
-            ASSERT_EQ (p.hailStep, e.hailStep);
-            ASSERT_EQ (p.hailLength, e.hailStep >= 0 ? 6 : 0);
+            ASSERT_EQ (p.hailStep, e.hail.step);
+            ASSERT_EQ (p.hailLength, e.hail.step >= 0 ? 6 : 0);
             for (int j = 0; j < 16; ++j)
-                ASSERT_EQ (p.hailLevels[j], v[pid::granDensity] > e.hailSteps[j].gate
-                                                ? 1.0f - 0.8f * e.hailSteps[j].accent * v[pid::granAccent] : 0.0f);
-            ASSERT_EQ (p.landingRate, e.landingRate);
+                ASSERT_EQ (p.hailLevels[j], v[pid::granDensity] > e.hail.steps[j].gate
+                                                ? 1.0f - 0.8f * e.hail.steps[j].accent * v[pid::granAccent] : 0.0f);
+            ASSERT_EQ (p.landingRate, e.salt.landingRate);
             int tones = 0;
             for (const auto& t : e.tones)
                 if (t.active && t.held)
@@ -122,7 +122,7 @@ TEST (ReviewSaltPicture, EveryFieldAsTheTickSawIt)
         }
         EXPECT_GT (fills, 300);
         EXPECT_GT (e.hitCount, 40);
-        EXPECT_LT (e.liveCount, e.grainCount); // RIM off: some fell
+        EXPECT_LT (e.salt.liveCount, e.salt.grainCount); // RIM off: some fell
 
         // The editor holds the lock at the tick: no wait, no fill, asked again.
         const auto copy = e.picture.hitCount;

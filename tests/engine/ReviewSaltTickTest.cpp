@@ -39,16 +39,16 @@ struct Model
 
     void takeFrom (const Engine& e)
     {
-        std::memcpy (x, e.grainX, sizeof (x));
-        std::memcpy (y, e.grainY, sizeof (y));
-        std::memcpy (alive, e.grainAlive, sizeof (alive));
-        grainCount = e.grainCount;
-        liveCount = e.liveCount;
-        std::memcpy (clicks, e.clicks, sizeof (clicks));
-        clickCount = e.clickCount;
-        saltSeed = e.saltRandom.getSeed();
-        clickSeed = e.clickRandom.getSeed();
-        landingRate = e.landingRate;
+        std::memcpy (x, e.salt.grainX, sizeof (x));
+        std::memcpy (y, e.salt.grainY, sizeof (y));
+        std::memcpy (alive, e.salt.grainAlive, sizeof (alive));
+        grainCount = e.salt.grainCount;
+        liveCount = e.salt.liveCount;
+        std::memcpy (clicks, e.clicks.pending, sizeof (clicks));
+        clickCount = e.clicks.count;
+        saltSeed = e.salt.random.getSeed();
+        clickSeed = e.clicks.random.getSeed();
+        landingRate = e.salt.landingRate;
     }
 };
 
@@ -73,9 +73,9 @@ void layGrain (juce::Random& r, bool round, float& x, float& y)
 /** The tick as documented. `K` is the kick the block's strikes left. */
 void modelTick (Model& s, const Engine& e, const Values& v, float K)
 {
-    const auto& table = vorn::tarnelo::getShapeTable (e.shape);
+    const auto& table = vorn::tarnelo::getShapeTable (e.plate.shape);
     const float aspect = table.aspect;
-    const bool round = e.shape == 1;
+    const bool round = e.plate.shape == 1;
     juce::Random saltR (s.saltSeed), clickR (s.clickSeed);
 
     // 1
@@ -98,9 +98,9 @@ void modelTick (Model& s, const Engine& e, const Values& v, float K)
     // 2
     float q[48] {};
     bool part[48] {};
-    for (int k = 0; k < e.modeCount; ++k)
+    for (int k = 0; k < e.plate.modeCount; ++k)
     {
-        q[k] = 3.0f * std::sqrt (e.modeRe[k] * e.modeRe[k] + e.modeIm[k] * e.modeIm[k]) * e.modeWeight[k];
+        q[k] = 3.0f * std::sqrt (e.plate.modeRe[k] * e.plate.modeRe[k] + e.plate.modeIm[k] * e.plate.modeIm[k]) * e.plate.modeWeight[k];
         part[k] = q[k] > 0.0002f;
     }
     float M = 1e-6f;
@@ -108,7 +108,7 @@ void modelTick (Model& s, const Engine& e, const Values& v, float K)
         for (int c = 0; c < 32; ++c)
         {
             float sum = 0.0f;
-            for (int k = 0; k < e.modeCount; ++k)
+            for (int k = 0; k < e.plate.modeCount; ++k)
                 if (part[k])
                 {
                     const float t = q[k] * table.modes[(size_t) k].view[(size_t) r][(size_t) c];
@@ -120,7 +120,7 @@ void modelTick (Model& s, const Engine& e, const Values& v, float K)
 
     // 3
     float amp[4] {}, hz[4] {};
-    for (int k = 0; k < e.modeCount; ++k)
+    for (int k = 0; k < e.plate.modeCount; ++k)
     {
         if (! part[k])
             continue;
@@ -133,7 +133,7 @@ void modelTick (Model& s, const Engine& e, const Values& v, float K)
                     hz[r] = hz[r - 1];
                 }
                 amp[p] = q[k];
-                hz[p] = e.modeFreq[k];
+                hz[p] = e.plate.modeFreq[k];
                 break;
             }
     }
@@ -318,39 +318,39 @@ bool compare (const Model& s, const Engine& e, Mismatch& mm, int tick)
         same = false;
     };
     int grainDiffs = 0;
-    if (s.grainCount != e.grainCount || s.liveCount != e.liveCount)
-        note ("counts " + juce::String (s.grainCount) + "/" + juce::String (s.liveCount) + " vs " + juce::String (e.grainCount) + "/" + juce::String (e.liveCount));
-    for (int i = 0; i < std::max (s.grainCount, e.grainCount); ++i)
-        if (s.alive[i] != e.grainAlive[i] || (s.alive[i] && (s.x[i] != e.grainX[i] || s.y[i] != e.grainY[i])))
+    if (s.grainCount != e.salt.grainCount || s.liveCount != e.salt.liveCount)
+        note ("counts " + juce::String (s.grainCount) + "/" + juce::String (s.liveCount) + " vs " + juce::String (e.salt.grainCount) + "/" + juce::String (e.salt.liveCount));
+    for (int i = 0; i < std::max (s.grainCount, e.salt.grainCount); ++i)
+        if (s.alive[i] != e.salt.grainAlive[i] || (s.alive[i] && (s.x[i] != e.salt.grainX[i] || s.y[i] != e.salt.grainY[i])))
         {
             ++grainDiffs;
-            mm.worstGrain = std::max (mm.worstGrain, std::max (std::abs (s.x[i] - e.grainX[i]), std::abs (s.y[i] - e.grainY[i])));
+            mm.worstGrain = std::max (mm.worstGrain, std::max (std::abs (s.x[i] - e.salt.grainX[i]), std::abs (s.y[i] - e.salt.grainY[i])));
         }
     if (grainDiffs > 0)
     {
         ++mm.grains;
         note ("grains differ: " + juce::String (grainDiffs));
     }
-    bool clicksSame = s.clickCount == e.clickCount;
+    bool clicksSame = s.clickCount == e.clicks.count;
     for (int i = 0; clicksSame && i < s.clickCount; ++i)
-        clicksSame = s.clicks[i].offset == e.clicks[i].offset && s.clicks[i].level == e.clicks[i].level
-                     && s.clicks[i].pan == e.clicks[i].pan && s.clicks[i].hz == e.clicks[i].hz;
+        clicksSame = s.clicks[i].offset == e.clicks.pending[i].offset && s.clicks[i].level == e.clicks.pending[i].level
+                     && s.clicks[i].pan == e.clicks.pending[i].pan && s.clicks[i].hz == e.clicks.pending[i].hz;
     if (! clicksSame)
     {
         ++mm.clicks;
         note ("clicks differ");
     }
-    if (s.saltSeed != e.saltRandom.getSeed() || s.clickSeed != e.clickRandom.getSeed())
+    if (s.saltSeed != e.salt.random.getSeed() || s.clickSeed != e.clicks.random.getSeed())
     {
         ++mm.seeds;
         note ("generator states differ");
     }
-    if (s.landingRate != e.landingRate)
+    if (s.landingRate != e.salt.landingRate)
     {
         ++mm.rate;
-        note ("landing rate " + juce::String (s.landingRate) + " vs " + juce::String (e.landingRate));
+        note ("landing rate " + juce::String (s.landingRate) + " vs " + juce::String (e.salt.landingRate));
     }
-    if (std::memcmp (s.grid, e.motionGrid, sizeof (s.grid)) != 0)
+    if (std::memcmp (s.grid, e.salt.motionGrid, sizeof (s.grid)) != 0)
     {
         ++mm.grid;
         note ("grid differs");
@@ -400,8 +400,8 @@ TEST (ReviewSaltTick, TicksFollowTheDocumentedStepsDrawForDraw)
                 rig.render (v, 256, 256, events);
 
                 float energy = 0.0f;
-                for (int k = 0; k < e.modeCount; ++k)
-                    energy = std::max (energy, e.modeRe[k] * e.modeRe[k] + e.modeIm[k] * e.modeIm[k]);
+                for (int k = 0; k < e.plate.modeCount; ++k)
+                    energy = std::max (energy, e.plate.modeRe[k] * e.plate.modeRe[k] + e.plate.modeIm[k] * e.plate.modeIm[k]);
                 ASSERT_LT (energy, 15.0f); // the end-of-block guard leaves the modes as the tick saw them
 
                 modelTick (s, e, v, K);

@@ -46,15 +46,15 @@ TEST (SaltClickStretch, VoicesAgreeWhateverTheBlocks)
             rig.render (v, e.tickInterval, c.block);
             ASSERT_EQ (e.tickCounter, 0);
 
-            ASSERT_EQ (e.voiceCursor, model.cursor);
+            ASSERT_EQ (e.clicks.voiceCursor, model.cursor);
             for (int k = 0; k < 96; ++k)
             {
-                ASSERT_EQ (e.voices.samplesLeft[k], model.left[k]) << "voice " << k << " tick " << tick;
+                ASSERT_EQ (e.clicks.voices.samplesLeft[k], model.left[k]) << "voice " << k << " tick " << tick;
                 if (model.left[k] > 0)
                 {
                     ++checked;
-                    ASSERT_EQ (e.voices.re[k], model.re[k]) << "voice " << k << " tick " << tick;
-                    ASSERT_EQ (e.voices.im[k], model.im[k]) << "voice " << k << " tick " << tick;
+                    ASSERT_EQ (e.clicks.voices.re[k], model.re[k]) << "voice " << k << " tick " << tick;
+                    ASSERT_EQ (e.clicks.voices.im[k], model.im[k]) << "voice " << k << " tick " << tick;
                 }
             }
         }

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/JumpOdds.h"
 #include "engine/RandomDraws.h"
+#include "engine/fx/WideLanes.h"
 
 // The salt tick decides whether a grain jumps by comparing its raised generator state with a
 // bound worked out from the chance beforehand, instead of turning the draw into a float. These
@@ -57,12 +60,6 @@ juce::String describe (float p)
     return juce::String (p, 12) + " (bits " + juce::String::toHexString ((int) bits) + ")";
 }
 
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-__attribute__ ((target ("avx2"))) void eightBounds (const float* chances, juce::uint64* out)
-{
-    RandomDraws::chanceBounds (_mm256_loadu_ps (chances), out);
-}
-#endif
 } // namespace
 
 TEST (SaltDrawBounds, ARaisedStateBelowTheBoundIsADrawThatPasses)
@@ -100,22 +97,44 @@ TEST (SaltDrawBounds, ARaisedStateBelowTheBoundIsADrawThatPasses)
     }
 }
 
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-TEST (SaltDrawBounds, EightChancesAtOnceGiveTheSameBounds)
+TEST (SaltDrawBounds, EightMoversAtOnceGiveTheSameOdds)
 {
-    if (! __builtin_cpu_supports ("avx2"))
-        GTEST_SKIP() << "no eight-lane vectors here";
+    if (! vorn::wideLanesAvailable())
+        GTEST_SKIP() << "no eight-lane registers here (or VORN_PLAIN_PATH=1)";
 
-    auto p = chancesToTry();
-    while (p.size() % 8 != 0)
-        p.push_back (0.25f);
-    std::vector<juce::uint64> bounds (p.size());
-    for (size_t i = 0; i < p.size(); i += 8)
-        eightBounds (p.data() + i, bounds.data() + i);
-    for (size_t i = 0; i < p.size(); ++i)
-        ASSERT_EQ (bounds[i], RandomDraws::chanceBound (p[i])) << describe (p[i]);
+    // The movers' excess motion is the chances to try, over a few ratios: their chances are
+    // these (ratio 6), or next to them where 6 x p / 6 rounds.
+    bool oddTried = false;
+    for (float ratio : { 6.0f, 0.75f, 5.0f })
+    {
+        SCOPED_TRACE (ratio);
+        auto p = chancesToTry();
+        // and movers whose chance is the odd one, which has no bound of its own (no mover's is
+        // over a ratio of 6 x 2^k, where 6 x e / ratio steps past it)
+        float e = std::nextafter (RandomDraws::oddChance * ratio / 6.0f, 2.0f);
+        for (int step = 0; step < 64; ++step, e = std::nextafter (e, 0.0f))
+            if (6.0f * e / ratio == RandomDraws::oddChance)
+                p.push_back (e);
+        oddTried = oddTried || p.size() > chancesToTry().size();
+        while (p.size() % 8 != 0)
+            p.push_back (0.25f);
+        std::vector<unsigned long long> bounds (p.size());
+        std::vector<float> reach (p.size());
+        const bool odd = vorn::tarnelo::jumpOddsWide (p.data(), (int) p.size(), ratio, bounds.data(), reach.data());
+        bool anyOdd = false;
+        for (size_t i = 0; i < p.size(); ++i)
+        {
+            const float chance = 6.0f * p[i] / ratio;
+            const juce::uint64 bound = RandomDraws::chanceBound (chance);
+            anyOdd = anyOdd || bound == RandomDraws::oddBound;
+            ASSERT_EQ (bounds[i], bound) << describe (chance);
+            const float expected = std::min (std::sqrt (8.0f * p[i] / ratio), 2.0f);
+            ASSERT_TRUE (reach[i] == expected || (std::isnan (reach[i]) && std::isnan (expected))) << describe (p[i]);
+        }
+        EXPECT_EQ (odd, anyOdd);
+    }
+    EXPECT_TRUE (oddTried);
 }
-#endif
 
 TEST (SaltDrawBounds, RaisedStatesStepAsTheGenerator)
 {

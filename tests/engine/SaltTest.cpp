@@ -93,15 +93,15 @@ std::vector<juce::Point<float>> pouredLayout (int count, bool round, juce::Rando
 std::vector<juce::Point<float>> grainsOf (const Engine& e)
 {
     std::vector<juce::Point<float>> grains;
-    for (int i = 0; i < e.grainCount; ++i)
-        grains.push_back ({ e.grainX[i], e.grainY[i] });
+    for (int i = 0; i < e.salt.grainCount; ++i)
+        grains.push_back ({ e.salt.grainX[i], e.salt.grainY[i] });
     return grains;
 }
 
 int soundingVoices (const Engine& e)
 {
     int n = 0;
-    for (int left : e.voices.samplesLeft)
+    for (int left : e.clicks.voices.samplesLeft)
         n += left > 0 ? 1 : 0;
     return n;
 }
@@ -175,20 +175,20 @@ TEST (Salt, PourLaysOutRoundAmountTimes3000GrainsFromTheSeed)
         Rig rig;
         rig.render (v, 64); // before the first tick
         const auto& e = *rig.engine;
-        EXPECT_EQ (e.grainCount, c.expected);
-        EXPECT_EQ (e.liveCount, c.expected);
+        EXPECT_EQ (e.salt.grainCount, c.expected);
+        EXPECT_EQ (e.salt.liveCount, c.expected);
 
         juce::Random salt (23063);
         EXPECT_TRUE (grainsOf (e) == pouredLayout (c.expected, c.shape == 1, salt));
-        for (int i = 0; i < e.grainCount; ++i)
+        for (int i = 0; i < e.salt.grainCount; ++i)
         {
-            ASSERT_TRUE (e.grainAlive[i]);
+            ASSERT_TRUE (e.salt.grainAlive[i]);
             if (c.shape == 1)
-                EXPECT_LE (std::hypot (2.0f * e.grainX[i] - 1.0f, 2.0f * e.grainY[i] - 1.0f), 1.0f);
+                EXPECT_LE (std::hypot (2.0f * e.salt.grainX[i] - 1.0f, 2.0f * e.salt.grainY[i] - 1.0f), 1.0f);
         }
-        EXPECT_EQ (e.saltRandom.getSeed(), salt.getSeed()); // no draw beyond the layout
-        for (int i = e.grainCount; i < Engine::maxGrains; ++i)
-            ASSERT_FALSE (e.grainAlive[i]);
+        EXPECT_EQ (e.salt.random.getSeed(), salt.getSeed()); // no draw beyond the layout
+        for (int i = e.salt.grainCount; i < Engine::maxGrains; ++i)
+            ASSERT_FALSE (e.salt.grainAlive[i]);
     }
 }
 
@@ -204,21 +204,21 @@ TEST (Salt, EveryPourReseedsTheSaltAndTheClicks)
     // Strikes stir the salt and draw numbers from both generators...
     rig.render (v, 48000, 256, { noteOn (rig.rendered + 10, 57, 127), noteOn (rig.rendered + 20000, 64, 127) });
     EXPECT_FALSE (grainsOf (*rig.engine) == poured);
-    EXPECT_GT (rig.engine->landingTotal, 100.0);
-    EXPECT_NE (rig.engine->clickRandom.getSeed(), 49436);
+    EXPECT_GT (rig.engine->salt.landingTotal, 100.0);
+    EXPECT_NE (rig.engine->clicks.random.getSeed(), 49436);
 
     // ...the hand stills the plate, and a spill lays the very same salt out again.
     auto held = v;
     held[pid::plateHand] = 1.0f;
     rig.render (held, 48000);
-    const double landings = rig.engine->landingTotal;
+    const double landings = rig.engine->salt.landingTotal;
     ++rig.engine->spillCount;
     rig.render (held, 256);
     EXPECT_TRUE (grainsOf (*rig.engine) == poured);
-    EXPECT_EQ (rig.engine->clickRandom.getSeed(), 49436);
+    EXPECT_EQ (rig.engine->clicks.random.getSeed(), 49436);
     EXPECT_EQ (rig.engine->noiseRandom.getSeed(), 2465);
-    EXPECT_EQ (rig.engine->landingTotal, landings); // the still plate throws nothing
-    EXPECT_EQ (rig.engine->clickCount, 0);
+    EXPECT_EQ (rig.engine->salt.landingTotal, landings); // the still plate throws nothing
+    EXPECT_EQ (rig.engine->clicks.count, 0);
 }
 
 TEST (Salt, GrainsGatherOnTheNodalLinesOfASustainedMode)
@@ -246,10 +246,10 @@ TEST (Salt, GrainsGatherOnTheNodalLinesOfASustainedMode)
         auto meanAtGrains = [&] (const Engine& e) {
             double sum = 0.0;
             int n = 0;
-            for (int i = 0; i < e.grainCount; ++i)
-                if (e.grainAlive[i])
+            for (int i = 0; i < e.salt.grainCount; ++i)
+                if (e.salt.grainAlive[i])
                 {
-                    sum += shapeAt (m, e.grainX[i], e.grainY[i]);
+                    sum += shapeAt (m, e.salt.grainX[i], e.salt.grainY[i]);
                     ++n;
                 }
             return sum / std::max (1, n);
@@ -262,13 +262,13 @@ TEST (Salt, GrainsGatherOnTheNodalLinesOfASustainedMode)
 
         // The mode is the one that rings...
         int loudest = 0;
-        for (int k = 1; k < rig.engine->modeCount; ++k)
-            if (std::hypot (rig.engine->modeRe[k], rig.engine->modeIm[k]) > std::hypot (rig.engine->modeRe[loudest], rig.engine->modeIm[loudest]))
+        for (int k = 1; k < rig.engine->plate.modeCount; ++k)
+            if (std::hypot (rig.engine->plate.modeRe[k], rig.engine->plate.modeIm[k]) > std::hypot (rig.engine->plate.modeRe[loudest], rig.engine->plate.modeIm[loudest]))
                 loudest = k;
         EXPECT_EQ (loudest, mode);
 
         // ...and the salt has left where it moves for where it is still.
-        EXPECT_EQ (rig.engine->liveCount, rig.engine->grainCount); // RIM on
+        EXPECT_EQ (rig.engine->salt.liveCount, rig.engine->salt.grainCount); // RIM on
         EXPECT_LT (meanAtGrains (*rig.engine), 0.3 * plateMean);
     }
 }
@@ -287,8 +287,8 @@ TEST (Salt, ASilentPlateHoldsEveryGrain)
             const auto poured = grainsOf (*rig.engine);
             rig.render (v, 24000);
             EXPECT_TRUE (grainsOf (*rig.engine) == poured);
-            EXPECT_EQ (rig.engine->landingTotal, 0.0);
-            EXPECT_EQ (rig.engine->landingRate, 0.0f);
+            EXPECT_EQ (rig.engine->salt.landingTotal, 0.0);
+            EXPECT_EQ (rig.engine->salt.landingRate, 0.0f);
             EXPECT_EQ (soundingVoices (*rig.engine), 0);
         }
 }
@@ -345,7 +345,7 @@ TEST (Salt, KickThrowsOnlyTheGrainsRoundTheStrike)
         // Each grain in reach goes with chance 0.6 K, mostly away from the strike.
         EXPECT_NEAR ((double) moved / inside, 0.6 * c.kick, 0.08);
         EXPECT_GT (outward, moved * 3 / 4);
-        EXPECT_GT (rig.engine->landingTotal, 0.0);
+        EXPECT_GT (rig.engine->salt.landingTotal, 0.0);
     }
 }
 
@@ -360,9 +360,9 @@ TEST (Salt, TiltDriftsJumpingGrainsDownOrUp)
         Rig rig;
         rig.render (v, 24000);
         double sum = 0.0;
-        for (int i = 0; i < rig.engine->grainCount; ++i)
-            sum += rig.engine->grainY[i];
-        meanY[t] = sum / rig.engine->grainCount;
+        for (int i = 0; i < rig.engine->salt.grainCount; ++i)
+            sum += rig.engine->salt.grainY[i];
+        meanY[t] = sum / rig.engine->salt.grainCount;
     }
     EXPECT_NEAR (meanY[1], 0.5, 0.03);
     EXPECT_GT (meanY[2], meanY[1] + 0.04);
@@ -395,23 +395,23 @@ TEST (Salt, TheRimThrowsGrainsBackOrLetsThemFall)
                 rig.engine->pictureWanted = true;
                 rig.render (v, 256, 256, strikes);
                 const auto& e = *rig.engine;
-                ASSERT_LE (e.liveCount, lowest); // fallen grains never come back by themselves
-                lowest = e.liveCount;
+                ASSERT_LE (e.salt.liveCount, lowest); // fallen grains never come back by themselves
+                lowest = e.salt.liveCount;
                 int alive = 0;
-                for (int i = 0; i < e.grainCount; ++i)
+                for (int i = 0; i < e.salt.grainCount; ++i)
                 {
-                    if (! e.grainAlive[i])
+                    if (! e.salt.grainAlive[i])
                         continue;
                     ++alive;
-                    const float x = e.grainX[i], y = e.grainY[i];
+                    const float x = e.salt.grainX[i], y = e.salt.grainY[i];
                     if (shape == 1)
                         ASSERT_LE (std::hypot (2.0f * x - 1.0f, 2.0f * y - 1.0f), 1.0f);
                     else
                         ASSERT_TRUE (x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f);
                 }
-                ASSERT_EQ (alive, e.liveCount);
+                ASSERT_EQ (alive, e.salt.liveCount);
                 const juce::SpinLock::ScopedLockType lock (rig.engine->pictureLock);
-                ASSERT_EQ (e.picture.grainCount, e.liveCount);
+                ASSERT_EQ (e.picture.grainCount, e.salt.liveCount);
             }
             if (rim)
                 EXPECT_EQ (lowest, 1800);
@@ -439,23 +439,23 @@ TEST (Salt, AmountAndSalFollowAtTheNextTick)
     EXPECT_TRUE (std::equal (first.begin(), first.end(), grains.begin()));
     const auto added = pouredLayout (300, false, salt);
     EXPECT_TRUE (std::equal (added.begin(), added.end(), grains.begin() + 1500));
-    EXPECT_EQ (rig.engine->liveCount, 1800);
+    EXPECT_EQ (rig.engine->salt.liveCount, 1800);
 
     // Less: the last slots go, whatever they hold.
     v[pid::saltAmount] = 0.5f;
     rig.render (v, 256);
-    EXPECT_EQ (rig.engine->grainCount, 1500);
-    EXPECT_EQ (rig.engine->liveCount, 1500);
-    EXPECT_FALSE (rig.engine->grainAlive[1500]);
+    EXPECT_EQ (rig.engine->salt.grainCount, 1500);
+    EXPECT_EQ (rig.engine->salt.liveCount, 1500);
+    EXPECT_FALSE (rig.engine->salt.grainAlive[1500]);
 
     // SAL off takes all; on again brings fresh ones from the running sequence, not the pour.
     v[pid::saltOn] = 0.0f;
     rig.render (v, 256);
-    EXPECT_EQ (rig.engine->grainCount, 0);
-    EXPECT_EQ (rig.engine->liveCount, 0);
+    EXPECT_EQ (rig.engine->salt.grainCount, 0);
+    EXPECT_EQ (rig.engine->salt.liveCount, 0);
     v[pid::saltOn] = 1.0f;
     rig.render (v, 256);
-    EXPECT_EQ (rig.engine->liveCount, 1500);
+    EXPECT_EQ (rig.engine->salt.liveCount, 1500);
     EXPECT_TRUE (grainsOf (*rig.engine) == pouredLayout (1500, false, salt));
 }
 
@@ -474,34 +474,34 @@ TEST (Salt, PendingClicksStartOnTheirOwnSamplesInOrder)
     for (int tick = 0; tick < 40; ++tick)
     {
         // Sample by sample up to the next tick.
-        while (e.tickCounter != 0 || e.clickCursor != 0)
+        while (e.tickCounter != 0 || e.clicks.cursor != 0)
             rig.render (v, 1, 1);
-        const int pending = e.clickCount;
+        const int pending = e.clicks.count;
         ASSERT_LE (pending, Engine::numPendingClicks);
         busyTicks += pending == Engine::numPendingClicks ? 1 : 0;
-        std::vector<Engine::Click> clicks (e.clicks, e.clicks + pending);
+        std::vector<Engine::Click> clicks (e.clicks.pending, e.clicks.pending + pending);
         for (int i = 1; i < pending; ++i)
             ASSERT_LE (clicks[(size_t) i - 1].offset, clicks[(size_t) i].offset);
 
         // Each starts a voice at the sample of its offset within the coming interval.
         for (int j = 0; j < e.tickInterval; ++j)
         {
-            const int cursor = e.voiceCursor;
+            const int cursor = e.clicks.voiceCursor;
             const int due = (int) std::count_if (clicks.begin(), clicks.end(), [j] (const auto& c) { return c.offset == j; });
             rig.render (v, 1, 1);
-            ASSERT_EQ ((e.voiceCursor - cursor + Engine::numClickVoices) % Engine::numClickVoices, due) << j;
+            ASSERT_EQ ((e.clicks.voiceCursor - cursor + Engine::numClickVoices) % Engine::numClickVoices, due) << j;
             if (due == 1)
             {
                 // The voice that took it: its first sample already rung.
                 const auto& c = *std::find_if (clicks.begin(), clicks.end(), [j] (const auto& k) { return k.offset == j; });
                 const int voice = cursor;
-                EXPECT_EQ (e.voices.samplesLeft[voice], e.clickLength - 1);
-                EXPECT_NEAR (e.voices.gainL[voice] * e.voices.gainL[voice] + e.voices.gainR[voice] * e.voices.gainR[voice], 1.0f, 1e-5f);
-                EXPECT_NEAR (e.voices.gainR[voice] * e.voices.gainR[voice], c.pan, 1e-5f);
-                const double w = std::atan2 ((double) e.voices.rotSin[voice], (double) e.voices.rotCos[voice]);
+                EXPECT_EQ (e.clicks.voices.samplesLeft[voice], e.clicks.length - 1);
+                EXPECT_NEAR (e.clicks.voices.gainL[voice] * e.clicks.voices.gainL[voice] + e.clicks.voices.gainR[voice] * e.clicks.voices.gainR[voice], 1.0f, 1e-5f);
+                EXPECT_NEAR (e.clicks.voices.gainR[voice] * e.clicks.voices.gainR[voice], c.pan, 1e-5f);
+                const double w = std::atan2 ((double) e.clicks.voices.rotSin[voice], (double) e.clicks.voices.rotCos[voice]);
                 EXPECT_NEAR (w * e.sampleRate / juce::MathConstants<double>::twoPi, std::min ((double) c.hz, 0.45 * e.sampleRate), 0.05);
-                EXPECT_NEAR (std::hypot (e.voices.rotCos[voice], e.voices.rotSin[voice]), e.clickDecay, 1e-6);
-                EXPECT_NEAR (std::hypot (e.voices.re[voice], e.voices.im[voice]), c.level * e.clickDecay, 1e-5);
+                EXPECT_NEAR (std::hypot (e.clicks.voices.rotCos[voice], e.clicks.voices.rotSin[voice]), e.clicks.decay, 1e-6);
+                EXPECT_NEAR (std::hypot (e.clicks.voices.re[voice], e.clicks.voices.im[voice]), c.level * e.clicks.decay, 1e-5);
                 ++checkedStarts;
             }
         }
@@ -532,8 +532,8 @@ TEST (Salt, ClicksRingForGrainAndCutAfterThreeAndAHalfTimesIt)
         v[pid::saltGrain] = c.grainMs;
         Rig rig (c.rate);
         rig.render (v, 16);
-        EXPECT_EQ (rig.engine->clickLength, c.length);
-        EXPECT_NEAR (std::pow ((double) rig.engine->clickDecay, c.ringSamples), 0.001, 1e-5);
+        EXPECT_EQ (rig.engine->clicks.length, c.length);
+        EXPECT_NEAR (std::pow ((double) rig.engine->clicks.decay, c.ringSamples), 0.001, 1e-5);
     }
 }
 
@@ -554,9 +554,9 @@ TEST (Salt, TuneTakesClickPitchesFromTheLoudModes)
         {
             rig.render (v, 256);
             const auto& e = *rig.engine;
-            for (int i = 0; i < e.clickCount; ++i)
+            for (int i = 0; i < e.clicks.count; ++i)
             {
-                const float hz = e.clicks[i].hz;
+                const float hz = e.clicks.pending[i].hz;
                 ++checked;
                 if (tune == 0.0f)
                 {
@@ -566,9 +566,9 @@ TEST (Salt, TuneTakesClickPitchesFromTheLoudModes)
                 }
                 // A live mode raised by whole octaves, never below itself, near PITCH.
                 bool found = false;
-                for (int k = 0; k < e.modeCount && ! found; ++k)
+                for (int k = 0; k < e.plate.modeCount && ! found; ++k)
                 {
-                    const double octaves = std::log2 ((double) hz / (double) e.modeFreq[k]);
+                    const double octaves = std::log2 ((double) hz / (double) e.plate.modeFreq[k]);
                     found = octaves > -1e-6 && std::abs (octaves - std::round (octaves)) < 1e-5;
                 }
                 EXPECT_TRUE (found) << hz;
@@ -591,13 +591,13 @@ TEST (Salt, NinetySixVoicesAreTakenInTurn)
     auto& e = *rig.engine;
     ASSERT_EQ (e.tickCounter, 0); // 256-sample blocks end on ticks
 
-    long started = e.voiceCursor;
+    long started = e.clicks.voiceCursor;
     int busiest = 0;
     for (int b = 0; b < 100; ++b)
     {
-        started += e.clickCount; // the clicks of this interval all start within the next block
+        started += e.clicks.count; // the clicks of this interval all start within the next block
         rig.render (v, 256);
-        EXPECT_EQ (e.voiceCursor, started % Engine::numClickVoices);
+        EXPECT_EQ (e.clicks.voiceCursor, started % Engine::numClickVoices);
         busiest = std::max (busiest, soundingVoices (e));
     }
     EXPECT_GE (busiest, 90);
@@ -647,5 +647,5 @@ TEST (Salt, SaltAndHailNeverAllocateWhileRendering)
     }
     EXPECT_EQ (counter.count(), 0);
     EXPECT_GT (engine.hitCount, 60);
-    EXPECT_GT (engine.landingTotal, 1000.0);
+    EXPECT_GT (engine.salt.landingTotal, 1000.0);
 }

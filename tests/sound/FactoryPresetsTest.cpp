@@ -554,9 +554,9 @@ TEST (FactoryPresetsRender, FiguresRingTheirChosenMode)
             engine->process (byName (name).values, block, {}, Transport {});
         int strongest = -1;
         float most = 0.0f;
-        for (int k = 0; k < engine->modeCount; ++k)
+        for (int k = 0; k < engine->plate.modeCount; ++k)
         {
-            const float e = engine->modeRe[k] * engine->modeRe[k] + engine->modeIm[k] * engine->modeIm[k];
+            const float e = engine->plate.modeRe[k] * engine->plate.modeRe[k] + engine->plate.modeIm[k] * engine->plate.modeIm[k];
             if (e > most)
             {
                 most = e;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/fx/SpaceReverb.h"
+#include "engine/fx/ReverbPlain.h"
 #include "engine/fx/ReverbRooms.h"
 #include "FxSignals.h"
 
+#include <memory>
 #include <random>
 #include <tuple>
 
@@ -351,4 +353,38 @@ TEST (SpaceReverb, ResetSilencesButKeepsSizeAndType)
     fresh.size = used.size;
     fresh.lastType = used.lastType;
     EXPECT_EQ (runReverb (used, chord.left, &chord.right, room (5)).left, runReverb (fresh, chord.left, &chord.right, room (5)).left);
+}
+
+// The modulation's sines run as rotating phasors, set from the exact phase at the start of a
+// stretch and where the phase wraps (the second sine jumps there): they stay on sin (2 pi phase)
+// and sin (2 pi 1.53 phase + 1.1) within rounding.
+TEST (SpaceReverb, ModulationPhasorsStayOnTheSines)
+{
+    constexpr double twoPi = 6.283185307179586476925286766559;
+    for (const double rate : { 8000.0, 48000.0, 192000.0 })
+    {
+        vorn::reverb::Settings s {};
+        s.lfoInc = 0.31 / rate * 4000.0; // fast, so that a stretch wraps
+        const double step[2] = { twoPi * s.lfoInc, twoPi * 1.53 * s.lfoInc };
+        for (int j = 0; j < 2; ++j)
+        {
+            s.stepCos[j] = std::cos (step[j]);
+            s.stepSin[j] = std::sin (step[j]);
+        }
+        s.sizeBase = 1.0;
+        vorn::reverb::Clock clock {};
+        clock.phase = 0.6;
+        auto stretch = std::make_unique<vorn::reverb::Stretch>();
+        stretch->count = vorn::reverb::longestStretch;
+        double phase = clock.phase;
+        vorn::reverb::clockPlain (s, clock, *stretch);
+        for (int i = 0; i < stretch->count; ++i)
+        {
+            EXPECT_NEAR (stretch->mod1[i], std::sin (twoPi * phase), 1e-6) << rate << " Hz, sample " << i;
+            EXPECT_NEAR (stretch->mod2[i], std::sin (twoPi * 1.53 * phase + 1.1), 1e-6) << rate << " Hz, sample " << i;
+            phase += s.lfoInc;
+            phase -= std::floor (phase);
+        }
+        EXPECT_NEAR (clock.phase, phase, 1e-12);
+    }
 }

@@ -1,10 +1,13 @@
-#include "engine/Engine.h"
+#include "engine/PlateModes.h"
+
+#include "engine/ModeBank.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/ValueReading.h"
 #include "sound/MaterialTable.h"
+#include "sound/ShapeTable.h"
 
 namespace vorn::tarnelo
 {
@@ -40,16 +43,31 @@ namespace
     }
 } // namespace
 
-void Engine::setupModes (const Values& values, int n)
+PlateModes::PlateModes()
 {
-    const float sr = (float) sampleRate;
+    for (int s = 0; s < 3; ++s)
+        shapeTables[s] = &getShapeTable (s);
+}
 
-    // 1. Lowest held pitch
-    float lowestHeld = 0.0f;
-    for (const auto& t : tones)
-        if (t.active && t.held && (lowestHeld <= 0.0f || t.targetHz < lowestHeld))
-            lowestHeld = t.targetHz;
+const ShapeTable& PlateModes::table() const noexcept
+{
+    return *shapeTables[juce::jlimit (0, 2, shape)];
+}
 
+void PlateModes::reset() noexcept
+{
+    exciterSum = 0.0f;
+    std::fill (std::begin (modeRe), std::end (modeRe), 0.0f);
+    std::fill (std::begin (modeIm), std::end (modeIm), 0.0f);
+    logSize = -1.0f;
+    energy = 0.0f;
+    shape = -1;
+    for (auto* a : { exciterWeight, pickupLWeight, pickupRWeight, exciterStep, pickupLStep, pickupRStep })
+        std::fill (a, a + maxModes, 0.0f);
+}
+
+void PlateModes::selectShape (const Values& values) noexcept
+{
     // 2. Shape: a new shape starts silent
     const int s = choiceOf (values, pid::plateShape, 0, 2);
     if (s != shape)
@@ -58,6 +76,12 @@ void Engine::setupModes (const Values& values, int n)
         std::fill (std::begin (modeRe), std::end (modeRe), 0.0f);
         std::fill (std::begin (modeIm), std::end (modeIm), 0.0f);
     }
+}
+
+void PlateModes::setup (const Values& values, int n, const Inputs& in) noexcept
+{
+    const float sr = (float) in.sampleRate;
+    const float lowestHeld = in.lowestHeld;
     const ShapeTable& table = *shapeTables[shape];
 
     // 3. Material: each mode's ratio to mode 0 (worked out again only when shape or material change)
@@ -80,10 +104,6 @@ void Engine::setupModes (const Values& values, int n)
     const Material& material = getMaterial (materialIndex);
     const float* ratio = modeRatio;
 
-    // 4. WANDER and ROCK
-    float wanderOct = 0.0f, orbit = 0.0f, drift = 0.0f, phi = 0.0f;
-    movement (values, wanderOct, orbit, drift, phi);
-
     // 5. Size frequency, as a logarithm, glides from block to block
     float target;
     const int figure = choiceOf (values, pid::plateFigure, 0, 24);
@@ -103,29 +123,28 @@ void Engine::setupModes (const Values& values, int n)
             target = logSize >= 0.0f ? logSize : std::log (values[pid::plateSize]);
     }
     logSize = logSize < 0.0f ? target : logSize + (target - logSize) * 0.35f;
-    const float base = std::exp (logSize) * std::exp2 (wanderOct);
+    const float base = std::exp (logSize) * std::exp2 (in.wanderOct);
 
     // 6. GONG: a loud plate sounds higher
-    block.gong = values[pid::plateGong];
-    const float gong = 1.0f + block.gong * 0.035f * std::tanh (1.5f * energy);
-    const float logGong = std::log (gong);
+    gong = values[pid::plateGong];
+    const float gongFactor = 1.0f + gong * 0.035f * std::tanh (1.5f * energy);
+    const float logGong = std::log (gongFactor);
 
     // 7. Ring times
     const float ringBase = values[pid::plateDecay] * material.ring;
     const float topExponent = (1.25f - material.topDamping) * (1.0f - values[pid::plateBright]);
 
     // 8. DAMPER closes as the tones fall silent
-    const float damper = values[pid::plateDamper] * (1.0f - juce::jlimit (0.0f, 1.0f, lastToneLevel));
+    const float damper = values[pid::plateDamper] * (1.0f - juce::jlimit (0.0f, 1.0f, in.lastToneLevel));
     const float lnDamper = -ln1000 / (juce::jlimit (0.03f, 3.0f, 0.0006f * values[pid::toneRelease]) * sr);
 
     // 9. The hand
     const float handDecay = std::exp (-ln1000 / (0.12f * sr));
 
     // 10. The points
-    placePoints (values, orbit, drift, phi);
-    const GridPoint atExciter = gridPoint (exciter);
-    const GridPoint atPickupL = gridPoint (pickupL);
-    const GridPoint atPickupR = gridPoint (pickupR);
+    const GridPoint atExciter = gridPoint (in.exciter);
+    const GridPoint atPickupL = gridPoint (in.pickupL);
+    const GridPoint atPickupR = gridPoint (in.pickupR);
 
     // 11. The live modes
     const int previousCount = modeCount;
@@ -137,7 +156,7 @@ void Engine::setupModes (const Values& values, int n)
 
     for (int k = 0; k < maxModes; ++k)
     {
-        const float f = ratio[k] * base * gong;
+        const float f = ratio[k] * base * gongFactor;
         if (f > nyquistLimit)
             break;
 
@@ -150,7 +169,7 @@ void Engine::setupModes (const Values& values, int n)
 
         float r = damper > 0.0f ? std::exp ((1.0f - damper) * lnUndamped + damper * std::min (lnDamper, lnUndamped))
                                 : undamped;
-        if (f < 20.0f || hand)
+        if (f < 20.0f || in.hand)
             r = std::min (r, handDecay);
 
         const float w = f * twoPiOverRate;
@@ -178,8 +197,8 @@ void Engine::setupModes (const Values& values, int n)
         moving = moving || exciterStep[k] != 0.0f;
         swaying = swaying || pickupLStep[k] != 0.0f || pickupRStep[k] != 0.0f;
     }
-    block.exciterMoves = moving;
-    block.pickupsMove = swaying;
+    exciterMoves = moving;
+    pickupsMove = swaying;
 
     // Modes above the limit lose their amplitude; their coefficients are cleared as well so
     // the resonator loop, which runs over whole groups of eight, finds them silent.
@@ -192,20 +211,38 @@ void Engine::setupModes (const Values& values, int n)
     }
 }
 
-void Engine::strikeModes (juce::Point<float> point, float strength) noexcept
+void PlateModes::strike (juce::Point<float> point, float strength) noexcept
 {
     if (! (strength > 0.0f) || modeCount < 1)
         return;
 
-    const ShapeTable& table = *shapeTables[juce::jlimit (0, 2, shape)];
     const GridPoint at = gridPoint (point);
     const float f0 = modeFreq[0] > 0.0f ? modeFreq[0] : 100.0f;
     for (int k = 0; k < modeCount; ++k)
-        modeRe[k] += std::sqrt (f0 / modeFreq[k]) * lookUp (table.modes[(size_t) k], at) * strength;
+        modeRe[k] += std::sqrt (f0 / modeFreq[k]) * lookUp (table().modes[(size_t) k], at) * strength;
 }
 
-void Engine::modeGuard() noexcept
+void PlateModes::run (int count, const float* drive, float* plateL, float* plateR, bool wide) noexcept
 {
+    ModeBank bank { modeRe, modeIm, modeCos, modeSin, modeDrive, exciterWeight, pickupLWeight, pickupRWeight,
+                    exciterStep, pickupLStep, pickupRStep, (modeCount + 7) & ~7, gong, exciterSum };
+    // Ramps that stand still this block (points at rest) are skipped: adding a zero step
+    // changes nothing.
+    runModes (bank, count, drive, plateL, plateR, exciterMoves, pickupsMove, wide);
+    exciterSum = bank.exciterSum;
+}
+
+void PlateModes::endOfBlock() noexcept
+{
+    // The ramps end on their targets; rounding must not leave a residue that the next block
+    // would have to ramp away again.
+    for (int k = 0; k < modeCount; ++k)
+    {
+        exciterWeight[k] = exciterTarget[k];
+        pickupLWeight[k] = pickupLTarget[k];
+        pickupRWeight[k] = pickupRTarget[k];
+    }
+
     energy = 0.0f;
     for (int k = 0; k < modeCount; ++k)
     {

@@ -1,4 +1,9 @@
-#include "engine/Engine.h"
+#include "engine/SaltField.h"
+
+#include "engine/JumpOdds.h"
+#include "engine/LandingClicks.h"
+#include "engine/MotionGrid.h"
+#include "engine/PlateModes.h"
 
 #include <algorithm>
 #include <array>
@@ -13,17 +18,16 @@
 #include "engine/ValueReading.h"
 #include "sound/SaltDirections.h"
 
-// The click bank steps its voices four at a time, on four-lane vectors, or eight where the
-// processor has eight-lane ones (the grid uses those too).
+// The grid, the movers and the jumpers go four at a time, on four-lane vectors, or eight where
+// the processor has eight-lane ones.
 #define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
 #define TARNELO_NEVER_INLINE __attribute__ ((noinline))
 
 namespace vorn::tarnelo
 {
-// Salt grains and their landing clicks. The frame calls these at their places in the block:
-// pourSalt when a pour is due (the generators are already reseeded and the pending clicks
-// cleared), clickSettings in the block's set-up, clickRun over each stretch of samples up to a tick, and
-// saltTick at every control tick (the frame serves the picture right after it).
+// The salt's grains. The frame calls pour when a pour is due (the generators are already
+// reseeded and the pending clicks cleared) and tick at every control tick (it serves the
+// picture right after it).
 
 namespace
 {
@@ -44,78 +48,24 @@ namespace
     typedef float AlignedWideLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
     typedef int AlignedWideIntLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
 
-    // The motion grid from the modes that take part: per cell the sum of their squared
-    // motion, summed in mode order (the roots are taken afterwards).
-    // The cells go in stretches that stay in registers while every mode adds to them; each
-    // cell's sum still takes the modes one after another.
-    template <typename Vector, int stretch>
-    TARNELO_ALWAYS_INLINE void motionGridOf (float* grid, const float* partQ, const float* const* partView,
-                                              int parts) noexcept
-    {
-        constexpr int cells = Engine::gridSize * Engine::gridSize;
-        static_assert (cells % stretch == 0);
-
-        // Vectors of the width the caller's instruction set has.
-        constexpr int width = (int) (sizeof (Vector) / sizeof (float));
-        constexpr int vectors = stretch / width;
-        for (int c0 = 0; c0 < cells; c0 += stretch)
-        {
-            Vector sums[vectors] {};
-  #pragma GCC unroll 4
-            for (int j = 0; j < parts; ++j)
-            {
-                const float q = partQ[j];
-                const float* v = partView[j] + c0;
-                for (int u = 0; u < vectors; ++u)
-                {
-                    Vector t;
-                    std::memcpy (&t, v + width * u, sizeof (t));
-                    t *= q;
-                    sums[u] += t * t;
-                }
-            }
-            std::memcpy (grid + c0, sums, sizeof (sums));
-        }
-    }
-
-    // Each cell becomes its root; returns the largest cell, at least 1e-6.
-    TARNELO_ALWAYS_INLINE float rootsOfGrid (float* grid) noexcept
+    // The motion grid from the modes that take part: per cell the root of the sum of their
+    // squared motion, summed in mode order. Returns the largest cell, at least 1e-6. (The
+    // kernel: MotionGridWide.cpp.)
+    float motionGridPlain (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
     {
         float largest = 1e-6f;
-        for (int c = 0; c < Engine::gridSize * Engine::gridSize; ++c)
+        for (int c = 0; c < SaltField::gridSize * SaltField::gridSize; ++c)
         {
-            grid[c] = std::sqrt (grid[c]);
+            float sum = 0.0f;
+            for (int j = 0; j < parts; ++j)
+            {
+                const float t = partView[j][c] * partQ[j];
+                sum += t * t;
+            }
+            grid[c] = std::sqrt (sum);
             largest = std::max (largest, grid[c]);
         }
         return largest;
-    }
-
-    float motionGridNarrow (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
-    {
-        motionGridOf<Lanes, 32> (grid, partQ, partView, parts);
-        return rootsOfGrid (grid);
-    }
-
-    // The same work eight cells at a time; every cell is computed alone, so the numbers agree.
-    __attribute__ ((target ("avx2")))
-    float motionGridWide (float* grid, const float* partQ, const float* const* partView, int parts) noexcept
-    {
-        motionGridOf<WideLanes, 64> (grid, partQ, partView, parts);
-        // The roots eight at a time (each as exact as one by one); a lane's largest keeps its
-        // value against a cell that is not a number, as std::max does.
-        __m256 largest = _mm256_set1_ps (1e-6f);
-        for (int c = 0; c < Engine::gridSize * Engine::gridSize; c += 8)
-        {
-            const __m256 root = _mm256_sqrt_ps (_mm256_loadu_ps (grid + c));
-            _mm256_storeu_ps (grid + c, root);
-            largest = _mm256_max_ps (root, largest);
-        }
-        alignas (32) float lanes[8];
-        _mm256_store_ps (lanes, largest);
-        float result = lanes[0];
-        for (int j = 1; j < 8; ++j)
-            result = std::max (result, lanes[j]);
-        return result;
     }
 
     // The plate's motion under each grain: a bilinear read of the grid at column coordinate
@@ -123,7 +73,7 @@ namespace
     TARNELO_ALWAYS_INLINE void motionUnderGrains (const float* grid, const float* xs, const float* ys, float* motion,
                                                   int count) noexcept
     {
-        constexpr int g = Engine::gridSize;
+        constexpr int g = SaltField::gridSize;
         for (int i = 0; i < count; ++i)
         {
             const float u = std::min (std::max (32.0f * xs[i] - 0.5f, 0.0f), 30.999f);
@@ -201,8 +151,8 @@ namespace
             const __m256i at = _mm256_add_epi32 (_mm256_slli_epi32 (row, 5), col);
             const __m256 a00 = _mm256_i32gather_ps (grid, at, 4);
             const __m256 a01 = _mm256_i32gather_ps (grid + 1, at, 4);
-            const __m256 a10 = _mm256_i32gather_ps (grid + Engine::gridSize, at, 4);
-            const __m256 a11 = _mm256_i32gather_ps (grid + Engine::gridSize + 1, at, 4);
+            const __m256 a10 = _mm256_i32gather_ps (grid + SaltField::gridSize, at, 4);
+            const __m256 a11 = _mm256_i32gather_ps (grid + SaltField::gridSize + 1, at, 4);
             const __m256 top = _mm256_add_ps (a00, _mm256_mul_ps (_mm256_sub_ps (a01, a00), fu));
             const __m256 bottom = _mm256_add_ps (a10, _mm256_mul_ps (_mm256_sub_ps (a11, a10), fu));
             const __m256 here = _mm256_add_ps (top, _mm256_mul_ps (_mm256_sub_ps (bottom, top), fw));
@@ -247,13 +197,13 @@ namespace
         if (! isOn (values, pid::saltOn))
             return 0;
         // The product in single precision, halves to even.
-        const float n = std::nearbyint (values[pid::saltAmount] * (float) Engine::maxGrains);
-        return n > 0.0f ? (int) std::min (n, (float) Engine::maxGrains) : 0;
+        const float n = std::nearbyint (values[pid::saltAmount] * (float) SaltField::maxGrains);
+        return n > 0.0f ? (int) std::min (n, (float) SaltField::maxGrains) : 0;
     }
 } // namespace
 
 //==================================================================================================
-void Engine::pourSalt (const Values& values)
+void SaltField::pour (const Values& values, int shape)
 {
     std::fill (std::begin (grainAlive), std::end (grainAlive), false);
     grainCount = 0;
@@ -261,500 +211,17 @@ void Engine::pourSalt (const Values& values)
 
     const int n = targetGrains (values);
     const bool round = shape == roundPlate;
-    RandomDraws random (saltRandom);
+    RandomDraws draws (random);
     for (int i = 0; i < n; ++i)
     {
-        layGrain (random, round, grainX[i], grainY[i]);
+        layGrain (draws, round, grainX[i], grainY[i]);
         grainAlive[i] = true;
     }
-    random.handBack (saltRandom);
+    draws.handBack (random);
     grainCount = n;
     liveCount = n;
 }
 
-void Engine::clickSettings (const Values& values)
-{
-    // A click falls by 60 dB over GRAIN and is cut after 3.5 x GRAIN.
-    const double grainMs = values[pid::saltGrain];
-    const double length = 0.001 * grainMs * sampleRate;
-    clickDecay = length > 1.0 ? (float) std::exp (-6.907755 / length) : std::exp (-ln1000);
-    clickLength = std::max (8, (int) (0.0035 * grainMs * sampleRate));
-}
-
-//==================================================================================================
-namespace
-{
-    // The click bank over a stretch: each group of eight voices steps through the stretch on
-    // its own, starting its clicks' voices at their samples and adding its share of every
-    // sample to that sample's eight lane sums (sumsL/sumsR, eight floats per sample: lane j < 4
-    // is what a sample's first set of four sums holds, lane j >= 4 its second). The groups add
-    // in ascending order, so every sum takes the same additions in the same order as stepping
-    // all groups sample by sample. A voice that has run out is set to zero, so its lane adds
-    // nothing while its neighbours still sound.
-    constexpr int sumStride = 8;
-
-    // A click that starts within a stretch: at which sample, the voice it takes and that
-    // voice's state at its start.
-    struct ClickStart
-    {
-        int at, voice, left;
-        float level, rotCos, rotSin, gainL, gainR;
-    };
-
-    // One run of voices (eight, or four of a group's halves) with its state held in registers.
-    template <typename V, typename IV>
-    struct ClickUnit
-    {
-        V re, im, c, s, gl, gr;
-        IV left;
-        int sumAt;
-
-        TARNELO_ALWAYS_INLINE void load (const Engine::ClickVoices& v, int k) noexcept
-        {
-            std::memcpy (&re, v.re + k, sizeof (V));
-            std::memcpy (&im, v.im + k, sizeof (V));
-            std::memcpy (&c, v.rotCos + k, sizeof (V));
-            std::memcpy (&s, v.rotSin + k, sizeof (V));
-            std::memcpy (&gl, v.gainL + k, sizeof (V));
-            std::memcpy (&gr, v.gainR + k, sizeof (V));
-            std::memcpy (&left, v.samplesLeft + k, sizeof (IV));
-        }
-
-        TARNELO_ALWAYS_INLINE void store (Engine::ClickVoices& v, int k) const noexcept
-        {
-            std::memcpy (v.re + k, &re, sizeof (V));
-            std::memcpy (v.im + k, &im, sizeof (V));
-            std::memcpy (v.samplesLeft + k, &left, sizeof (IV));
-        }
-
-        // Ready for unmasked steps: a voice that has run out holds zero, and zero stays zero
-        // (possibly as -0, which adds nothing to any sum and is made +0 when the sums are
-        // folded: 0 + -0 is +0).
-        TARNELO_ALWAYS_INLINE void quieten() noexcept
-        {
-            const IV live = left > 0;
-            re = (V) ((IV) re & live);
-            im = (V) ((IV) im & live);
-        }
-
-        TARNELO_ALWAYS_INLINE void countDown (int steps) noexcept { left = left - ((left > 0) & steps); }
-
-        // How many samples every sounding voice of this run (and of `other`, if given) goes on
-        // sounding; the largest int when none sounds.
-        TARNELO_ALWAYS_INLINE int lasting (const ClickUnit* other = nullptr) const noexcept
-        {
-            constexpr int never = std::numeric_limits<int>::max();
-            IV t = left > 0 ? left : never;
-            if (other != nullptr)
-            {
-                const IV u = other->left > 0 ? other->left : never;
-                t = t < u ? t : u;
-            }
-            if constexpr (sizeof (IV) == 32)
-            {
-                IV u = __builtin_shufflevector (t, t, 4, 5, 6, 7, 0, 1, 2, 3);
-                t = t < u ? t : u;
-                u = __builtin_shufflevector (t, t, 2, 3, 0, 1, 6, 7, 4, 5);
-                t = t < u ? t : u;
-                u = __builtin_shufflevector (t, t, 1, 0, 3, 2, 5, 4, 7, 6);
-                t = t < u ? t : u;
-            }
-            else
-            {
-                IV u = __builtin_shufflevector (t, t, 2, 3, 0, 1);
-                t = t < u ? t : u;
-                u = __builtin_shufflevector (t, t, 1, 0, 3, 2);
-                t = t < u ? t : u;
-            }
-            return t[0];
-        }
-
-        // Adds the voices' next sample to the sums of sample j. No voice runs out on the way
-        // (see lasting), and one that has run out holds zero (see quieten).
-        TARNELO_ALWAYS_INLINE void step (float* sumsL, float* sumsR, int j) noexcept
-        {
-            const V nextRe = re * c - im * s;
-            const V nextIm = re * s + im * c;
-            re = nextRe;
-            im = nextIm;
-
-            // Eight lanes: a run is a whole group, at the sums' start (known here, so that two
-            // runs stepped side by side add to the same sums in registers).
-            const int at = sizeof (V) == sumStride * sizeof (float) ? 0 : sumAt;
-            float* l = sumsL + sumStride * j + at;
-            float* r = sumsR + sumStride * j + at;
-            V a, b;
-            std::memcpy (&a, l, sizeof (V));
-            std::memcpy (&b, r, sizeof (V));
-            a += nextIm * gl;
-            b += nextIm * gr;
-            std::memcpy (l, &a, sizeof (V));
-            std::memcpy (r, &b, sizeof (V));
-        }
-    };
-
-    // A run of `width` voices to step through the stretch: its first voice, the samples it
-    // steps (from the start, or from its first click where its group is silent till then, up
-    // to the end of the stretch or of its group's longest voice, and at least one: as sample by
-    // sample, a sounding group always steps once) and the clicks that start in it on the way
-    // (places in the stretch's list, in order).
-    struct UnitPlan
-    {
-        int k = 0, from = 0, steps = 0, events = 0;
-        int event[Engine::numPendingClicks];
-    };
-
-    // A click's voice from its start onwards.
-    TARNELO_ALWAYS_INLINE void startVoice (Engine::ClickVoices& voices, const ClickStart& s) noexcept
-    {
-        const int v = s.voice;
-        voices.re[v] = 0.0f;
-        voices.im[v] = s.level;
-        voices.rotCos[v] = s.rotCos;
-        voices.rotSin[v] = s.rotSin;
-        voices.gainL[v] = s.gainL;
-        voices.gainR[v] = s.gainR;
-        voices.samplesLeft[v] = s.left;
-    }
-
-    // The groups that sound or start a click in the stretch, as runs of `width` lanes. Returns
-    // how many samples have a sounding group.
-    template <int width>
-    TARNELO_ALWAYS_INLINE int listUnits (const Engine::ClickVoices& voices, int count, const ClickStart* starts,
-                                         int startCount, UnitPlan* plan, int& units) noexcept
-    {
-        constexpr int numGroups = Engine::ClickVoices::numGroups;
-        int fromOf[numGroups], stepsOf[numGroups];
-        std::uint32_t groups = voices.sounding;
-        for (int g = 0; g < numGroups; ++g)
-        {
-            fromOf[g] = 0;
-            stepsOf[g] = ((groups >> g) & 1u) != 0 ? std::max (1, std::min (voices.groupLeft[g], count)) : 0;
-        }
-        for (int n = 0; n < startCount; ++n)
-        {
-            const int g = starts[n].voice / 8;
-            if (((groups >> g) & 1u) == 0)
-                fromOf[g] = starts[n].at; // the first of its clicks
-            groups |= 1u << g;
-            stepsOf[g] = std::max (stepsOf[g], std::min (count, starts[n].at + std::max (1, starts[n].left)));
-        }
-
-        int longest = 0;
-        int unitOf[Engine::numClickVoices / width];
-        units = 0;
-        while (groups != 0)
-        {
-            const int g = __builtin_ctz (groups);
-            groups &= groups - 1;
-            longest = std::max (longest, stepsOf[g]);
-            for (int k = 8 * g; k < 8 * g + 8; k += width)
-            {
-                plan[units].k = k;
-                plan[units].from = fromOf[g];
-                plan[units].steps = stepsOf[g];
-                plan[units].events = 0;
-                unitOf[k / width] = units;
-                ++units;
-            }
-        }
-        for (int n = 0; n < startCount; ++n)
-        {
-            UnitPlan& p = plan[unitOf[starts[n].voice / width]];
-            p.event[p.events++] = n;
-        }
-        return longest;
-    }
-
-    // One run through its samples, its clicks starting on the way. It steps without masks, in
-    // stretches that end where one of its clicks starts or one of its voices runs out.
-    template <typename V, typename IV>
-    struct ClickRun
-    {
-        ClickUnit<V, IV> unit;
-        const UnitPlan* plan;
-        int e = 0; // the next of its clicks
-
-        TARNELO_ALWAYS_INLINE void open (const Engine::ClickVoices& voices, const UnitPlan& p) noexcept
-        {
-            plan = &p;
-            unit.load (voices, p.k);
-            unit.sumAt = p.k & 7;
-        }
-
-        TARNELO_ALWAYS_INLINE int nextStart (const ClickStart* starts) const noexcept
-        {
-            return e < plan->events ? starts[plan->event[e]].at : std::numeric_limits<int>::max();
-        }
-
-        // The clicks due at sample j take their voices (in memory, so the run reloads).
-        TARNELO_ALWAYS_INLINE void begin (Engine::ClickVoices& voices, const ClickStart* starts, int j) noexcept
-        {
-            if (e < plan->events && starts[plan->event[e]].at == j)
-            {
-                unit.store (voices, plan->k);
-                do
-                    startVoice (voices, starts[plan->event[e++]]);
-                while (e < plan->events && starts[plan->event[e]].at == j);
-                unit.load (voices, plan->k);
-            }
-        }
-
-        TARNELO_ALWAYS_INLINE void stepThrough (float* sumsL, float* sumsR, int j, int end) noexcept
-        {
-            for (; j < end; ++j)
-                unit.step (sumsL, sumsR, j);
-        }
-
-        // Samples [j, to) on its own.
-        TARNELO_ALWAYS_INLINE void alone (Engine::ClickVoices& voices, const ClickStart* starts, int j, int to) noexcept
-        {
-            while (j < to)
-            {
-                begin (voices, starts, j);
-                const int quiet = unit.lasting();
-                const int end = std::min (std::min (to, j + std::min (quiet, to - j)), nextStart (starts));
-                unit.quieten();
-                stepThrough (voices.sumsL, voices.sumsR, j, end);
-                unit.countDown (end - j);
-                j = end;
-            }
-        }
-    };
-
-    // Two runs side by side (their chains of samples are independent and overlap), each
-    // sample taking the first run's share before the second's; where only one of them steps
-    // (before the later start, past the earlier end) it goes alone.
-    template <typename V, typename IV>
-    TARNELO_ALWAYS_INLINE void stepPair (Engine::ClickVoices& voices, const UnitPlan& pa, const UnitPlan& pb,
-                                         const ClickStart* starts) noexcept
-    {
-        float* sumsL = voices.sumsL;
-        float* sumsR = voices.sumsR;
-        ClickRun<V, IV> a, b;
-        a.open (voices, pa);
-        b.open (voices, pb);
-        const int from = std::max (pa.from, pb.from), both = std::min (pa.steps, pb.steps);
-        if (from >= both)
-        {
-            // one after the other: no sample has both
-            a.alone (voices, starts, pa.from, pa.steps);
-            b.alone (voices, starts, pb.from, pb.steps);
-            a.unit.store (voices, pa.k);
-            b.unit.store (voices, pb.k);
-            return;
-        }
-        a.alone (voices, starts, pa.from, from);
-        b.alone (voices, starts, pb.from, from);
-        int j = from;
-        for (;;)
-        {
-            a.begin (voices, starts, j);
-            b.begin (voices, starts, j);
-            if (j >= both)
-                break;
-            // Without masks up to where the next voice runs out: there its lane is set to zero
-            // and stays zero, adding nothing to any sum (or -0, which the fold makes +0).
-            const int quiet = a.unit.lasting (&b.unit);
-            const int end = std::min (std::min (both, j + std::min (quiet, both - j)), std::min (a.nextStart (starts), b.nextStart (starts)));
-            a.unit.quieten();
-            b.unit.quieten();
-            for (int i = j; i < end; ++i)
-            {
-                a.unit.step (sumsL, sumsR, i);
-                b.unit.step (sumsL, sumsR, i);
-            }
-            a.unit.countDown (end - j);
-            b.unit.countDown (end - j);
-            j = end;
-        }
-        a.alone (voices, starts, j, pa.steps);
-        b.alone (voices, starts, j, pb.steps);
-        a.unit.store (voices, pa.k);
-        b.unit.store (voices, pb.k);
-    }
-
-    // Steps the runs two at a time, in list order (four lanes: a group's two halves side by
-    // side). Every run adds to the sums, which are all zero before the first (the fold clears
-    // them again): the first share of a sample is added to zero, as sample by sample.
-    template <typename V, typename IV>
-    TARNELO_ALWAYS_INLINE void stepUnits (Engine::ClickVoices& voices, const UnitPlan* plan, int units,
-                                          const ClickStart* starts) noexcept
-    {
-        int u = 0;
-        for (; u + 2 <= units; u += 2)
-            stepPair<V, IV> (voices, plan[u], plan[u + 1], starts);
-        if (u < units)
-        {
-            ClickRun<V, IV> a;
-            a.open (voices, plan[u]);
-            a.alone (voices, starts, plan[u].from, plan[u].steps);
-            a.unit.store (voices, plan[u].k);
-        }
-    }
-
-    // The groups' counters after the stretch: a group whose longest voice is done stops.
-    TARNELO_ALWAYS_INLINE void countDownGroups (Engine::ClickVoices& voices, int count, const ClickStart* starts,
-                                                int startCount) noexcept
-    {
-        constexpr int numGroups = Engine::ClickVoices::numGroups;
-        int left[numGroups];
-        for (int g = 0; g < numGroups; ++g)
-            left[g] = ((voices.sounding >> g) & 1u) != 0 ? voices.groupLeft[g] - count : 0;
-        for (int n = 0; n < startCount; ++n)
-        {
-            const int g = starts[n].voice / 8;
-            left[g] = std::max (left[g], starts[n].at + starts[n].left - count);
-        }
-        std::uint32_t sounding = 0;
-        for (int g = 0; g < numGroups; ++g)
-        {
-            voices.groupLeft[g] = std::max (0, left[g]);
-            sounding |= left[g] > 0 ? 1u << g : 0u;
-        }
-        voices.sounding = sounding;
-    }
-
-    template <typename V, typename IV, int width>
-    TARNELO_ALWAYS_INLINE int stepClicksOf (Engine::ClickVoices& voices, int count, const ClickStart* starts,
-                                            int startCount) noexcept
-    {
-        UnitPlan plan[Engine::numClickVoices / 4];
-        int units = 0;
-        const int sounding = listUnits<width> (voices, count, starts, startCount, plan, units);
-        stepUnits<V, IV> (voices, plan, units, starts);
-        countDownGroups (voices, count, starts, startCount);
-        return sounding;
-    }
-
-    // Four lanes at a time: a group's two halves step side by side. Each sample's sums are
-    // folded as (l0 + l1) + (l2 + l3) with lj = sum j + sum j + 4.
-    TARNELO_NEVER_INLINE void stepClicksNarrow (Engine::ClickVoices& voices, int count, const ClickStart* starts,
-                                                int startCount, float* clickL, float* clickR) noexcept
-    {
-        const int sounding = stepClicksOf<Lanes, IntLanes, 4> (voices, count, starts, startCount);
-        for (int j = 0; j < sounding; ++j)
-        {
-            const Lanes sumL = load (voices.sumsL + sumStride * j) + load (voices.sumsL + sumStride * j + 4);
-            const Lanes sumR = load (voices.sumsR + sumStride * j) + load (voices.sumsR + sumStride * j + 4);
-            store (voices.sumsL + sumStride * j, Lanes {});
-            store (voices.sumsL + sumStride * j + 4, Lanes {});
-            store (voices.sumsR + sumStride * j, Lanes {});
-            store (voices.sumsR + sumStride * j + 4, Lanes {});
-            clickL[j] = 0.0f + ((sumL[0] + sumL[1]) + (sumL[2] + sumL[3]));
-            clickR[j] = 0.0f + ((sumR[0] + sumR[1]) + (sumR[2] + sumR[3]));
-        }
-        std::fill (clickL + sounding, clickL + count, 0.0f);
-        std::fill (clickR + sounding, clickR + count, 0.0f);
-    }
-
-    // Eight lanes at a time, the same sums; folded with left in lanes 0-3 and right in lanes
-    // 4-7 of one register, so both sides fold in the same three additions as above.
-    __attribute__ ((target ("avx2")))
-    void stepClicksWide (Engine::ClickVoices& voices, int count, const ClickStart* starts, int startCount,
-                         float* clickL, float* clickR) noexcept
-    {
-        const int sounding = stepClicksOf<WideLanes, WideIntLanes, 8> (voices, count, starts, startCount);
-        int j = 0;
-        // Four samples at a time: their halves side by side, the pairs and the sums by
-        // horizontal additions (each the same two numbers added, in either order).
-        for (; j + 4 <= sounding; j += 4)
-        {
-            __m256 halves[4];
-            for (int q = 0; q < 4; ++q)
-            {
-                float* l = voices.sumsL + sumStride * (j + q);
-                float* r = voices.sumsR + sumStride * (j + q);
-                const __m256 accL = _mm256_load_ps (l), accR = _mm256_load_ps (r);
-                _mm256_store_ps (l, _mm256_setzero_ps());
-                _mm256_store_ps (r, _mm256_setzero_ps());
-                halves[q] = _mm256_add_ps (_mm256_permute2f128_ps (accL, accR, 0x20), _mm256_permute2f128_ps (accL, accR, 0x31));
-            }
-            const __m256 pairs01 = _mm256_hadd_ps (halves[0], halves[1]);
-            const __m256 pairs23 = _mm256_hadd_ps (halves[2], halves[3]);
-            const __m256 sums = _mm256_add_ps (_mm256_setzero_ps(), _mm256_hadd_ps (pairs01, pairs23));
-            _mm_storeu_ps (clickL + j, _mm256_castps256_ps128 (sums));
-            _mm_storeu_ps (clickR + j, _mm256_extractf128_ps (sums, 1));
-        }
-        for (; j < sounding; ++j)
-        {
-            const WideLanes accL = *reinterpret_cast<const AlignedWideLanes*> (voices.sumsL + sumStride * j);
-            const WideLanes accR = *reinterpret_cast<const AlignedWideLanes*> (voices.sumsR + sumStride * j);
-            *reinterpret_cast<AlignedWideLanes*> (voices.sumsL + sumStride * j) = WideLanes {};
-            *reinterpret_cast<AlignedWideLanes*> (voices.sumsR + sumStride * j) = WideLanes {};
-            const WideLanes halves = __builtin_shufflevector (accL, accR, 0, 1, 2, 3, 8, 9, 10, 11)
-                                     + __builtin_shufflevector (accL, accR, 4, 5, 6, 7, 12, 13, 14, 15);
-            const WideLanes pairs = halves + __builtin_shufflevector (halves, halves, 1, 0, 3, 2, 5, 4, 7, 6);
-            const WideLanes sums = pairs + __builtin_shufflevector (pairs, pairs, 2, 3, 0, 1, 6, 7, 4, 5);
-            clickL[j] = 0.0f + sums[0];
-            clickR[j] = 0.0f + sums[4];
-        }
-        std::fill (clickL + sounding, clickL + count, 0.0f);
-        std::fill (clickR + sounding, clickR + count, 0.0f);
-    }
-} // namespace
-
-// Without vectors the bank steps between the samples where clicks start; this starts them.
-TARNELO_NEVER_INLINE void Engine::startClicks (int now) noexcept
-{
-    // The clicks of this tick interval start at their own samples, in order.
-    while (clickCursor < clickCount && clicks[clickCursor].offset <= now)
-    {
-        const Click& c = clicks[clickCursor++];
-        const int v = voiceCursor;
-        voiceCursor = (voiceCursor + 1) % numClickVoices;
-
-        const double w = juce::MathConstants<double>::twoPi * std::min (0.45 * sampleRate, (double) c.hz) / sampleRate;
-        voices.re[v] = 0.0f;
-        voices.im[v] = c.level;
-        voices.rotCos[v] = (float) (clickDecay * std::cos (w));
-        voices.rotSin[v] = (float) (clickDecay * std::sin (w));
-        voices.gainL[v] = std::sqrt (1.0f - c.pan);
-        voices.gainR[v] = std::sqrt (c.pan);
-        voices.samplesLeft[v] = clickLength;
-
-        const int g = v / 8;
-        voices.groupLeft[g] = std::max (voices.groupLeft[g], clickLength);
-        voices.sounding |= 1u << g;
-    }
-}
-
-void Engine::clickRun (int count, float* clickL, float* clickR) noexcept
-{
-    // The stretch ends before the next control tick, so the tick counter runs on by one a sample.
-    // The clicks that start in it take their voices in turn; the bank steps through the whole
-    // stretch at once, each group starting its clicks' voices at their samples.
-    ClickStart starts[numPendingClicks];
-    int startCount = 0;
-    while (clickCursor < clickCount && clicks[clickCursor].offset <= tickCounter + count - 1)
-    {
-        const Click& c = clicks[clickCursor++];
-        const int v = voiceCursor;
-        voiceCursor = (voiceCursor + 1) % numClickVoices;
-
-        const double w = juce::MathConstants<double>::twoPi * std::min (0.45 * sampleRate, (double) c.hz) / sampleRate;
-        ClickStart& s = starts[startCount++];
-        s.at = std::max (0, c.offset - tickCounter);
-        s.voice = v;
-        s.left = clickLength;
-        s.level = c.level;
-        s.rotCos = (float) (clickDecay * std::cos (w));
-        s.rotSin = (float) (clickDecay * std::sin (w));
-        s.gainL = std::sqrt (1.0f - c.pan);
-        s.gainR = std::sqrt (c.pan);
-    }
-
-    if (voices.sounding == 0 && startCount == 0)
-    {
-        std::fill (clickL, clickL + count, 0.0f);
-        std::fill (clickR, clickR + count, 0.0f);
-        return;
-    }
-    if (wideLanes)
-        stepClicksWide (voices, count, starts, startCount, clickL, clickR);
-    else
-        stepClicksNarrow (voices, count, starts, startCount, clickL, clickR);
-}
 
 //==================================================================================================
 // The grains' jumps in passes. What a mover's jump hangs on besides the salt generator comes
@@ -767,10 +234,9 @@ void Engine::clickRun (int count, float* clickL, float* clickR) noexcept
 namespace
 {
     // Per mover: the bound on the raised salt state for the chance 6e / ratio, and the length
-    // factor min (sqrt (8e / ratio), 2), e being its motion above the threshold. Every mover up
-    // to `count` rounded up to eight (the arrays hold that many). Returns whether any bound is
-    // RandomDraws::oddBound.
-    bool jumpOddsNarrow (const float* excess, int count, float ratio, juce::uint64* bounds, float* reach) noexcept
+    // factor min (sqrt (8e / ratio), 2), e being its motion above the threshold. Returns whether
+    // any bound is RandomDraws::oddBound. (The kernel: JumpOddsWide.cpp.)
+    bool jumpOddsPlain (const float* excess, int count, float ratio, juce::uint64* bounds, float* reach) noexcept
     {
         bool odd = false;
         for (int m = 0; m < count; ++m)
@@ -781,28 +247,6 @@ namespace
             odd = odd || bounds[m] == RandomDraws::oddBound;
         }
         return odd;
-    }
-
-    // Eight movers at a time: divisions and roots are exact lane by lane, so the numbers agree.
-    __attribute__ ((target ("avx2")))
-    bool jumpOddsWide (const float* excess, int count, float ratio, juce::uint64* bounds, float* reach) noexcept
-    {
-        static_assert (Engine::maxGrains % 8 == 0);
-        const __m256 divisor = _mm256_set1_ps (ratio), oddChance = _mm256_set1_ps (RandomDraws::oddChance);
-        const __m256 six = _mm256_set1_ps (6.0f), eight = _mm256_set1_ps (8.0f), two = _mm256_set1_ps (2.0f);
-        __m256 odd = _mm256_setzero_ps();
-        for (int m = 0; m < count; m += 8)
-        {
-            const __m256 e = _mm256_loadu_ps (excess + m);
-            const __m256 chance = _mm256_div_ps (_mm256_mul_ps (six, e), divisor);
-            RandomDraws::chanceBounds (chance, bounds + m);
-            odd = _mm256_or_ps (odd, _mm256_cmp_ps (chance, oddChance, _CMP_EQ_OQ));
-            // min (root, 2) as std::min (root, 2.0f): 2 when 2 < root, else the root (not a number too)
-            const __m256 root = _mm256_sqrt_ps (_mm256_div_ps (_mm256_mul_ps (eight, e), divisor));
-            _mm256_storeu_ps (reach + m, _mm256_min_ps (two, root));
-        }
-        // (a lane past `count` may say so too: then the walk merely checks for nothing)
-        return _mm256_movemask_ps (odd) != 0;
     }
 
     // x < bound ? below : otherwise, as a conditional move: the compiler would rather branch,
@@ -1206,13 +650,13 @@ namespace
     // raised state is below keptBelow[n] = ceil (12 x 2^32 / n) x 2^32.
     struct KeptBelow
     {
-        juce::uint64 raised[2 * Engine::maxGrains + 1] {};
+        juce::uint64 raised[2 * SaltField::maxGrains + 1] {};
 
         constexpr KeptBelow()
         {
-            constexpr juce::uint64 limit = (juce::uint64) Engine::numPendingClicks << 32;
+            constexpr juce::uint64 limit = (juce::uint64) LandingClicks::numPending << 32;
             raised[0] = ~juce::uint64 (0);
-            for (juce::uint64 n = 1; n <= 2 * Engine::maxGrains; ++n)
+            for (juce::uint64 n = 1; n <= 2 * SaltField::maxGrains; ++n)
                 raised[n] = RandomDraws::raisedBound ((limit + n - 1) / n);
         }
     };
@@ -1252,14 +696,15 @@ namespace
 } // namespace
 
 //==================================================================================================
-void Engine::saltTick (const Values& values)
+void SaltField::tick (const Values& values, const TickInputs& in, LandingClicks& clicks, bool wide)
 {
-    const ShapeTable& table = *shapeTables[juce::jlimit (0, 2, shape)];
+    const PlateModes& plate = in.plate;
+    const ShapeTable& table = plate.table();
     const float aspect = table.aspect;
-    const bool round = shape == roundPlate;
+    const bool round = plate.shape == roundPlate;
 
-    RandomDraws saltDraws (saltRandom);
-    RandomDraws clickDraws (clickRandom);
+    RandomDraws saltDraws (random);
+    RandomDraws clickDraws (clicks.random);
 
     // 1. The grain count follows AMOUNT and SAL; new slots continue the layout's sequence.
     const int target = targetGrains (values);
@@ -1284,13 +729,13 @@ void Engine::saltTick (const Values& values)
     // 2. Motion grid: per cell the root of the summed squares of the loud modes' motion.
     // 3. Click pitch candidates: the four loudest of those modes (the lower index first on a tie).
     float* grid = &motionGrid[0][0];
-    float partQ[maxModes];
-    const float* partView[maxModes];
+    float partQ[PlateModes::maxModes];
+    const float* partView[PlateModes::maxModes];
     int parts = 0;
     float placeAmp[4] {}, placeHz[4] {};
-    for (int k = 0; k < modeCount; ++k)
+    for (int k = 0; k < plate.modeCount; ++k)
     {
-        const float q = 3.0f * std::sqrt (modeRe[k] * modeRe[k] + modeIm[k] * modeIm[k]) * modeWeight[k];
+        const float q = 3.0f * std::sqrt (plate.modeRe[k] * plate.modeRe[k] + plate.modeIm[k] * plate.modeIm[k]) * plate.modeWeight[k];
         if (! (q > 0.0002f))
             continue;
         partQ[parts] = q;
@@ -1307,14 +752,15 @@ void Engine::saltTick (const Values& values)
                     placeHz[r] = placeHz[r - 1];
                 }
                 placeAmp[p] = q;
-                placeHz[p] = modeFreq[k];
+                placeHz[p] = plate.modeFreq[k];
                 break;
             }
         }
     }
 
-    const float largest = wideLanes ? motionGridWide (grid, partQ, partView, parts)
-                                    : motionGridNarrow (grid, partQ, partView, parts);
+    static_assert (gridSize * gridSize == motionGridCells);
+    const float largest = wide ? motionGridWide (grid, partQ, partView, parts)
+                                    : motionGridPlain (grid, partQ, partView, parts);
 
     int places = 0;
     for (int p = 0; p < 4; ++p)
@@ -1337,12 +783,11 @@ void Engine::saltTick (const Values& values)
     }
 
     // 4. The pending clicks are the ones of the coming interval only.
-    clickCount = 0;
-    clickCursor = 0;
+    clicks.clearPending();
     int landings = 0, clicking = 0, clickers = 0;
     const float jumpScale = 0.004f + 0.04f * values[pid::saltJump];
     const float clickThreshold = 0.35f * jumpScale;
-    const int interval = std::max (1, tickInterval);
+    const int interval = std::max (1, in.tickInterval);
 
     // A click's draws, in order: 1 its offset, 2 its level, then with candidates 3 the TUNE
     // draw and either 4 the place and 5 the octave or 4 the free pitch; without candidates
@@ -1364,19 +809,19 @@ void Engine::saltTick (const Values& values)
 
         // Reservoir: each of the tick's clicks has the same chance to be among the 12 kept.
         int slot, end = used;
-        if (clickCount < numPendingClicks)
+        if (clicks.count < LandingClicks::numPending)
         {
-            slot = clickCount++;
+            slot = clicks.count++;
         }
         else
         {
             const auto keep = clickDraws.ahead (used + 1);
-            if (RandomDraws::intOf (keep, clicking) >= numPendingClicks)
+            if (RandomDraws::intOf (keep, clicking) >= LandingClicks::numPending)
             {
                 clickDraws.moveTo (keep);
                 return;
             }
-            slot = RandomDraws::intOf (clickDraws.ahead (used + 2), numPendingClicks);
+            slot = RandomDraws::intOf (clickDraws.ahead (used + 2), LandingClicks::numPending);
             end = used + 2;
         }
 
@@ -1385,7 +830,7 @@ void Engine::saltTick (const Values& values)
         const float hz = tuned ? tunedHz[RandomDraws::intOf (clickDraws.ahead (4), places)][RandomDraws::intOf (clickDraws.ahead (5), 3)]
                                : pitch * (0.6f + 0.8f * RandomDraws::floatOf (clickDraws.ahead (used)));
         clickDraws.moveTo (clickDraws.ahead (end));
-        clicks[slot] = { offset, (0.5f + 0.5f * r2) * std::min (a / 0.02f, 1.0f) * gain, pan, hz };
+        clicks.pending[slot] = { offset, (0.5f + 0.5f * r2) * std::min (a / 0.02f, 1.0f) * gain, pan, hz };
     };
 
     const auto& dirs = directions();
@@ -1398,18 +843,19 @@ void Engine::saltTick (const Values& values)
         const float g0 = 0.02f + 0.5f * grip * grip;
         const float threshold = std::max (0.1f * largest, g0);
         const float ratio = threshold / g0;
-        const float drift = 0.6f * tilt;
+        const float drift = 0.6f * in.tilt;
 
         // The motion under every slot first (dead ones too: reading costs less than asking).
         // Only those that move more than they grip can jump; they are listed on the way.
-        const int movers = wideLanes ? motionUnderGrainsWide (grid, grainX, grainY, grainMotion, grainCount,
+        const int movers = wide ? motionUnderGrainsWide (grid, grainX, grainY, grainMotion, grainCount,
                                                               grainAlive, threshold, moverIndex, moverExcess)
                                      : motionUnderGrainsNarrow (grid, grainX, grainY, grainMotion, grainCount,
                                                                 grainAlive, threshold, moverIndex, moverExcess);
 
         // Draws: 1 whether it jumps, then for a jumper 2 how far, 3 which way.
-        const bool odd = wideLanes ? jumpOddsWide (moverExcess, movers, ratio, jumpBound, jumpReach)
-                                   : jumpOddsNarrow (moverExcess, movers, ratio, jumpBound, jumpReach);
+        static_assert (maxGrains % 8 == 0); // the kernel fills the odds up to eight movers at a time
+        const bool odd = wide ? jumpOddsWide (moverExcess, movers, ratio, jumpBound, jumpReach)
+                                   : jumpOddsPlain (moverExcess, movers, ratio, jumpBound, jumpReach);
         juce::uint64 raised = RandomDraws::raise (saltDraws.state);
         const int jumpers = pickMovingJumpers (raised, movers, jumpBound, odd, jumperMover, jumperState);
         saltDraws.moveTo (RandomDraws::lower (raised));
@@ -1418,7 +864,7 @@ void Engine::saltTick (const Values& values)
         const JumpArrays arrays { grainX, grainY, grainAlive, moverIndex, jumpReach, jumperMover, jumperState,
                                   clickerA, clickerPan, clickerGain };
         JumpTally tally;
-        if (wideLanes)
+        if (wide)
             moveJumpersWide (arrays, jumpers, settings, tally);
         else
             moveJumpersNarrow (arrays, jumpers, settings, tally);
@@ -1428,17 +874,17 @@ void Engine::saltTick (const Values& values)
     }
 
     // 6. KICK: a strike throws the grains round its point outwards.
-    const float K = kick;
+    const float K = in.kick;
     if (liveCount > 0 && K > 0.001f)
     {
         const float radius = 0.12f + 0.3f * K;
         const float farSquared = radius * radius * 1.001f;
-        const float cx = lastHit.x, cy = lastHit.y;
+        const float cx = in.lastHit.x, cy = in.lastHit.y;
 
         // The grains within reach first; then the generator decides which of them are thrown
         // (draws: 1 whether it is thrown, then for a thrown one 2 how far, 3 which way).
         const KickReach reach { cx, cy, aspect, farSquared, radius };
-        const int near = wideLanes ? listNearWide (grainX, grainY, grainAlive, reach, kickDistance, moverIndex, grainCount)
+        const int near = wide ? listNearWide (grainX, grainY, grainAlive, reach, kickDistance, moverIndex, grainCount)
                                    : listNearNarrow (grainX, grainY, grainAlive, reach, kickDistance, moverIndex, grainCount);
         juce::uint64 raised = RandomDraws::raise (saltDraws.state);
         const int thrown = pickKickedJumpers (raised, near, RandomDraws::chanceBound (0.6f * K), jumperMover, jumperState);
@@ -1484,7 +930,7 @@ void Engine::saltTick (const Values& values)
     // The clicks of the landings, in landing order.
     for (int c = 0; c < clickers; ++c)
     {
-        if (clickCount == numPendingClicks)
+        if (clicks.count == LandingClicks::numPending)
         {
             juce::uint64 raised = RandomDraws::raise (clickDraws.state);
             c = places > 0 ? dropClicks<true> (raised, clicking, c, clickers, tunedRaised)
@@ -1496,26 +942,25 @@ void Engine::saltTick (const Values& values)
         click (clickerA[c], clickerPan[c], clickerGain[c]);
     }
 
-    saltDraws.handBack (saltRandom);
-    clickDraws.handBack (clickRandom);
+    saltDraws.handBack (random);
+    clickDraws.handBack (clicks.random);
 
-    // 7, 8. The kick is spent; the landing rate follows this tick's landings.
-    kick = 0.0f;
+    // 8. The landing rate follows this tick's landings (the frame spends the kick).
     landingTotal += landings;
-    landingRate += 0.15f * ((float) (sampleRate * landings / interval) - landingRate);
+    landingRate += 0.15f * ((float) (in.sampleRate * landings / interval) - landingRate);
 
     // 9. The click step starts entries from the front: order them by offset. Insertion sort is
     // stable, so equal offsets keep their order and the voices they take are always the same.
-    for (int i = 1; i < clickCount; ++i)
+    for (int i = 1; i < clicks.count; ++i)
     {
-        const Click c = clicks[i];
+        const LandingClicks::Click c = clicks.pending[i];
         int j = i;
-        while (j > 0 && clicks[j - 1].offset > c.offset)
+        while (j > 0 && clicks.pending[j - 1].offset > c.offset)
         {
-            clicks[j] = clicks[j - 1];
+            clicks.pending[j] = clicks.pending[j - 1];
             --j;
         }
-        clicks[j] = c;
+        clicks.pending[j] = c;
     }
 }
 } // namespace vorn::tarnelo

@@ -1,0 +1,116 @@
+#pragma once
+
+// The eight-lane registers the kernels (*Wide.cpp) work on, from the SIMD library, and the few
+// operations that xsimd 8 does not offer on AVX2: moves of lanes across the two halves of a
+// register (an 8 x 8 transpose), four doubles to four floats, and the lanes of a comparison as
+// bits. Only the kernel files include this, and they are all built for AVX2, so the functions
+// below never reach code built for the plain instruction set.
+
+#include <xsimd/xsimd.hpp>
+
+namespace vorn::wide
+{
+namespace
+{
+    using Floats = xsimd::batch<float, xsimd::avx2>;
+    using Ints = xsimd::batch<int, xsimd::avx2>;
+    using Doubles = xsimd::batch<double, xsimd::avx2>;
+    using FloatMask = xsimd::batch_bool<float, xsimd::avx2>;
+    using IntMask = xsimd::batch_bool<int, xsimd::avx2>;
+    using DoubleMask = xsimd::batch_bool<double, xsimd::avx2>;
+
+    // Four lanes (half a register).
+    using Floats4 = xsimd::batch<float, xsimd::sse4_2>;
+    using Ints4 = xsimd::batch<int, xsimd::sse4_2>;
+    using Doubles2 = xsimd::batch<double, xsimd::sse4_2>;
+
+    constexpr int lanes = (int) Floats::size;
+    static_assert (lanes == 8);
+
+    /** The rows of an 8 x 8 block become its columns (pairs, then quads within each half, then
+        the halves). */
+    inline void transpose (Floats (&r)[8]) noexcept
+    {
+        __m256 t[8], u[8];
+        for (int j = 0; j < 8; j += 2)
+        {
+            t[j] = _mm256_unpacklo_ps (r[j], r[j + 1]);
+            t[j + 1] = _mm256_unpackhi_ps (r[j], r[j + 1]);
+        }
+        for (int j = 0; j < 8; j += 4)
+        {
+            u[j] = _mm256_shuffle_ps (t[j], t[j + 2], 0x44);
+            u[j + 1] = _mm256_shuffle_ps (t[j], t[j + 2], 0xee);
+            u[j + 2] = _mm256_shuffle_ps (t[j + 1], t[j + 3], 0x44);
+            u[j + 3] = _mm256_shuffle_ps (t[j + 1], t[j + 3], 0xee);
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            r[j] = _mm256_permute2f128_ps (u[j], u[j + 4], 0x20);
+            r[j + 4] = _mm256_permute2f128_ps (u[j], u[j + 4], 0x31);
+        }
+    }
+
+    /** Four doubles rounded to four floats; four truncated to ints; four ints to doubles. */
+    inline Floats4 narrowed (const Doubles& v) noexcept { return _mm256_cvtpd_ps (v); }
+    inline Ints4 truncated (const Doubles& v) noexcept { return _mm256_cvttpd_epi32 (v); }
+    inline Doubles widened (const Ints4& v) noexcept { return _mm256_cvtepi32_pd (v); }
+
+    /** Two halves as one register, `low` in lanes 0-3; and the halves of one. */
+    inline Floats joined (const Floats4& low, const Floats4& high) noexcept
+    {
+        return _mm256_insertf128_ps (_mm256_castps128_ps256 (low), high, 1);
+    }
+
+    inline Ints joined (const Ints4& low, const Ints4& high) noexcept
+    {
+        return _mm256_inserti128_si256 (_mm256_castsi128_si256 (low), high, 1);
+    }
+
+    inline Floats4 lowHalf (const Floats& v) noexcept { return _mm256_castps256_ps128 (v); }
+    inline Floats4 highHalf (const Floats& v) noexcept { return _mm256_extractf128_ps (v, 1); }
+
+    /** a0 b0 a1 b1 a2 b2 a3 b3 and a4 b4 ... a7 b7. */
+    inline void interleave (const Floats& a, const Floats& b, Floats& first, Floats& second) noexcept
+    {
+        const __m256 low = _mm256_unpacklo_ps (a, b), high = _mm256_unpackhi_ps (a, b);
+        first = _mm256_permute2f128_ps (low, high, 0x20);
+        second = _mm256_permute2f128_ps (low, high, 0x31);
+    }
+
+    /** The other way round: the even lanes of the pair (a, b) in order, and the odd ones. */
+    inline void deinterleave (const Floats& a, const Floats& b, Floats& evens, Floats& odds) noexcept
+    {
+        // within each half first, then the halves' quarters in order
+        const __m256 e = _mm256_shuffle_ps (a, b, 0x88), o = _mm256_shuffle_ps (a, b, 0xdd);
+        evens = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (e), 0xd8));
+        odds = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (o), 0xd8));
+    }
+
+    /** Eight doubles, as two registers of four, rounded to eight floats in order. */
+    inline Floats toFloats (const Doubles& low, const Doubles& high) noexcept
+    {
+        return joined (narrowed (low), narrowed (high));
+    }
+
+    /** Lane 0. */
+    inline float first (const Floats& v) noexcept { return _mm256_cvtss_f32 (v); }
+    inline int first (const Ints& v) noexcept { return _mm256_cvtsi256_si32 (v); }
+
+    /** Bit j set where lane j of the comparison holds. */
+    inline unsigned bitsOf (const FloatMask& m) noexcept
+    {
+        return (unsigned) _mm256_movemask_ps (m);
+    }
+
+    inline unsigned bitsOf (const IntMask& m) noexcept
+    {
+        return (unsigned) _mm256_movemask_ps (_mm256_castsi256_ps (m));
+    }
+
+    inline unsigned bitsOf (const DoubleMask& m) noexcept
+    {
+        return (unsigned) _mm256_movemask_pd (m);
+    }
+} // namespace
+} // namespace vorn::wide
