@@ -533,6 +533,23 @@ void checkAutomation (juce::AudioPluginInstance& p)
     pump (50);
     stop = true;
     audio.join();
+
+    // A write from a host's other thread may reach the plug-in after a later one from the message
+    // thread: the hosting side hands it to the plug-in's controller on its own timer, after the
+    // audio thread has already passed the newer value on. The plug-in then holds the older value
+    // while the host shows the newer, and the host is never told otherwise (a value the host set
+    // is not echoed back). Made to happen here every run, on a pad axis, so that what follows
+    // copes with a host whose view is not the plug-in's.
+    if (auto* axis = std::find_if (params.begin(), params.end(), [] (auto* q) { return q->getName (16) == "PAD X"; });
+        axis != params.end())
+    {
+        std::thread late ([axis] { (*axis)->setValue (0.1f); });
+        late.join();
+        (*axis)->setValueNotifyingHost (0.9f);
+        render (p, 48000.0, 256, 0.01, 0.0, rng);
+        pump (50);
+    }
+
     report (audioOk.load(), "output stays finite under automation from two threads");
     report (audioAllocations.load() == 0, "no heap allocation on the audio thread under automation",
             juce::String (audioAllocations.load()) + " allocations");
@@ -559,12 +576,41 @@ void checkAutomation (juce::AudioPluginInstance& p)
     report (bad.isEmpty(), "every value text parses back to the same text", bad.joinIntoString ("; ").substring (0, 400));
 }
 
+// Pumps the message loop until two saves of p a pump apart are the same (the plug-in's timers
+// have nothing left to carry out), or a few seconds have passed.
+void settle (juce::AudioPluginInstance& p)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    auto before = stateOf (p);
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        pump (20);
+        auto now = stateOf (p);
+        if (now == before)
+            return;
+        before = std::move (now);
+    }
+}
+
 void checkState (Host& host, juce::AudioPluginInstance& p)
 {
-    // Move our parameters away from the defaults so the state carries something (the wrapper's
-    // program parameter would load a preset over them). The pad's axes stay: a moved axis makes
-    // the pad move its targets on its own timer, which would race the save below.
     juce::Random rng (42);
+
+    // The host's view of p is the reference below, so host and plug-in must first agree on every
+    // parameter of ours: after automation from two threads they need not (see checkAutomation).
+    // A save hands the host's queued writes to the plug-in; the pad's axes are then written from
+    // the message thread, and the pad given time to move its targets after them (it does so on
+    // its own timer, and tells the host), before anything else is set or saved.
+    stateOf (p);
+    for (auto* param : p.getParameters())
+        if (isOurs (*param) && param->getName (16).startsWith ("PAD "))
+            param->setValueNotifyingHost (rng.nextFloat());
+    p.prepareToPlay (48000.0, 512);
+    render (p, 48000.0, 512, 0.02, 0.0, rng); // LV2 delivers parameter changes with the next block
+    settle (p);
+
+    // Move the other parameters away from the defaults so the state carries something (the
+    // wrapper's program parameter would load a preset over them).
     for (auto* param : p.getParameters())
         if (isOurs (*param) && ! param->getName (16).startsWith ("PAD "))
             param->setValueNotifyingHost (rng.nextFloat());
