@@ -1,8 +1,10 @@
 #include "engine/SaltField.h"
 
+#include "engine/GrainMotion.h"
 #include "engine/JumpOdds.h"
 #include "engine/LandingClicks.h"
 #include "engine/MotionGrid.h"
+#include "engine/MoverLanes.h"
 #include "engine/PlateModes.h"
 
 #include <algorithm>
@@ -33,21 +35,6 @@ namespace
 {
     constexpr float ln1000 = 6.907755f;
 
-    typedef float Lanes __attribute__ ((vector_size (16)));
-    typedef int IntLanes __attribute__ ((vector_size (16)));
-    typedef float AlignedLanes __attribute__ ((vector_size (16), aligned (16), may_alias));
-    typedef int AlignedIntLanes __attribute__ ((vector_size (16), aligned (16), may_alias));
-
-    inline Lanes load (const float* p) noexcept { return *reinterpret_cast<const AlignedLanes*> (p); }
-    inline void store (float* p, Lanes v) noexcept { *reinterpret_cast<AlignedLanes*> (p) = v; }
-    inline IntLanes loadInts (const int* p) noexcept { return *reinterpret_cast<const AlignedIntLanes*> (p); }
-    inline void storeInts (int* p, IntLanes v) noexcept { *reinterpret_cast<AlignedIntLanes*> (p) = v; }
-
-    typedef float WideLanes __attribute__ ((vector_size (32)));
-    typedef int WideIntLanes __attribute__ ((vector_size (32)));
-    typedef float AlignedWideLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
-    typedef int AlignedWideIntLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
-
     // The motion grid from the modes that take part: per cell the root of the sum of their
     // squared motion, summed in mode order. Returns the largest cell, at least 1e-6. (The
     // kernel: MotionGridWide.cpp.)
@@ -66,118 +53,6 @@ namespace
             largest = std::max (largest, grid[c]);
         }
         return largest;
-    }
-
-    // The plate's motion under each grain: a bilinear read of the grid at column coordinate
-    // 32x - 0.5 and row coordinate 32y - 0.5, both held inside the grid.
-    TARNELO_ALWAYS_INLINE void motionUnderGrains (const float* grid, const float* xs, const float* ys, float* motion,
-                                                  int count) noexcept
-    {
-        constexpr int g = SaltField::gridSize;
-        for (int i = 0; i < count; ++i)
-        {
-            const float u = std::min (std::max (32.0f * xs[i] - 0.5f, 0.0f), 30.999f);
-            const float w = std::min (std::max (32.0f * ys[i] - 0.5f, 0.0f), 30.999f);
-            const int col = (int) u, row = (int) w;
-            const float fu = u - (float) col, fw = w - (float) row;
-            const int at = row * g + col;
-            const float top = grid[at] + (grid[at + 1] - grid[at]) * fu;
-            const float bottom = grid[at + g] + (grid[at + g + 1] - grid[at + g]) * fu;
-            motion[i] = top + (bottom - top) * fw;
-        }
-    }
-
-    // The live grains that move more than `threshold` grips, listed in `movers` in slot order
-    // with their motion above it in `excess`, found without a branch per grain: which ones they
-    // are follows the plate and no predictor guesses it. Returns how many there are.
-    TARNELO_ALWAYS_INLINE int listMovers (const float* motion, const bool* alive, float threshold, int* movers,
-                                          float* excess, int from, int count, int listed) noexcept
-    {
-        for (int i = from; i < count; ++i)
-        {
-            const float e = motion[i] - threshold;
-            movers[listed] = i;
-            excess[listed] = e;
-            listed += (alive[i] & ! (e <= 0.0f)) ? 1 : 0;
-        }
-        return listed;
-    }
-
-    int motionUnderGrainsNarrow (const float* grid, const float* xs, const float* ys, float* motion, int count,
-                                 const bool* alive, float threshold, int* movers, float* excess) noexcept
-    {
-        motionUnderGrains (grid, xs, ys, motion, count);
-        return listMovers (motion, alive, threshold, movers, excess, 0, count, 0);
-    }
-
-    // For each pattern of eight movers: their lanes in order, one byte each, and how many.
-    struct MoverLanes
-    {
-        std::uint64_t packed[256] {};
-        int count[256] {};
-
-        constexpr MoverLanes()
-        {
-            for (unsigned bits = 0; bits < 256; ++bits)
-            {
-                int listed = 0;
-                for (unsigned lane = 0; lane < 8; ++lane)
-                    if ((bits >> lane) & 1u)
-                        packed[bits] |= (std::uint64_t) lane << (8 * listed++);
-                count[bits] = listed;
-            }
-        }
-    };
-    constexpr MoverLanes moverLanes;
-
-    // Eight grains at a time, the four corners fetched by gathers; the same operations in the
-    // same order as above, lane by lane, so the numbers agree.
-    __attribute__ ((target ("avx2")))
-    int motionUnderGrainsWide (const float* grid, const float* xs, const float* ys, float* motion, int count,
-                               const bool* alive, float threshold, int* movers, float* excess) noexcept
-    {
-        const __m256 limit = _mm256_set1_ps (threshold);
-        int listed = 0;
-        const __m256 scale = _mm256_set1_ps (32.0f), half = _mm256_set1_ps (0.5f);
-        const __m256 lowest = _mm256_setzero_ps(), highest = _mm256_set1_ps (30.999f);
-        int i = 0;
-        for (; i + 8 <= count; i += 8)
-        {
-            const __m256 u = _mm256_min_ps (_mm256_max_ps (_mm256_sub_ps (_mm256_mul_ps (scale, _mm256_loadu_ps (xs + i)), half), lowest), highest);
-            const __m256 w = _mm256_min_ps (_mm256_max_ps (_mm256_sub_ps (_mm256_mul_ps (scale, _mm256_loadu_ps (ys + i)), half), lowest), highest);
-            const __m256i col = _mm256_cvttps_epi32 (u), row = _mm256_cvttps_epi32 (w);
-            const __m256 fu = _mm256_sub_ps (u, _mm256_cvtepi32_ps (col));
-            const __m256 fw = _mm256_sub_ps (w, _mm256_cvtepi32_ps (row));
-            const __m256i at = _mm256_add_epi32 (_mm256_slli_epi32 (row, 5), col);
-            const __m256 a00 = _mm256_i32gather_ps (grid, at, 4);
-            const __m256 a01 = _mm256_i32gather_ps (grid + 1, at, 4);
-            const __m256 a10 = _mm256_i32gather_ps (grid + SaltField::gridSize, at, 4);
-            const __m256 a11 = _mm256_i32gather_ps (grid + SaltField::gridSize + 1, at, 4);
-            const __m256 top = _mm256_add_ps (a00, _mm256_mul_ps (_mm256_sub_ps (a01, a00), fu));
-            const __m256 bottom = _mm256_add_ps (a10, _mm256_mul_ps (_mm256_sub_ps (a11, a10), fu));
-            const __m256 here = _mm256_add_ps (top, _mm256_mul_ps (_mm256_sub_ps (bottom, top), fw));
-            _mm256_storeu_ps (motion + i, here);
-
-            // movers: alive and not (motion - threshold <= 0)
-            const __m256 above = _mm256_sub_ps (here, limit);
-            const __m256 moves = _mm256_cmp_ps (above, _mm256_setzero_ps(), _CMP_NLE_UQ);
-            const __m256i live = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (alive + i)));
-            const __m256i liveMask = _mm256_cmpgt_epi32 (live, _mm256_setzero_si256());
-            const unsigned bits = (unsigned) _mm256_movemask_ps (_mm256_and_ps (moves, _mm256_castsi256_ps (liveMask)));
-            // All eight places are written and only the movers counted: the list is packed the
-            // same way as one by one. The write ends at most at i + 7, inside the list.
-            const __m256i picked = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) moverLanes.packed[bits]));
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (movers + listed), _mm256_add_epi32 (picked, _mm256_set1_epi32 (i)));
-            _mm256_storeu_ps (excess + listed, _mm256_permutevar8x32_ps (above, picked));
-            listed += moverLanes.count[bits];
-        }
-        motionUnderGrains (grid, xs + i, ys + i, motion + i, count - i);
-        return listMovers (motion, alive, threshold, movers, excess, i, count, listed);
-    }
-
-    inline int lowestBit (std::uint32_t bits) noexcept
-    {
-        return __builtin_ctz (bits);
     }
 
     // A grain's place as a pour lays it: uniform on the unit square, inside the disc on ROUND.
@@ -847,10 +722,10 @@ void SaltField::tick (const Values& values, const TickInputs& in, LandingClicks&
 
         // The motion under every slot first (dead ones too: reading costs less than asking).
         // Only those that move more than they grip can jump; they are listed on the way.
-        const int movers = wide ? motionUnderGrainsWide (grid, grainX, grainY, grainMotion, grainCount,
-                                                              grainAlive, threshold, moverIndex, moverExcess)
-                                     : motionUnderGrainsNarrow (grid, grainX, grainY, grainMotion, grainCount,
-                                                                grainAlive, threshold, moverIndex, moverExcess);
+        const int movers = wide ? grainMotionWide (grid, grainX, grainY, grainMotion, grainAlive, threshold,
+                                                   moverIndex, moverExcess, grainCount)
+                                : grainMotionPlain (grid, grainX, grainY, grainMotion, grainAlive, threshold,
+                                                    moverIndex, moverExcess, 0, grainCount, 0);
 
         // Draws: 1 whether it jumps, then for a jumper 2 how far, 3 which way.
         static_assert (maxGrains % 8 == 0); // the kernel fills the odds up to eight movers at a time

@@ -2,9 +2,12 @@
 
 // The eight-lane registers the kernels (*Wide.cpp) work on, from the SIMD library, and the few
 // operations that xsimd 8 does not offer on AVX2: moves of lanes across the two halves of a
-// register (an 8 x 8 transpose), four doubles to four floats, and the lanes of a comparison as
+// register (an 8 x 8 transpose, lanes picked by index), four doubles to four floats, eight bytes
+// widened to eight ints, 32 x 32-bit products in 64-bit lanes, and the lanes of a comparison as
 // bits. Only the kernel files include this, and they are all built for AVX2, so the functions
 // below never reach code built for the plain instruction set.
+
+#include <cstdint>
 
 #include <xsimd/xsimd.hpp>
 
@@ -18,6 +21,7 @@ namespace
     using FloatMask = xsimd::batch_bool<float, xsimd::avx2>;
     using IntMask = xsimd::batch_bool<int, xsimd::avx2>;
     using DoubleMask = xsimd::batch_bool<double, xsimd::avx2>;
+    using Longs = xsimd::batch<std::uint64_t, xsimd::avx2>;
 
     // Four lanes (half a register).
     using Floats4 = xsimd::batch<float, xsimd::sse4_2>;
@@ -91,6 +95,24 @@ namespace
     inline Floats toFloats (const Doubles& low, const Doubles& high) noexcept
     {
         return joined (narrowed (low), narrowed (high));
+    }
+
+    /** Lane j of the result is lane at[j] of v. */
+    inline Floats permuted (const Floats& v, const Ints& at) noexcept
+    {
+        return _mm256_permutevar8x32_ps (v, at);
+    }
+
+    /** The eight bytes of `bytes` (the lowest first) as eight ints. */
+    inline Ints widenedBytes (std::uint64_t bytes) noexcept
+    {
+        return _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) bytes));
+    }
+
+    /** Per lane the product of the low 32 bits of a and of b, all 64 bits of it. */
+    inline Longs lowProducts (const Longs& a, const Longs& b) noexcept
+    {
+        return _mm256_mul_epu32 (a, b);
     }
 
     /** Lane 0. */
