@@ -2,6 +2,7 @@
 
 #include "engine/GrainMotion.h"
 #include "engine/JumpOdds.h"
+#include "engine/KickReach.h"
 #include "engine/LandingClicks.h"
 #include "engine/MotionGrid.h"
 #include "engine/MoverLanes.h"
@@ -229,61 +230,6 @@ namespace
         const auto boundOf = [bound] (int) { return bound; };
         return bound == RandomDraws::oddBound ? pickJumpers<true> (raised, count, boundOf, jumpers, after)
                                               : pickJumpers<false> (raised, count, boundOf, jumpers, after);
-    }
-
-    // The live grains within a kick's reach, listed in `near` in slot order, and every slot's
-    // distance from the kick (in units of the plate's height), found without a branch per grain.
-    struct KickReach
-    {
-        float cx, cy, aspect, farSquared, radius;
-    };
-
-    TARNELO_ALWAYS_INLINE int listNear (const float* xs, const float* ys, const bool* alive, const KickReach& k,
-                                        float* dist, int* near, int from, int count, int listed) noexcept
-    {
-        for (int i = from; i < count; ++i)
-        {
-            const float ax = (xs[i] - k.cx) * k.aspect, ay = ys[i] - k.cy;
-            const float distSquared = ax * ax + ay * ay;
-            dist[i] = std::sqrt (distSquared);
-            near[listed] = i;
-            // "clearly out of reach" needs no root one by one; here every root is taken anyway
-            listed += (alive[i] & ! (distSquared > k.farSquared) & ! (dist[i] > k.radius)) ? 1 : 0;
-        }
-        return listed;
-    }
-
-    int listNearNarrow (const float* xs, const float* ys, const bool* alive, const KickReach& k, float* dist,
-                        int* near, int count) noexcept
-    {
-        return listNear (xs, ys, alive, k, dist, near, 0, count, 0);
-    }
-
-    // Eight slots at a time, the same operations lane by lane (the root is exact in each).
-    __attribute__ ((target ("avx2")))
-    int listNearWide (const float* xs, const float* ys, const bool* alive, const KickReach& k, float* dist,
-                      int* near, int count) noexcept
-    {
-        const __m256 cx = _mm256_set1_ps (k.cx), cy = _mm256_set1_ps (k.cy), aspect = _mm256_set1_ps (k.aspect);
-        const __m256 farSquared = _mm256_set1_ps (k.farSquared), radius = _mm256_set1_ps (k.radius);
-        int listed = 0, i = 0;
-        for (; i + 8 <= count; i += 8)
-        {
-            const __m256 ax = _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (xs + i), cx), aspect);
-            const __m256 ay = _mm256_sub_ps (_mm256_loadu_ps (ys + i), cy);
-            const __m256 distSquared = _mm256_add_ps (_mm256_mul_ps (ax, ax), _mm256_mul_ps (ay, ay));
-            const __m256 d = _mm256_sqrt_ps (distSquared);
-            _mm256_storeu_ps (dist + i, d);
-            const __m256i live = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (alive + i)));
-            const __m256 liveMask = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (live, _mm256_setzero_si256()));
-            const __m256 out = _mm256_or_ps (_mm256_cmp_ps (distSquared, farSquared, _CMP_GT_OQ), _mm256_cmp_ps (d, radius, _CMP_GT_OQ));
-            const unsigned bits = (unsigned) _mm256_movemask_ps (_mm256_andnot_ps (out, liveMask));
-            // All eight places are written and only the near ones counted (ends inside the list).
-            const __m256i picked = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) moverLanes.packed[bits]));
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (near + listed), _mm256_add_epi32 (picked, _mm256_set1_epi32 (i)));
-            listed += moverLanes.count[bits];
-        }
-        return listNear (xs, ys, alive, k, dist, near, i, count, listed);
     }
 
     struct JumpSettings
@@ -759,8 +705,9 @@ void SaltField::tick (const Values& values, const TickInputs& in, LandingClicks&
         // The grains within reach first; then the generator decides which of them are thrown
         // (draws: 1 whether it is thrown, then for a thrown one 2 how far, 3 which way).
         const KickReach reach { cx, cy, aspect, farSquared, radius };
-        const int near = wide ? listNearWide (grainX, grainY, grainAlive, reach, kickDistance, moverIndex, grainCount)
-                                   : listNearNarrow (grainX, grainY, grainAlive, reach, kickDistance, moverIndex, grainCount);
+        const int near = wide ? kickReachWide (grainX, grainY, grainAlive, reach, kickDistance, moverIndex, grainCount)
+                              : kickReachPlain (grainX, grainY, grainAlive, reach, kickDistance, moverIndex, 0,
+                                                grainCount, 0);
         juce::uint64 raised = RandomDraws::raise (saltDraws.state);
         const int thrown = pickKickedJumpers (raised, near, RandomDraws::chanceBound (0.6f * K), jumperMover, jumperState);
         saltDraws.moveTo (RandomDraws::lower (raised));
