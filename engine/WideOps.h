@@ -2,9 +2,9 @@
 
 // The eight-lane registers the kernels (*Wide.cpp) work on, from the SIMD library, and the few
 // operations that xsimd 8 does not offer on AVX2: moves of lanes across the two halves of a
-// register (an 8 x 8 transpose, lanes picked by index), four doubles to four floats, eight bytes
-// widened to eight ints, 32 x 32-bit products in 64-bit lanes, and the lanes of a comparison as
-// bits. Only the kernel files include this, and they are all built for AVX2, so the functions
+// register (an 8 x 8 transpose, lanes picked by index, a sum in a fixed order), four doubles to
+// four floats, eight bytes widened to eight ints, half a mask widened to 64-bit lanes, 32 x 32-bit
+// products in 64-bit lanes, and the lanes of a comparison as bits. Only the kernel files include this, and they are all built for AVX2, so the functions
 // below never reach code built for the plain instruction set.
 
 #include <cstdint>
@@ -113,6 +113,23 @@ namespace
     inline Longs lowProducts (const Longs& a, const Longs& b) noexcept
     {
         return _mm256_mul_epu32 (a, b);
+    }
+
+    /** The sum of the eight lanes: lanes j and j + 4 first, then the four in pairs. */
+    inline float folded (const Floats& v) noexcept
+    {
+        const __m128 h = _mm_add_ps (_mm256_castps256_ps128 (v), _mm256_extractf128_ps (v, 1));
+        const __m128 t = _mm_add_ps (h, _mm_shuffle_ps (h, h, _MM_SHUFFLE (2, 3, 0, 1)));
+        return _mm_cvtss_f32 (t) + _mm_cvtss_f32 (_mm_movehl_ps (t, t));
+    }
+
+    /** Lanes 0-3 (half 0) or 4-7 (half 1) of a mask, as a mask of four doubles. */
+    template <int half>
+    inline DoubleMask halfMask (const FloatMask& m) noexcept
+    {
+        const __m256i bits = _mm256_castps_si256 (m);
+        const __m128i part = half == 0 ? _mm256_castsi256_si128 (bits) : _mm256_extracti128_si256 (bits, 1);
+        return _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (part));
     }
 
     /** Lane 0. */
