@@ -59,16 +59,16 @@ void grainJumpsWide (const JumpArrays& e, int jumpers, const JumpSettings& s, Ju
     for (; n + lanes <= jumpers; n += lanes)
     {
         const Ints place = Ints::load_unaligned (e.jumperMover + n);
-        const Ints slot = Ints::gather (e.movers, place);
+        const Ints slot = gathered (e.movers, place);
         const Longs afterA = Longs::load_unaligned (states + n), afterB = Longs::load_unaligned (states + n + 4);
         const Ints far = drawsOf (raisedBehind (afterA), raisedBehind (afterB));
         const Ints way = drawsOf (afterA, afterB);
 
-        const Floats reach = Floats::gather (e.jumpReach, place);
+        const Floats reach = gathered (e.jumpReach, place);
         const Floats d = (Floats (0.4f) + Floats (0.6f) * floatsOf (far)) * reach * Floats (s.jumpScale);
         const Ints dirAt = ((way >> 26) & Ints (63)) << 1; // intOf (draw, 64) x 2
-        const Floats dirX = Floats::gather (s.dirs, dirAt), dirY = Floats::gather (s.dirs + 1, dirAt);
-        const Floats oldX = Floats::gather (grainX, slot), oldY = Floats::gather (grainY, slot);
+        const Floats dirX = gathered (s.dirs, dirAt), dirY = gathered (s.dirs + 1, dirAt);
+        const Floats oldX = gathered (grainX, slot), oldY = gathered (grainY, slot);
 
         const Floats across = dirX * d;
         Floats x = oldX + (s.unitAspect ? across : across / Floats (s.aspect));

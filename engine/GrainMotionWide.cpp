@@ -32,8 +32,8 @@ int grainMotionWide (const float* grid, const float* xs, const float* ys, float*
         const Ints col = xsimd::batch_cast<int> (u), row = xsimd::batch_cast<int> (w);
         const Floats fu = u - xsimd::batch_cast<float> (col), fw = w - xsimd::batch_cast<float> (row);
         const Ints at = (row << 5) + col;
-        const Floats a00 = Floats::gather (grid, at), a01 = Floats::gather (grid + 1, at);
-        const Floats a10 = Floats::gather (grid + g, at), a11 = Floats::gather (grid + g + 1, at);
+        const Floats a00 = gathered (grid, at), a01 = gathered (grid + 1, at);
+        const Floats a10 = gathered (grid + g, at), a11 = gathered (grid + g + 1, at);
         const Floats top = a00 + (a01 - a00) * fu;
         const Floats bottom = a10 + (a11 - a10) * fu;
         const Floats here = top + (bottom - top) * fw;

@@ -4,7 +4,8 @@
 // operations that xsimd 8 does not offer on AVX2: moves of lanes across the two halves of a
 // register (an 8 x 8 transpose, lanes picked by index, a sum in a fixed order), four doubles to
 // four floats, eight bytes widened to eight ints, half a mask widened to 64-bit lanes, 32 x 32-bit
-// products in 64-bit lanes, and the lanes of a comparison as bits. Only the kernel files include this, and they are all built for AVX2, so the functions
+// products in 64-bit lanes, gathers (xsimd 8's own fall back to one lane at a time), and the lanes
+// of a comparison as bits. Only the kernel files include this, and they are all built for AVX2, so the functions
 // below never reach code built for the plain instruction set.
 
 #include <cstdint>
@@ -101,6 +102,17 @@ namespace
     inline Floats permuted (const Floats& v, const Ints& at) noexcept
     {
         return _mm256_permutevar8x32_ps (v, at);
+    }
+
+    /** p[at[j]] in lane j. */
+    inline Floats gathered (const float* p, const Ints& at) noexcept
+    {
+        return _mm256_i32gather_ps (p, at, 4);
+    }
+
+    inline Ints gathered (const int* p, const Ints& at) noexcept
+    {
+        return _mm256_i32gather_epi32 (p, at, 4);
     }
 
     /** The eight bytes of `bytes` (the lowest first) as eight ints. */
