@@ -1,6 +1,9 @@
 #include "engine/SaltField.h"
 
+#include "engine/GrainMotion.h"
+#include "engine/GrainJumps.h"
 #include "engine/JumpOdds.h"
+#include "engine/KickReach.h"
 #include "engine/LandingClicks.h"
 #include "engine/MotionGrid.h"
 #include "engine/PlateModes.h"
@@ -8,18 +11,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
-#include <limits>
-#include <type_traits>
-
-#include <immintrin.h>
 
 #include "engine/RandomDraws.h"
 #include "engine/ValueReading.h"
 #include "sound/SaltDirections.h"
 
-// The grid, the movers and the jumpers go four at a time, on four-lane vectors, or eight where
-// the processor has eight-lane ones.
+// The grid, the movers, the kick's reach and the jumpers have kernels for eight-lane registers
+// beside their plain forms (MotionGrid, GrainMotion, KickReach, GrainJumps); the tick takes them
+// when it is told to (`wide`).
 #define TARNELO_ALWAYS_INLINE __attribute__ ((always_inline)) inline
 #define TARNELO_NEVER_INLINE __attribute__ ((noinline))
 
@@ -31,23 +30,6 @@ namespace vorn::tarnelo
 
 namespace
 {
-    constexpr float ln1000 = 6.907755f;
-
-    typedef float Lanes __attribute__ ((vector_size (16)));
-    typedef int IntLanes __attribute__ ((vector_size (16)));
-    typedef float AlignedLanes __attribute__ ((vector_size (16), aligned (16), may_alias));
-    typedef int AlignedIntLanes __attribute__ ((vector_size (16), aligned (16), may_alias));
-
-    inline Lanes load (const float* p) noexcept { return *reinterpret_cast<const AlignedLanes*> (p); }
-    inline void store (float* p, Lanes v) noexcept { *reinterpret_cast<AlignedLanes*> (p) = v; }
-    inline IntLanes loadInts (const int* p) noexcept { return *reinterpret_cast<const AlignedIntLanes*> (p); }
-    inline void storeInts (int* p, IntLanes v) noexcept { *reinterpret_cast<AlignedIntLanes*> (p) = v; }
-
-    typedef float WideLanes __attribute__ ((vector_size (32)));
-    typedef int WideIntLanes __attribute__ ((vector_size (32)));
-    typedef float AlignedWideLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
-    typedef int AlignedWideIntLanes __attribute__ ((vector_size (32), aligned (32), may_alias));
-
     // The motion grid from the modes that take part: per cell the root of the sum of their
     // squared motion, summed in mode order. Returns the largest cell, at least 1e-6. (The
     // kernel: MotionGridWide.cpp.)
@@ -66,118 +48,6 @@ namespace
             largest = std::max (largest, grid[c]);
         }
         return largest;
-    }
-
-    // The plate's motion under each grain: a bilinear read of the grid at column coordinate
-    // 32x - 0.5 and row coordinate 32y - 0.5, both held inside the grid.
-    TARNELO_ALWAYS_INLINE void motionUnderGrains (const float* grid, const float* xs, const float* ys, float* motion,
-                                                  int count) noexcept
-    {
-        constexpr int g = SaltField::gridSize;
-        for (int i = 0; i < count; ++i)
-        {
-            const float u = std::min (std::max (32.0f * xs[i] - 0.5f, 0.0f), 30.999f);
-            const float w = std::min (std::max (32.0f * ys[i] - 0.5f, 0.0f), 30.999f);
-            const int col = (int) u, row = (int) w;
-            const float fu = u - (float) col, fw = w - (float) row;
-            const int at = row * g + col;
-            const float top = grid[at] + (grid[at + 1] - grid[at]) * fu;
-            const float bottom = grid[at + g] + (grid[at + g + 1] - grid[at + g]) * fu;
-            motion[i] = top + (bottom - top) * fw;
-        }
-    }
-
-    // The live grains that move more than `threshold` grips, listed in `movers` in slot order
-    // with their motion above it in `excess`, found without a branch per grain: which ones they
-    // are follows the plate and no predictor guesses it. Returns how many there are.
-    TARNELO_ALWAYS_INLINE int listMovers (const float* motion, const bool* alive, float threshold, int* movers,
-                                          float* excess, int from, int count, int listed) noexcept
-    {
-        for (int i = from; i < count; ++i)
-        {
-            const float e = motion[i] - threshold;
-            movers[listed] = i;
-            excess[listed] = e;
-            listed += (alive[i] & ! (e <= 0.0f)) ? 1 : 0;
-        }
-        return listed;
-    }
-
-    int motionUnderGrainsNarrow (const float* grid, const float* xs, const float* ys, float* motion, int count,
-                                 const bool* alive, float threshold, int* movers, float* excess) noexcept
-    {
-        motionUnderGrains (grid, xs, ys, motion, count);
-        return listMovers (motion, alive, threshold, movers, excess, 0, count, 0);
-    }
-
-    // For each pattern of eight movers: their lanes in order, one byte each, and how many.
-    struct MoverLanes
-    {
-        std::uint64_t packed[256] {};
-        int count[256] {};
-
-        constexpr MoverLanes()
-        {
-            for (unsigned bits = 0; bits < 256; ++bits)
-            {
-                int listed = 0;
-                for (unsigned lane = 0; lane < 8; ++lane)
-                    if ((bits >> lane) & 1u)
-                        packed[bits] |= (std::uint64_t) lane << (8 * listed++);
-                count[bits] = listed;
-            }
-        }
-    };
-    constexpr MoverLanes moverLanes;
-
-    // Eight grains at a time, the four corners fetched by gathers; the same operations in the
-    // same order as above, lane by lane, so the numbers agree.
-    __attribute__ ((target ("avx2")))
-    int motionUnderGrainsWide (const float* grid, const float* xs, const float* ys, float* motion, int count,
-                               const bool* alive, float threshold, int* movers, float* excess) noexcept
-    {
-        const __m256 limit = _mm256_set1_ps (threshold);
-        int listed = 0;
-        const __m256 scale = _mm256_set1_ps (32.0f), half = _mm256_set1_ps (0.5f);
-        const __m256 lowest = _mm256_setzero_ps(), highest = _mm256_set1_ps (30.999f);
-        int i = 0;
-        for (; i + 8 <= count; i += 8)
-        {
-            const __m256 u = _mm256_min_ps (_mm256_max_ps (_mm256_sub_ps (_mm256_mul_ps (scale, _mm256_loadu_ps (xs + i)), half), lowest), highest);
-            const __m256 w = _mm256_min_ps (_mm256_max_ps (_mm256_sub_ps (_mm256_mul_ps (scale, _mm256_loadu_ps (ys + i)), half), lowest), highest);
-            const __m256i col = _mm256_cvttps_epi32 (u), row = _mm256_cvttps_epi32 (w);
-            const __m256 fu = _mm256_sub_ps (u, _mm256_cvtepi32_ps (col));
-            const __m256 fw = _mm256_sub_ps (w, _mm256_cvtepi32_ps (row));
-            const __m256i at = _mm256_add_epi32 (_mm256_slli_epi32 (row, 5), col);
-            const __m256 a00 = _mm256_i32gather_ps (grid, at, 4);
-            const __m256 a01 = _mm256_i32gather_ps (grid + 1, at, 4);
-            const __m256 a10 = _mm256_i32gather_ps (grid + SaltField::gridSize, at, 4);
-            const __m256 a11 = _mm256_i32gather_ps (grid + SaltField::gridSize + 1, at, 4);
-            const __m256 top = _mm256_add_ps (a00, _mm256_mul_ps (_mm256_sub_ps (a01, a00), fu));
-            const __m256 bottom = _mm256_add_ps (a10, _mm256_mul_ps (_mm256_sub_ps (a11, a10), fu));
-            const __m256 here = _mm256_add_ps (top, _mm256_mul_ps (_mm256_sub_ps (bottom, top), fw));
-            _mm256_storeu_ps (motion + i, here);
-
-            // movers: alive and not (motion - threshold <= 0)
-            const __m256 above = _mm256_sub_ps (here, limit);
-            const __m256 moves = _mm256_cmp_ps (above, _mm256_setzero_ps(), _CMP_NLE_UQ);
-            const __m256i live = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (alive + i)));
-            const __m256i liveMask = _mm256_cmpgt_epi32 (live, _mm256_setzero_si256());
-            const unsigned bits = (unsigned) _mm256_movemask_ps (_mm256_and_ps (moves, _mm256_castsi256_ps (liveMask)));
-            // All eight places are written and only the movers counted: the list is packed the
-            // same way as one by one. The write ends at most at i + 7, inside the list.
-            const __m256i picked = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) moverLanes.packed[bits]));
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (movers + listed), _mm256_add_epi32 (picked, _mm256_set1_epi32 (i)));
-            _mm256_storeu_ps (excess + listed, _mm256_permutevar8x32_ps (above, picked));
-            listed += moverLanes.count[bits];
-        }
-        motionUnderGrains (grid, xs + i, ys + i, motion + i, count - i);
-        return listMovers (motion, alive, threshold, movers, excess, i, count, listed);
-    }
-
-    inline int lowestBit (std::uint32_t bits) noexcept
-    {
-        return __builtin_ctz (bits);
     }
 
     // A grain's place as a pour lays it: uniform on the unit square, inside the disc on ROUND.
@@ -354,295 +224,6 @@ namespace
         const auto boundOf = [bound] (int) { return bound; };
         return bound == RandomDraws::oddBound ? pickJumpers<true> (raised, count, boundOf, jumpers, after)
                                               : pickJumpers<false> (raised, count, boundOf, jumpers, after);
-    }
-
-    // The live grains within a kick's reach, listed in `near` in slot order, and every slot's
-    // distance from the kick (in units of the plate's height), found without a branch per grain.
-    struct KickReach
-    {
-        float cx, cy, aspect, farSquared, radius;
-    };
-
-    TARNELO_ALWAYS_INLINE int listNear (const float* xs, const float* ys, const bool* alive, const KickReach& k,
-                                        float* dist, int* near, int from, int count, int listed) noexcept
-    {
-        for (int i = from; i < count; ++i)
-        {
-            const float ax = (xs[i] - k.cx) * k.aspect, ay = ys[i] - k.cy;
-            const float distSquared = ax * ax + ay * ay;
-            dist[i] = std::sqrt (distSquared);
-            near[listed] = i;
-            // "clearly out of reach" needs no root one by one; here every root is taken anyway
-            listed += (alive[i] & ! (distSquared > k.farSquared) & ! (dist[i] > k.radius)) ? 1 : 0;
-        }
-        return listed;
-    }
-
-    int listNearNarrow (const float* xs, const float* ys, const bool* alive, const KickReach& k, float* dist,
-                        int* near, int count) noexcept
-    {
-        return listNear (xs, ys, alive, k, dist, near, 0, count, 0);
-    }
-
-    // Eight slots at a time, the same operations lane by lane (the root is exact in each).
-    __attribute__ ((target ("avx2")))
-    int listNearWide (const float* xs, const float* ys, const bool* alive, const KickReach& k, float* dist,
-                      int* near, int count) noexcept
-    {
-        const __m256 cx = _mm256_set1_ps (k.cx), cy = _mm256_set1_ps (k.cy), aspect = _mm256_set1_ps (k.aspect);
-        const __m256 farSquared = _mm256_set1_ps (k.farSquared), radius = _mm256_set1_ps (k.radius);
-        int listed = 0, i = 0;
-        for (; i + 8 <= count; i += 8)
-        {
-            const __m256 ax = _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (xs + i), cx), aspect);
-            const __m256 ay = _mm256_sub_ps (_mm256_loadu_ps (ys + i), cy);
-            const __m256 distSquared = _mm256_add_ps (_mm256_mul_ps (ax, ax), _mm256_mul_ps (ay, ay));
-            const __m256 d = _mm256_sqrt_ps (distSquared);
-            _mm256_storeu_ps (dist + i, d);
-            const __m256i live = _mm256_cvtepu8_epi32 (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (alive + i)));
-            const __m256 liveMask = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (live, _mm256_setzero_si256()));
-            const __m256 out = _mm256_or_ps (_mm256_cmp_ps (distSquared, farSquared, _CMP_GT_OQ), _mm256_cmp_ps (d, radius, _CMP_GT_OQ));
-            const unsigned bits = (unsigned) _mm256_movemask_ps (_mm256_andnot_ps (out, liveMask));
-            // All eight places are written and only the near ones counted (ends inside the list).
-            const __m256i picked = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) moverLanes.packed[bits]));
-            _mm256_storeu_si256 (reinterpret_cast<__m256i*> (near + listed), _mm256_add_epi32 (picked, _mm256_set1_epi32 (i)));
-            listed += moverLanes.count[bits];
-        }
-        return listNear (xs, ys, alive, k, dist, near, i, count, listed);
-    }
-
-    struct JumpSettings
-    {
-        float jumpScale, aspect, drift, clickThreshold;
-        bool unitAspect; // x / 1 is x
-        bool round, rim;
-        const juce::Point<float>* dirs;
-    };
-
-    // The arrays the jumpers read and write (the engine's own).
-    struct JumpArrays
-    {
-        float* grainX;
-        float* grainY;
-        bool* grainAlive;
-        const int* movers;          // slots
-        const float* jumpReach;     // per mover
-        const int* jumperMover;     // places in the mover list
-        const juce::uint64* jumperState;
-        float* clickerA;
-        float* clickerPan;
-        float* clickerGain;
-    };
-
-    struct JumpTally
-    {
-        int landings = 0, fallen = 0, clickers = 0;
-    };
-
-    // Moves jumper n (draws: 2 how far, 3 which way, after the chance draw) and lands it, or
-    // lets it fall. Where the grain leaves the plate is found without a branch on it: the rim's
-    // mirror is no change for a grain that stays on. A grain that falls keeps its last place.
-    TARNELO_ALWAYS_INLINE void moveJumper (const JumpArrays& e, int n, const JumpSettings& s, JumpTally& t) noexcept
-    {
-        const int m = e.jumperMover[n], i = e.movers[m];
-        const juce::uint64 after = e.jumperState[n];
-        float x = e.grainX[i], y = e.grainY[i];
-        const float d = (0.4f + 0.6f * RandomDraws::floatOf (RandomDraws::lower (RandomDraws::behindRaised (after))))
-                        * e.jumpReach[m] * s.jumpScale;
-        const auto dir = s.dirs[(size_t) RandomDraws::intOf (RandomDraws::lower (after), 64)];
-        x += s.unitAspect ? dir.x * d : dir.x * d / s.aspect;
-        y += dir.y * d + s.drift * d;
-
-        bool stays = true;
-        if (s.round)
-        {
-            const float r = std::sqrt ((2.0f * x - 1.0f) * (2.0f * x - 1.0f) + (2.0f * y - 1.0f) * (2.0f * y - 1.0f));
-            const bool outside = r > 1.0f;
-            if (s.rim)
-            {
-                // Mirrored in the rim and pulled in a little.
-                const float mx = 0.5f + (x - 0.5f) * std::max (2.0f - r, 0.0f) / r * 0.999f;
-                const float my = 0.5f + (y - 0.5f) * std::max (2.0f - r, 0.0f) / r * 0.999f;
-                x = outside ? mx : x;
-                y = outside ? my : y;
-            }
-            else
-            {
-                stays = ! outside;
-            }
-        }
-        else if (s.rim)
-        {
-            x = x < 0.0f ? -x : x;
-            x = x > 1.0f ? 2.0f - x : x;
-            y = y < 0.0f ? -y : y;
-            y = y > 1.0f ? 2.0f - y : y;
-            x = juce::jlimit (0.0f, 1.0f, x);
-            y = juce::jlimit (0.0f, 1.0f, y);
-        }
-        else
-        {
-            stays = x >= 0.0f && x <= 1.0f && y >= 0.0f && y <= 1.0f;
-        }
-
-        e.grainX[i] = stays ? x : e.grainX[i];
-        e.grainY[i] = stays ? y : e.grainY[i];
-        e.grainAlive[i] = stays;
-        t.fallen += stays ? 0 : 1;
-        t.landings += stays ? 1 : 0;
-        e.clickerA[t.clickers] = d;
-        e.clickerPan[t.clickers] = x;
-        e.clickerGain[t.clickers] = 1.0f;
-        t.clickers += (stays && ! (d < s.clickThreshold)) ? 1 : 0;
-    }
-
-    void moveJumpersNarrow (const JumpArrays& e, int jumpers, const JumpSettings& s, JumpTally& t) noexcept
-    {
-        for (int n = 0; n < jumpers; ++n)
-            moveJumper (e, n, s, t);
-    }
-
-    // RandomDraws::behindRaised of four raised states: (r - c) x a (mod 2^64) from 32-bit products.
-    __attribute__ ((target ("avx2")))
-    inline __m256i raisedBehind (__m256i r) noexcept
-    {
-        constexpr juce::uint64 a = RandomDraws::inverseMultiplier;
-        const __m256i v = _mm256_sub_epi64 (r, _mm256_set1_epi64x ((long long) (RandomDraws::leaps[1].c << 16)));
-        const __m256i aLow = _mm256_set1_epi64x ((long long) (a & 0xffffffffu));
-        const __m256i aHigh = _mm256_set1_epi64x ((long long) (a >> 32));
-        const __m256i low = _mm256_mul_epu32 (v, aLow);
-        const __m256i cross = _mm256_add_epi64 (_mm256_mul_epu32 (_mm256_srli_epi64 (v, 32), aLow), _mm256_mul_epu32 (v, aHigh));
-        return _mm256_add_epi64 (low, _mm256_slli_epi64 (cross, 32));
-    }
-
-    // The 32-bit draws of eight raised states (four in each of a and b), in order.
-    __attribute__ ((target ("avx2")))
-    inline __m256i drawsOf (__m256i a, __m256i b) noexcept
-    {
-        const __m256 odd = _mm256_shuffle_ps (_mm256_castsi256_ps (a), _mm256_castsi256_ps (b), _MM_SHUFFLE (3, 1, 3, 1));
-        return _mm256_permute4x64_epi64 (_mm256_castps_si256 (odd), _MM_SHUFFLE (3, 1, 2, 0));
-    }
-
-    // nextFloat() of eight draws: the draw's float is the sum of its exact upper and lower
-    // 16 bits, one rounding as the conversion of the whole.
-    __attribute__ ((target ("avx2")))
-    inline __m256 floatsOf (__m256i draws) noexcept
-    {
-        const __m256 high = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (draws, 16)), _mm256_set1_ps (65536.0f));
-        const __m256 low = _mm256_cvtepi32_ps (_mm256_and_si256 (draws, _mm256_set1_epi32 (0xffff)));
-        const __m256 f = _mm256_mul_ps (_mm256_add_ps (high, low), _mm256_set1_ps (1.0f / 4294967296.0f));
-        const __m256 one = _mm256_set1_ps (1.0f);
-        return _mm256_blendv_ps (f, _mm256_set1_ps (1.0f - std::numeric_limits<float>::epsilon()), _mm256_cmp_ps (f, one, _CMP_EQ_OQ));
-    }
-
-    // Eight jumpers at a time, the same operations lane by lane; the rest one by one.
-    __attribute__ ((target ("avx2")))
-    void moveJumpersWide (const JumpArrays& e, int jumpers, const JumpSettings& s, JumpTally& t) noexcept
-    {
-        const float* dirs = &s.dirs[0].x; // x, y of each direction
-        float* const grainX = e.grainX;
-        float* const grainY = e.grainY;
-        bool* const grainAlive = e.grainAlive;
-        float* const clickerA = e.clickerA;
-        float* const clickerPan = e.clickerPan;
-        float* const clickerGain = e.clickerGain;
-        int clickers = t.clickers, landings = 0;
-        const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps (1.0f), half = _mm256_set1_ps (0.5f);
-        const __m256 twice = _mm256_set1_ps (2.0f), sign = _mm256_set1_ps (-0.0f);
-        alignas (32) int slots[8];
-        alignas (32) float xs[8], ys[8];
-
-        int n = 0;
-        for (; n + 8 <= jumpers; n += 8)
-        {
-            const __m256i place = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (e.jumperMover + n));
-            const __m256i slot = _mm256_i32gather_epi32 (e.movers, place, 4);
-            const __m256i afterA = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (e.jumperState + n));
-            const __m256i afterB = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (e.jumperState + n + 4));
-            const __m256i far = drawsOf (raisedBehind (afterA), raisedBehind (afterB));
-            const __m256i way = drawsOf (afterA, afterB);
-
-            const __m256 reach = _mm256_i32gather_ps (e.jumpReach, place, 4);
-            const __m256 d = _mm256_mul_ps (_mm256_mul_ps (_mm256_add_ps (_mm256_set1_ps (0.4f), _mm256_mul_ps (_mm256_set1_ps (0.6f), floatsOf (far))), reach),
-                                            _mm256_set1_ps (s.jumpScale));
-            const __m256i dirAt = _mm256_slli_epi32 (_mm256_srli_epi32 (way, 26), 1); // intOf (draw, 64) x 2
-            const __m256 dirX = _mm256_i32gather_ps (dirs, dirAt, 4);
-            const __m256 dirY = _mm256_i32gather_ps (dirs + 1, dirAt, 4);
-            const __m256 oldX = _mm256_i32gather_ps (grainX, slot, 4);
-            const __m256 oldY = _mm256_i32gather_ps (grainY, slot, 4);
-
-            const __m256 across = _mm256_mul_ps (dirX, d);
-            __m256 x = _mm256_add_ps (oldX, s.unitAspect ? across : _mm256_div_ps (across, _mm256_set1_ps (s.aspect)));
-            __m256 y = _mm256_add_ps (oldY, _mm256_add_ps (_mm256_mul_ps (dirY, d), _mm256_mul_ps (_mm256_set1_ps (s.drift), d)));
-
-            __m256 stays = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
-            if (s.round)
-            {
-                const __m256 tx = _mm256_sub_ps (_mm256_mul_ps (twice, x), one);
-                const __m256 ty = _mm256_sub_ps (_mm256_mul_ps (twice, y), one);
-                const __m256 r = _mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (tx, tx), _mm256_mul_ps (ty, ty)));
-                const __m256 outside = _mm256_cmp_ps (r, one, _CMP_GT_OQ);
-                if (s.rim)
-                {
-                    // max (2 - r, 0) as std::max: 0 when 2 - r < 0, else 2 - r (not a number too)
-                    const __m256 pull = _mm256_max_ps (zero, _mm256_sub_ps (twice, r));
-                    const __m256 factor = _mm256_set1_ps (0.999f);
-                    const __m256 mx = _mm256_add_ps (half, _mm256_mul_ps (_mm256_div_ps (_mm256_mul_ps (_mm256_sub_ps (x, half), pull), r), factor));
-                    const __m256 my = _mm256_add_ps (half, _mm256_mul_ps (_mm256_div_ps (_mm256_mul_ps (_mm256_sub_ps (y, half), pull), r), factor));
-                    x = _mm256_blendv_ps (x, mx, outside);
-                    y = _mm256_blendv_ps (y, my, outside);
-                }
-                else
-                {
-                    stays = _mm256_xor_ps (stays, outside);
-                }
-            }
-            else if (s.rim)
-            {
-                x = _mm256_blendv_ps (x, _mm256_xor_ps (x, sign), _mm256_cmp_ps (x, zero, _CMP_LT_OQ));
-                x = _mm256_blendv_ps (x, _mm256_sub_ps (twice, x), _mm256_cmp_ps (x, one, _CMP_GT_OQ));
-                y = _mm256_blendv_ps (y, _mm256_xor_ps (y, sign), _mm256_cmp_ps (y, zero, _CMP_LT_OQ));
-                y = _mm256_blendv_ps (y, _mm256_sub_ps (twice, y), _mm256_cmp_ps (y, one, _CMP_GT_OQ));
-                // jlimit (0, 1, v): 0 when v < 0, else 1 when 1 < v, else v (not a number too):
-                // max (0, v) gives 0 when 0 > v, else v; min (1, w) gives 1 when 1 < w, else w.
-                x = _mm256_min_ps (one, _mm256_max_ps (zero, x));
-                y = _mm256_min_ps (one, _mm256_max_ps (zero, y));
-            }
-            else
-            {
-                stays = _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (x, zero, _CMP_GE_OQ), _mm256_cmp_ps (x, one, _CMP_LE_OQ)),
-                                       _mm256_and_ps (_mm256_cmp_ps (y, zero, _CMP_GE_OQ), _mm256_cmp_ps (y, one, _CMP_LE_OQ)));
-            }
-
-            x = _mm256_blendv_ps (oldX, x, stays);
-            y = _mm256_blendv_ps (oldY, y, stays);
-            const unsigned staying = (unsigned) _mm256_movemask_ps (stays);
-            _mm256_store_si256 (reinterpret_cast<__m256i*> (slots), slot);
-            _mm256_store_ps (xs, x);
-            _mm256_store_ps (ys, y);
-            for (int j = 0; j < 8; ++j)
-            {
-                grainX[slots[j]] = xs[j];
-                grainY[slots[j]] = ys[j];
-            }
-            // Every jumper was alive: only the fallen change.
-            for (unsigned fell = ~staying & 0xffu; fell != 0; fell &= fell - 1)
-                grainAlive[slots[__builtin_ctz (fell)]] = false;
-            landings += __builtin_popcount (staying);
-
-            // The landings that click, packed in order as the movers are listed.
-            const unsigned clicking = (unsigned) _mm256_movemask_ps (_mm256_and_ps (stays, _mm256_cmp_ps (d, _mm256_set1_ps (s.clickThreshold), _CMP_NLT_UQ)));
-            const __m256i picked = _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) moverLanes.packed[clicking]));
-            _mm256_storeu_ps (clickerA + clickers, _mm256_permutevar8x32_ps (d, picked));
-            _mm256_storeu_ps (clickerPan + clickers, _mm256_permutevar8x32_ps (x, picked));
-            _mm256_storeu_ps (clickerGain + clickers, one);
-            clickers += moverLanes.count[clicking];
-        }
-        t.landings += landings;
-        t.fallen += n - landings;
-        t.clickers = clickers;
-        for (; n < jumpers; ++n)
-            moveJumper (e, n, s, t);
     }
 
     // The n-th click of a tick (n <= 2 x maxGrains: a grain jumps and is kicked at most once
@@ -847,10 +428,10 @@ void SaltField::tick (const Values& values, const TickInputs& in, LandingClicks&
 
         // The motion under every slot first (dead ones too: reading costs less than asking).
         // Only those that move more than they grip can jump; they are listed on the way.
-        const int movers = wide ? motionUnderGrainsWide (grid, grainX, grainY, grainMotion, grainCount,
-                                                              grainAlive, threshold, moverIndex, moverExcess)
-                                     : motionUnderGrainsNarrow (grid, grainX, grainY, grainMotion, grainCount,
-                                                                grainAlive, threshold, moverIndex, moverExcess);
+        const int movers = wide ? grainMotionWide (grid, grainX, grainY, grainMotion, grainAlive, threshold,
+                                                   moverIndex, moverExcess, grainCount)
+                                : grainMotionPlain (grid, grainX, grainY, grainMotion, grainAlive, threshold,
+                                                    moverIndex, moverExcess, 0, grainCount, 0);
 
         // Draws: 1 whether it jumps, then for a jumper 2 how far, 3 which way.
         static_assert (maxGrains % 8 == 0); // the kernel fills the odds up to eight movers at a time
@@ -860,14 +441,15 @@ void SaltField::tick (const Values& values, const TickInputs& in, LandingClicks&
         const int jumpers = pickMovingJumpers (raised, movers, jumpBound, odd, jumperMover, jumperState);
         saltDraws.moveTo (RandomDraws::lower (raised));
 
-        const JumpSettings settings { jumpScale, aspect, drift, clickThreshold, aspect == 1.0f, round, rim, dirs.data() };
+        static_assert (sizeof (juce::Point<float>) == 2 * sizeof (float)); // the directions as x, y pairs
+        const JumpSettings settings { jumpScale, aspect, drift, clickThreshold, aspect == 1.0f, round, rim, &dirs[0].x };
         const JumpArrays arrays { grainX, grainY, grainAlive, moverIndex, jumpReach, jumperMover, jumperState,
                                   clickerA, clickerPan, clickerGain };
         JumpTally tally;
         if (wide)
-            moveJumpersWide (arrays, jumpers, settings, tally);
+            grainJumpsWide (arrays, jumpers, settings, tally);
         else
-            moveJumpersNarrow (arrays, jumpers, settings, tally);
+            grainJumpsPlain (arrays, 0, jumpers, settings, tally);
         landings += tally.landings;
         liveCount -= tally.fallen;
         clickers = tally.clickers;
@@ -884,8 +466,9 @@ void SaltField::tick (const Values& values, const TickInputs& in, LandingClicks&
         // The grains within reach first; then the generator decides which of them are thrown
         // (draws: 1 whether it is thrown, then for a thrown one 2 how far, 3 which way).
         const KickReach reach { cx, cy, aspect, farSquared, radius };
-        const int near = wide ? listNearWide (grainX, grainY, grainAlive, reach, kickDistance, moverIndex, grainCount)
-                                   : listNearNarrow (grainX, grainY, grainAlive, reach, kickDistance, moverIndex, grainCount);
+        const int near = wide ? kickReachWide (grainX, grainY, grainAlive, reach, kickDistance, moverIndex, grainCount)
+                              : kickReachPlain (grainX, grainY, grainAlive, reach, kickDistance, moverIndex, 0,
+                                                grainCount, 0);
         juce::uint64 raised = RandomDraws::raise (saltDraws.state);
         const int thrown = pickKickedJumpers (raised, near, RandomDraws::chanceBound (0.6f * K), jumperMover, jumperState);
         saltDraws.moveTo (RandomDraws::lower (raised));

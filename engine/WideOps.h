@@ -2,9 +2,13 @@
 
 // The eight-lane registers the kernels (*Wide.cpp) work on, from the SIMD library, and the few
 // operations that xsimd 8 does not offer on AVX2: moves of lanes across the two halves of a
-// register (an 8 x 8 transpose), four doubles to four floats, and the lanes of a comparison as
-// bits. Only the kernel files include this, and they are all built for AVX2, so the functions
+// register (an 8 x 8 transpose, lanes picked by index, a sum in a fixed order), four doubles to
+// four floats, eight bytes widened to eight ints, half a mask widened to 64-bit lanes, 32 x 32-bit
+// products in 64-bit lanes, gathers (xsimd 8's own fall back to one lane at a time), and the lanes
+// of a comparison as bits. Only the kernel files include this, and they are all built for AVX2, so the functions
 // below never reach code built for the plain instruction set.
+
+#include <cstdint>
 
 #include <xsimd/xsimd.hpp>
 
@@ -18,6 +22,7 @@ namespace
     using FloatMask = xsimd::batch_bool<float, xsimd::avx2>;
     using IntMask = xsimd::batch_bool<int, xsimd::avx2>;
     using DoubleMask = xsimd::batch_bool<double, xsimd::avx2>;
+    using Longs = xsimd::batch<std::uint64_t, xsimd::avx2>;
 
     // Four lanes (half a register).
     using Floats4 = xsimd::batch<float, xsimd::sse4_2>;
@@ -91,6 +96,52 @@ namespace
     inline Floats toFloats (const Doubles& low, const Doubles& high) noexcept
     {
         return joined (narrowed (low), narrowed (high));
+    }
+
+    /** Lane j of the result is lane at[j] of v. */
+    inline Floats permuted (const Floats& v, const Ints& at) noexcept
+    {
+        return _mm256_permutevar8x32_ps (v, at);
+    }
+
+    /** p[at[j]] in lane j. */
+    inline Floats gathered (const float* p, const Ints& at) noexcept
+    {
+        return _mm256_i32gather_ps (p, at, 4);
+    }
+
+    inline Ints gathered (const int* p, const Ints& at) noexcept
+    {
+        return _mm256_i32gather_epi32 (p, at, 4);
+    }
+
+    /** The eight bytes of `bytes` (the lowest first) as eight ints. */
+    inline Ints widenedBytes (std::uint64_t bytes) noexcept
+    {
+        return _mm256_cvtepu8_epi32 (_mm_cvtsi64_si128 ((long long) bytes));
+    }
+
+    /** Per lane the product of the low 32 bits of a and of b, all 64 bits of it. */
+    inline Longs lowProducts (const Longs& a, const Longs& b) noexcept
+    {
+        return _mm256_mul_epu32 (a, b);
+    }
+
+    /** The sum of the eight lanes: lanes j and j + 4 first, then the four in pairs. */
+    inline float folded (const Floats& v) noexcept
+    {
+        const __m128 h = _mm_add_ps (_mm256_castps256_ps128 (v), _mm256_extractf128_ps (v, 1));
+        const __m128 t = _mm_add_ps (h, _mm_shuffle_ps (h, h, _MM_SHUFFLE (2, 3, 0, 1)));
+        return _mm_cvtss_f32 (t) + _mm_cvtss_f32 (_mm_movehl_ps (t, t));
+    }
+
+    /** Lanes 0-3 (half 0) or 4-7 (half 1) of a mask, as a mask of four doubles. */
+    template <int half>
+    inline DoubleMask halfMask (const FloatMask& m) noexcept
+    {
+        const __m256i bits = _mm256_castps_si256 (m);
+        const __m128i part = half == 0 ? _mm256_castsi256_si128 (bits) : _mm256_extracti128_si256 (bits, 1);
+        return _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (part));
     }
 
     /** Lane 0. */

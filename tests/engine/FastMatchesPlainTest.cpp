@@ -323,6 +323,42 @@ void outputStage (const Case& c, Record& out)
 }
 
 // ---------------------------------------------------------------------------------------------
+// The salt on every plate shape, the rim on or off: grains jumping, strikes kicking them, the
+// amount falling and rising again, the clicks of the landings.
+void saltField (const Case& c, Record& out)
+{
+    auto v = busyPlate (c.variant / 2, true, c.variant % 2 == 0);
+    v[pid::saltAmount] = 1.0f;
+    Rig rig (c.rate);
+    rig.engine->wideLanes = c.wide;
+    const long samples = (long) (c.rate * 0.1);
+    std::vector<Event> events;
+    for (int k = 0; k < 4; ++k)
+    {
+        events.push_back (noteOn (samples * k / 4 + 11, 50 + 7 * k, 60 + 20 * k));
+        events.push_back (noteOff (samples * k / 4 + samples / 8, 50 + 7 * k));
+    }
+    rig.render (v, samples / 2, c.runLength, events);
+    v[pid::saltAmount] = 0.3f;
+    rig.render (v, samples / 4, c.runLength, events);
+    v[pid::saltAmount] = 0.8f;
+    v[pid::saltGrip] = 0.0f;
+    rig.render (v, samples / 4, c.runLength, events);
+
+    const Engine& e = *rig.engine;
+    out.add (rig.left());
+    out.add (e.salt.grainX, Engine::maxGrains);
+    out.add (e.salt.grainY, Engine::maxGrains);
+    out.add (e.salt.grainAlive, Engine::maxGrains);
+    out.add (e.salt.liveCount);
+    out.add (e.salt.landingTotal);
+    out.add (e.salt.landingRate);
+    out.add (e.salt.random.getSeed());
+    out.add (e.clicks.pending, (size_t) e.clicks.count);
+    out.add (e.clicks.random.getSeed());
+}
+
+// ---------------------------------------------------------------------------------------------
 // The whole engine: eight voices on the plate with every wave, the points moving, LOSS, a mono
 // bus, a bad block that restarts the output filters, and a plate busy with salt clicks.
 void engine (const Case& c, Record& out)
@@ -386,6 +422,7 @@ const Unit units[] = {
     { "echo", echo, 40 },
     { "reverb", reverb, 21 },
     { "output stage", outputStage, 16 },
+    { "salt field", saltField, 6 },
     { "engine", engine, 7 },
 };
 
