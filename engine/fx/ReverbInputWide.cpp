@@ -4,7 +4,7 @@
 // a time. Built for AVX2; includes nothing but the SIMD layer and plain data.
 
 #include "engine/WideOps.h"
-#include "engine/fx/ReverbStretch.h"
+#include "engine/fx/ReverbPlain.h"
 
 namespace vorn::reverb
 {
@@ -242,36 +242,6 @@ namespace
         net.shimmerLowCut = lowCut;
     }
 
-    /** One sample of the heads at the write place `now`, as the plain form has it. */
-    float shimmerSample (const Settings& s, Network& net, int now) noexcept
-    {
-        const int length = net.shimmerLength;
-        const float* const data = net.shimmerData;
-        float v = 0.0f;
-        for (int head = 0; head < 2; ++head)
-        {
-            double q = net.shimmerPhase + head * 0.5;
-            if (q >= 1.0)
-                q -= 1.0;
-            double position = now - ((1.0 - q) * s.shimmerSpan + 2.0);
-            if (position < 0.0)
-                position += length;
-            int from = (int) position;
-            const float fraction = (float) (position - from);
-            if (from >= length)
-                from -= length;
-            const int after = from + 1 >= length ? 0 : from + 1;
-            const float read = data[from] + (data[after] - data[from]) * fraction;
-            const double e = 2.0 * q - 1.0;
-            v += (float) (1.0 - (e < 0.0 ? -e : e)) * read;
-        }
-        net.shimmerPhase += s.shimmerStep;
-        if (net.shimmerPhase >= 1.0)
-            net.shimmerPhase -= 1.0;
-        net.shimmerLowCut += (v - net.shimmerLowCut) * s.shimmerCutCoeff;
-        return v - net.shimmerLowCut;
-    }
-
     /** The stretch's SHIMMER: its buffer takes a piece's writes before its reads, the pieces
         short enough that no read reaches a place written later in the same piece (reads are 2
         to X + 3 samples behind). */
@@ -298,7 +268,7 @@ namespace
                 int now = first + (i - c0);
                 if (now >= length)
                     now -= length;
-                st.shimmerOut[i] = shimmerSample (s, net, now);
+                st.shimmerOut[i] = shimmerOctave (s, net, now);
             }
             net.shimmerIndex = at;
         }

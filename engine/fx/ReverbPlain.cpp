@@ -68,38 +68,13 @@ namespace
 
     float shimmerSample (const Settings& s, Network& net, float feed) noexcept
     {
-        // The output of the sample before goes in; two heads read it an octave up, each
-        // `(1 - q) X + 2` samples behind, q running from 0 to 1 and the heads half a cycle apart.
+        // The output of the sample before goes in.
         const int now = net.shimmerIndex;
-        const int length = net.shimmerLength;
-        const float* const data = net.shimmerData;
         net.shimmerData[now] = feed;
-        float v = 0.0f;
-        for (int head = 0; head < 2; ++head)
-        {
-            double q = net.shimmerPhase + head * 0.5;
-            if (q >= 1.0)
-                q -= 1.0;
-            double position = now - ((1.0 - q) * s.shimmerSpan + 2.0);
-            if (position < 0.0)
-                position += length;
-            int from = (int) position;
-            const float fraction = (float) (position - from);
-            if (from >= length)
-                from -= length;
-            const int after = from + 1 >= length ? 0 : from + 1;
-            const float read = data[from] + (data[after] - data[from]) * fraction;
-            v += (float) (1.0 - std::abs (2.0 * q - 1.0)) * read;
-        }
-        net.shimmerPhase += s.shimmerStep;
-        if (net.shimmerPhase >= 1.0)
-            net.shimmerPhase -= 1.0;
-        if (++net.shimmerIndex >= length)
+        const float out = shimmerOctave (s, net, now);
+        if (++net.shimmerIndex >= net.shimmerLength)
             net.shimmerIndex = 0;
-
-        // A low cut keeps the octaves from piling up at the bottom.
-        net.shimmerLowCut += (v - net.shimmerLowCut) * s.shimmerCutCoeff;
-        return v - net.shimmerLowCut;
+        return out;
     }
 } // namespace
 

@@ -32,4 +32,43 @@ void writePlain (Network& net, const Stretch& st) noexcept;
 
 /** SPRING's band and width, SHIMMER's octave, and the mix added to the outputs. */
 void outputPlain (const Settings& s, Network& net, const Stretch& st, float* outL, float* outR) noexcept;
+
+namespace
+{
+    /** SHIMMER's two heads read at the write place `now`, the phase stepped and the low cut
+        applied: one sample of the octave. The buffer's write and index belong to the caller. (In an
+        unnamed namespace: each file keeps its own copy, built for its own instruction set.) */
+    inline float shimmerOctave (const Settings& s, Network& net, int now) noexcept
+    {
+        // Two heads read an octave up, each `(1 - q) X + 2` samples behind, q running from 0 to 1
+        // and the heads half a cycle apart.
+        const int length = net.shimmerLength;
+        const float* const data = net.shimmerData;
+        float v = 0.0f;
+        for (int head = 0; head < 2; ++head)
+        {
+            double q = net.shimmerPhase + head * 0.5;
+            if (q >= 1.0)
+                q -= 1.0;
+            double position = now - ((1.0 - q) * s.shimmerSpan + 2.0);
+            if (position < 0.0)
+                position += length;
+            int from = (int) position;
+            const float fraction = (float) (position - from);
+            if (from >= length)
+                from -= length;
+            const int after = from + 1 >= length ? 0 : from + 1;
+            const float read = data[from] + (data[after] - data[from]) * fraction;
+            const double e = 2.0 * q - 1.0;
+            v += (float) (1.0 - (e < 0.0 ? -e : e)) * read;
+        }
+        net.shimmerPhase += s.shimmerStep;
+        if (net.shimmerPhase >= 1.0)
+            net.shimmerPhase -= 1.0;
+
+        // A low cut keeps the octaves from piling up at the bottom.
+        net.shimmerLowCut += (v - net.shimmerLowCut) * s.shimmerCutCoeff;
+        return v - net.shimmerLowCut;
+    }
+} // namespace
 } // namespace vorn::reverb
