@@ -6,14 +6,7 @@
 void VornTarneloEditor::showThanks()
 {
     // The page covers the whole canvas: no side panel stays open under it.
-    if (randomDock != nullptr)
-        toggleRandomDock();
-    if (resetPanel != nullptr)
-        toggleResetPanel();
-    if (historyPanel != nullptr)
-        toggleHistory();
-    if (padPanel != nullptr)
-        togglePad();
+    closeSidePanels();
 
     thanksPage.showOver (content);
 }

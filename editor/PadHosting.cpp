@@ -61,18 +61,8 @@ void VornTarneloEditor::togglePad()
 
     padPanel = std::make_unique<vorn::pad::Panel> (*processor.padEngine, padStyle(), midiMenu, status);
 
-    // Never closed inside its own key or key handler: the close is posted.
-    padPanel->onClose = [safe] {
-        juce::MessageManager::callAsync ([safe] {
-            if (safe != nullptr && safe->padPanel != nullptr)
-                safe->togglePad();
-        });
-    };
-
-    content.addAndMakeVisible (*padPanel);
-    padKey.setToggleState (true, juce::dontSendNotification);
-    layoutContent();
-    padPanel->grabKeyboardFocus();
+    padPanel->onClose = closeLater (*padPanel, &VornTarneloEditor::togglePad);
+    showPanel (*padPanel, padKey);
 }
 
 // The timer lights the PAD key while the pad moves the sound by itself.

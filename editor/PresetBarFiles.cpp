@@ -98,10 +98,7 @@ bool VornTarneloEditor::loadUserPreset (const juce::File& file)
     processor.setValues (v, ui::HistoryPanel::name ("PRESET  " + name));
     processor.setHeld ({ name, 0, -1 });
     processor.addHeldStep (before);
-    auto memory = processor.getRandomMemory();
-    memory.randomOriginal.reset();
-    memory.atRandomOriginal = false;
-    processor.setRandomMemory (memory);
+    processor.letRandomOriginalGo();
     processor.engine.spillCount.fetch_add (1);
 
     say ("PRESET  |  " + name.toUpperCase()

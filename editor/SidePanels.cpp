@@ -12,6 +12,20 @@
 
 using namespace vorn::tarnelo;
 
+void VornTarneloEditor::closeSidePanels()
+{
+    // Each closes through its own toggle, which keeps its ticks and ends a drag on the pad as a
+    // release would.
+    if (historyPanel != nullptr)
+        toggleHistory();
+    if (randomDock != nullptr)
+        toggleRandomDock();
+    if (resetPanel != nullptr)
+        toggleResetPanel();
+    if (padPanel != nullptr)
+        togglePad();
+}
+
 void VornTarneloEditor::wayBack (bool opening)
 {
     // The audio thread may complete the learn at the same moment; the exchange tells who won.
@@ -22,17 +36,7 @@ void VornTarneloEditor::wayBack (bool opening)
     {
         if (thanksPage.isVisible() && thanksPage.onClose)
             thanksPage.onClose();
-
-        // One side panel at a time: whichever is open closes through its own toggle, which keeps
-        // its ticks and ends a drag on the pad as a release would.
-        if (historyPanel != nullptr)
-            toggleHistory();
-        if (randomDock != nullptr)
-            toggleRandomDock();
-        if (resetPanel != nullptr)
-            toggleResetPanel();
-        if (padPanel != nullptr)
-            togglePad();
+        closeSidePanels(); // one side panel at a time
     }
     else if (isShowing())
     {

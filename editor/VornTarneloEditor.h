@@ -136,6 +136,7 @@ public:
     void toggleResetPanel();
     void toggleHistory();
     void togglePad();
+    void closeSidePanels();
     void wayBack (bool opening);
     void showViewMenu();
     void applySkin (vorn::tarnelo::Skin skin, bool store);

@@ -5,7 +5,6 @@
 #include "pad/PadEngine.h"
 #include "pad/PadSettingKeys.h"
 #include "pad/TemplatesFile.h"
-#include "processor/MessageThreadHold.h"
 #include "processor/UserFiles.h"
 
 #include <cmath>
@@ -39,7 +38,7 @@ Engine::Engine (juce::AudioProcessorValueTreeState& tree, Setup setupToUse)
 
 Engine::~Engine()
 {
-    stopTicking();
+    stopTimer();
     {
         const juce::ScopedLock sl (treeLock);
         apvts.state.removeListener (this);
@@ -54,11 +53,6 @@ Engine::~Engine()
                 p->endChangeGesture();
     grabbed = false;
     closeTouch();
-}
-
-void Engine::stopTicking()
-{
-    vorn::stopTimersSafely ([this] { stopTimer(); });
 }
 
 float Engine::axisValue (int i) const

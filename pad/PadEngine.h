@@ -129,9 +129,6 @@ public:
         with juce::Time::getMillisecondCounterHiRes; tests call it with a time of their own. */
     void tick (double nowMs);
 
-    /** Stops the tick for good (the owner calls it before its parts go away; the destructor too). */
-    void stopTicking();
-
     /** Held by every use of the state tree here; whoever replaces or copies the tree's state on
         another thread holds it too. Never taken on the audio thread. */
     const juce::CriticalSection& getTreeLock() const noexcept { return treeLock; }

@@ -27,13 +27,4 @@ public:
 private:
     std::optional<juce::MessageManagerLock> lock;
 };
-
-/** Runs `stop` (which stops timers) with the message thread held. */
-template <typename Stop>
-void stopTimersSafely (Stop&& stop)
-{
-    MessageThreadHold hold;
-    hold.hold();
-    stop();
-}
 } // namespace vorn

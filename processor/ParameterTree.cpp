@@ -1,5 +1,4 @@
 #include "processor/ParameterTree.h"
-#include "processor/MessageThreadHold.h"
 
 namespace vorn::tarnelo
 {
@@ -49,7 +48,7 @@ ParameterTree::ParameterTree (juce::AudioProcessor& processor, juce::UndoManager
 
 ParameterTree::~ParameterTree()
 {
-    stopFlushing();
+    timerOf (*this).stopTimer();
     for (auto& slot : slots)
         slot->param->removeListener (this);
 }
@@ -91,11 +90,6 @@ void ParameterTree::flush()
 void ParameterTree::startFlushing()
 {
     timerOf (*this).startTimerHz (10);
-}
-
-void ParameterTree::stopFlushing()
-{
-    vorn::stopTimersSafely ([this] { timerOf (*this).stopTimer(); });
 }
 
 void ParameterTree::timerCallback()

@@ -49,10 +49,9 @@ public:
     /** Brings the state up to date with the parameters. Message thread only; elsewhere it does nothing. */
     void flush();
 
-    /** The flushing timer runs between these two calls: the owner starts it once it is built and
-        stops it before anything the flush reads goes away. */
+    /** Starts the flushing timer; the owner calls it once it is built (and holds the message
+        thread while it goes away, when that happens on another thread). */
     void startFlushing();
-    void stopFlushing();
 
 private:
     struct Slot

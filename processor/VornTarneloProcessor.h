@@ -174,11 +174,11 @@ public:
         for by a program change and carries out a MIDI action. Does nothing on any other thread. */
     void timerCallback() override;
 
-private:
-    void restoreState (juce::ValueTree tree);
-
     /** What a preset load and a restore do to the RANDOM memory: the original is let go. */
     void letRandomOriginalGo();
+
+private:
+    void restoreState (juce::ValueTree tree);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornTarneloProcessor)
 };
