@@ -96,8 +96,8 @@ namespace
             at = xsimd::select (at >= wrap, at - wrap, at);
             Ints after = at + Ints (1);
             after = xsimd::select (after < wrap, after, Ints (0));
-            a = Floats::gather (buffer, at);
-            b = Floats::gather (buffer, after);
+            a = gathered (buffer, at);
+            b = gathered (buffer, after);
         }
         (a + (b - a) * w).store_aligned (tapAt);
     }
