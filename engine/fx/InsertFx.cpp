@@ -131,11 +131,11 @@ void InsertFx::runBlock (float* l, float* r, int n, int code) noexcept
         case InsertCode::drive: wide ? driveWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::fold: wide ? foldWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::chorus: wide ? chorusWideRun (l, r, n) : oneByOne (l, r, n, code); return;
-        case InsertCode::phaser: phaserRun (l, r, n, wide); return;
+        case InsertCode::phaser: wide ? phaserWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::flanger: wide ? flangerWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::resonator: resonatorRun (l, r, n, wide); return;
         case InsertCode::tapeStop: tapeStopRun (l, r, n, wide); return;
-        case InsertCode::freqShift: freqShiftRun (l, r, n, wide); return;
+        case InsertCode::freqShift: wide ? freqShiftWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::filter:
         case InsertCode::djFilter: wide ? filterWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::lofi: lofiRun (l, r, n); return;

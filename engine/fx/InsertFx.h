@@ -130,7 +130,6 @@ private:
     void lofiRun (float* l, float* r, int n) noexcept;
     void chorusSettings (float a, float b) noexcept;
     void phaserSettings (float a, float b) noexcept;
-    void phaserRun (float* l, float* r, int n, bool wide) noexcept;
     void flangerSettings (float a, float b) noexcept;
     void ringSettings (float a, float b) noexcept;
     void ringStep (const float* x, float* y, float b) noexcept;
@@ -144,7 +143,6 @@ private:
     void tapeStopStep (const float* x, float* y) noexcept;
     void tapeStopRun (float* l, float* r, int n, bool wide) noexcept;
     void freqShiftSettings (float a, float b) noexcept;
-    void freqShiftRun (float* l, float* r, int n, bool wide) noexcept;
     void filterSettings (float a, float b, bool dj) noexcept;
     void filterStep (const float* x, float* y, bool saturating) noexcept;
 
@@ -154,10 +152,8 @@ private:
     template <typename Step> void stepByStep (float* l, float* r, int n, Step step) noexcept;
     void oneByOne (float* l, float* r, int n, int code) noexcept;
     // The runs' bodies, inlined into a plain and a wide (AVX2) build each.
-    template <bool wide> void phaserBlock (float* l, float* r, int n) noexcept;
     template <bool wide> void resonatorBlock (float* l, float* r, int n) noexcept;
     template <bool wide> void tapeStopBlock (float* l, float* r, int n) noexcept;
-    template <bool wide> void freqShiftBlock (float* l, float* r, int n) noexcept;
     void driveWideRun (float* l, float* r, int n) noexcept;
     void foldWideRun (float* l, float* r, int n) noexcept;
     void chorusWideRun (float* l, float* r, int n) noexcept;

@@ -68,6 +68,16 @@ inline float sineOfFloatAngle (double turnC, double turnS, double phase, const O
     return (float) (s + c * rounding);
 }
 
+// FREQ SHIFT's Hilbert pair: two chains of four second-order allpasses, out = c (in + out[-2]) - in[-2].
+// Per section, in the lanes of hilbertState: left in phase, left quadrature, right in phase,
+// right quadrature.
+alignas (16) inline constexpr float hilbertCoeff[4][4] = {
+    { 0.4794009f, 0.1617585f, 0.4794009f, 0.1617585f },
+    { 0.8762185f, 0.7330289f, 0.8762185f, 0.7330289f },
+    { 0.9765975f, 0.9453496f, 0.9765975f, 0.9453496f },
+    { 0.9974992f, 0.9905992f, 0.9974992f, 0.9905992f },
+};
+
 // Left and right side by side; each lane does the same operations as the channel alone.
 using Floats2 = float __attribute__ ((vector_size (8)));
 using Floats4 = float __attribute__ ((vector_size (16)));
@@ -117,6 +127,31 @@ template <bool wide = false, typename Lanes>
     for (int lane = 0; lane < (int) (sizeof (Lanes) / sizeof (a[0])); ++lane)
         out[lane] = fused (a[lane], b[lane], c[lane]);
     return out;
+}
+
+// The PHASER's six all-pass stages for one sample (out = k v + s, s = v - k out, each stage
+// taking the last one's out), given the chain's input u; returns the sixth out. The feedback
+// waits for that one, so it is taken in closed form, k^6 u + (k^5 s1 + k^4 s2 + k^3 s3 + k^2 s4
+// + k s5 + s6), from the states the sample before left: two fused steps a sample wait for each
+// other instead of seven. The stages' own outs, which only the next sample's states need,
+// follow beside it. `fused` is a b + c with one rounding, for the lanes at hand.
+template <typename Lanes, typename Fused>
+[[gnu::always_inline]] inline Lanes phaserStages (Lanes u, Lanes k, Lanes* state, Fused fused) noexcept
+{
+    const Lanes k2 = k * k, k3 = k2 * k, k6 = k3 * k3;
+    Lanes rest = fused (state[0], k, state[1]);
+    for (int stage = 2; stage < 6; ++stage)
+        rest = fused (rest, k, state[stage]);
+    const Lanes last = fused (k6, u, rest);
+    Lanes v = u;
+    for (int stage = 0; stage < 5; ++stage)
+    {
+        const Lanes out = fused (k, v, state[stage]);
+        state[stage] = fused (-k, out, v);
+        v = out;
+    }
+    state[5] = fused (-k, last, v);
+    return last;
 }
 
 inline bool passesThrough (int code) noexcept

@@ -13,6 +13,17 @@ namespace
 {
     using namespace vorn::wide;
 
+    /** Four lanes (left and right in lanes 0 and 1, where a pair is meant), and the pick of
+        lanes that `swizzle` takes. */
+    using Quad = Floats4;
+    template <unsigned a, unsigned b, unsigned c, unsigned d>
+    using Pick = xsimd::batch_constant<xsimd::batch<std::uint32_t, xsimd::sse4_2>, a, b, c, d>;
+
+    /** a b + c with one rounding, lane by lane. (The SIMD library offers four lanes no fused
+        multiply-add where AVX is on: its SSE-with-FMA registers are switched off then, and its
+        generic form rounds twice.) */
+    inline Quad fused (const Quad& a, const Quad& b, const Quad& c) noexcept { return _mm_fmadd_ps (a, b, c); }
+
     /** The loudness match of finish() (the mean squares of dry and wet, then the gain), one
         sample at a time; the gain after each sample goes to `gain`, and the mix follows later. */
     struct Match
