@@ -24,31 +24,6 @@ namespace
         generic form rounds twice.) */
     inline Quad fused (const Quad& a, const Quad& b, const Quad& c) noexcept { return _mm_fmadd_ps (a, b, c); }
 
-    /** The loudness match of finish() (the mean squares of dry and wet, then the gain), one
-        sample at a time; the gain after each sample goes to `gain`, and the mix follows later. */
-    struct Match
-    {
-        float dry, wet, gain, coeff;
-
-        static Match of (const InsertFx& fx) noexcept { return { fx.dryPower, fx.wetPower, fx.matchGain, fx.matchCoeff }; }
-
-        void keep (InsertFx& fx) const noexcept
-        {
-            fx.dryPower = dry;
-            fx.wetPower = wet;
-            fx.matchGain = gain;
-        }
-
-        void step (const float* x, const float* y, float* gainAfter) noexcept
-        {
-            dry += coeff * ((x[0] * x[0] + x[1] * x[1]) * 0.5f - dry);
-            wet += coeff * ((y[0] * y[0] + y[1] * y[1]) * 0.5f - wet);
-            if (dry > 1e-7f && wet > 1e-9f)
-                gain += coeff * (std::clamp (std::sqrt (dry / wet), 0.125f, 4.0f) - gain);
-            *gainAfter = gain;
-        }
-    };
-
     // DRIVE, FOLD and the filters go through a run in stretches of up to stretchMax samples, left
     // and right side by side: what has no running state is worked out for a whole stretch at
     // once (lane by lane across samples), the running states go on sample by sample in one loop,
@@ -58,8 +33,8 @@ namespace
     /** The buffers of one stretch, pairs of left and right. */
     struct Stretch
     {
-        float x[2 * stretchMax]; // dry
-        float y[2 * stretchMax]; // wet
+        float x[2 * stretchMax + 2]; // dry (two more: a pair is read as four lanes)
+        float y[2 * stretchMax + 2]; // wet (two more: a pair is written as four lanes)
         float g[2 * stretchMax]; // DRIVE, FOLD: the match's gain after each sample; filters: the mix
         float t[2 * stretchMax + 2]; // DRIVE: clipped; FOLD: the sines (see there); FILTER: driven
         float a1[stretchMax], a2[stretchMax], a3[stretchMax], k[stretchMax]; // filter coefficients
@@ -112,6 +87,39 @@ namespace
             s.g[j] = s.x[j] + (y[j] - s.x[j]) * mix;
         pairsOut (s.g, l, r, m);
     }
+
+    /** The loudness match of finish() (the mean squares of dry and wet, then the gain), one
+        sample at a time, with left and right in lanes 0 and 1 of x and y and the two mean squares
+        side by side in one register; the gain after each sample goes to `gain`, and the mix
+        follows later. */
+    struct Match
+    {
+        Quad power; // dry, wet
+        float gain, coeff;
+
+        static Match of (const InsertFx& fx) noexcept { return { Quad { fx.dryPower, fx.wetPower, 0.0f, 0.0f }, fx.matchGain, fx.matchCoeff }; }
+
+        void keep (InsertFx& fx) const noexcept
+        {
+            alignas (16) float p[4];
+            power.store_aligned (p);
+            fx.dryPower = p[0];
+            fx.wetPower = p[1];
+            fx.matchGain = gain;
+        }
+
+        void step (const Quad& x, const Quad& y, float* gainAfter) noexcept
+        {
+            const Quad u = xsimd::zip_lo (x, y); // x0 y0 x1 y1
+            const Quad squares = u * u;
+            power += coeff * ((squares + xsimd::swizzle (squares, Pick<2, 3, 2, 3>())) * 0.5f - power);
+            alignas (16) float p[4];
+            power.store_aligned (p);
+            if (p[0] > 1e-7f && p[1] > 1e-9f)
+                gain += coeff * (std::clamp (std::sqrt (p[0] / p[1]), 0.125f, 4.0f) - gain);
+            *gainAfter = gain;
+        }
+    };
 
     /** The rest of finish() after a run of Match::step: x + (y gain - x) mix into l and r, with
         the wet pairs and the gains the run kept. */

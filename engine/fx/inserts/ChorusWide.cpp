@@ -17,16 +17,16 @@ void InsertFx::chorusWideRun (float* l, float* r, int n) noexcept
         const float (*sines)[2] = sweepAhead.value + sweepAhead.next;
         for (int j = 0; j < m; ++j, ++i)
         {
-            float* const io[2] = { l + i, r + i };
             const float x[2] = { l[i], r[i] };
             line[0][w] = x[0];
             line[1][w] = x[1];
-            for (int c = 0; c < 2; ++c)
-            {
-                const float ms = 14.0f + depth * sines[j][c];
-                const float y = readLine (line[c], size, (float) w - rate * ms / 1000.0f);
-                *io[c] = x[c] + (y - x[c]) * mix;
-            }
+            // Both read positions at once (four lanes read: the last two are the next sample's, or spare).
+            const Quad ms = 14.0f + depth * Quad::load_unaligned (sines[j]);
+            alignas (16) float position[4];
+            ((float) w - rate * ms / 1000.0f).store_aligned (position);
+            const float y[2] = { readLine (line[0], size, position[0]), readLine (line[1], size, position[1]) };
+            l[i] = x[0] + (y[0] - x[0]) * mix;
+            r[i] = x[1] + (y[1] - x[1]) * mix;
             w = w + 1 >= size ? 0 : w + 1;
         }
         passAhead (sweepAhead, lfoPhase, m);

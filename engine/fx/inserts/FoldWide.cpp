@@ -9,7 +9,7 @@ namespace vorn
 void InsertFx::foldWideRun (float* l, float* r, int n) noexcept
 {
     const float gain = set.foldGain, bias = set.foldBias, mix = last.takenMix;
-    float v[2] = { foldOut[0], foldOut[1] };
+    Quad v { foldOut[0], foldOut[1], 0.0f, 0.0f };
     Match match = Match::of (*this);
     Stretch s;
     // The sines of left and right apart, each after the last one of the stretch before.
@@ -32,19 +32,23 @@ void InsertFx::foldWideRun (float* l, float* r, int n) noexcept
         sines[1][0] = sines[1][m];
         for (int i = 0; i < m; ++i)
         {
-            for (int c = 0; c < 2; ++c)
-            {
-                v[c] = s.y[2 * i + c] + 0.995f * v[c];
-                s.y[2 * i + c] = 0.8f * v[c];
-            }
-            match.step (s.x + 2 * i, s.y + 2 * i, s.g + i);
+            // (Four lanes read: the last two are the next pair's, or spare.)
+            v = Quad::load_unaligned (s.y + 2 * i) + 0.995f * v;
+            const Quad y = 0.8f * v;
+            alignas (16) float lanes[4];
+            y.store_aligned (lanes);
+            s.y[2 * i] = lanes[0];
+            s.y[2 * i + 1] = lanes[1];
+            match.step (Quad::load_unaligned (s.x + 2 * i), y, s.g + i);
         }
         matchedOut (s, m, mix, l + start, r + start);
     }
     foldIn[0] = sines[0][0];
     foldIn[1] = sines[1][0];
-    foldOut[0] = v[0];
-    foldOut[1] = v[1];
+    alignas (16) float lanes[4];
+    v.store_aligned (lanes);
+    foldOut[0] = lanes[0];
+    foldOut[1] = lanes[1];
     match.keep (*this);
     writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
 }

@@ -23,8 +23,8 @@ void InsertFx::freqShiftWideRun (float* l, float* r, int n) noexcept
         alignas (16) float wet[2 * aheadMax + 2], gain[aheadMax];
         for (int j = 0; j < m; ++j)
         {
-            const float x[2] = { l[i + j], r[i + j] };
-            const Quad u = fused (back, feedback, Quad { x[0], x[1], 0.0f, 0.0f });
+            const Quad x { l[i + j], r[i + j], 0.0f, 0.0f };
+            const Quad u = fused (back, feedback, x);
             Quad v = xsimd::swizzle (u, Pick<0, 0, 1, 1>());
             for (int section = 0; section < 4; ++section)
             {
@@ -40,7 +40,7 @@ void InsertFx::freqShiftWideRun (float* l, float* r, int n) noexcept
             back = fused (Quad (carrier[j][0]), inPhase, -(Quad (carrier[j][1]) * quadrature));
             inPhase = xsimd::swizzle (v, Pick<0, 2, 0, 2>());
             back.store_unaligned (wet + 2 * j); // (lanes 2 and 3 go where the next pair will)
-            match.step (x, wet + 2 * j, gain + j);
+            match.step (x, back, gain + j);
         }
         mixMatched (l + i, r + i, wet, gain, m, mix);
         i += m;

@@ -23,12 +23,12 @@ void InsertFx::phaserWideRun (float* l, float* r, int n) noexcept
         alignas (16) float wet[2 * aheadMax + 2], gain[aheadMax];
         for (int j = 0; j < m; ++j)
         {
-            const float x[2] = { l[i + j], r[i + j] };
-            const Quad dry { x[0], x[1], 0.0f, 0.0f };
+            const Quad dry { l[i + j], r[i + j], 0.0f, 0.0f };
             const Quad k { coefficient[j][0], coefficient[j][1], 0.0f, 0.0f };
             back = insertlanes::phaserStages (fused (back, feedback, dry), k, state, fusedLanes);
-            (0.7f * (dry + back)).store_unaligned (wet + 2 * j); // (lanes 2 and 3 go where the next pair will)
-            match.step (x, wet + 2 * j, gain + j);
+            const Quad y = 0.7f * (dry + back);
+            y.store_unaligned (wet + 2 * j); // (lanes 2 and 3 go where the next pair will)
+            match.step (dry, y, gain + j);
         }
         mixMatched (l + i, r + i, wet, gain, m, mix);
         i += m;
