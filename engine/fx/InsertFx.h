@@ -151,7 +151,9 @@ private:
     /** A run of a code that has no loudness match, one step after the other. */
     template <typename Step> void stepByStep (float* l, float* r, int n, Step step) noexcept;
     void oneByOne (float* l, float* r, int n, int code) noexcept;
-    // The runs' bodies, inlined into a plain and a wide (AVX2) build each.
+    // The fast runs: kernels built for AVX2 (inserts/*Wide.cpp), where the processor has it;
+    // elsewhere a run goes through the one-sample step. RESONATOR's and TAPE STOP's bodies are
+    // still inlined into a plain and a wide build each.
     template <bool wide> void resonatorBlock (float* l, float* r, int n) noexcept;
     template <bool wide> void tapeStopBlock (float* l, float* r, int n) noexcept;
     void driveWideRun (float* l, float* r, int n) noexcept;
