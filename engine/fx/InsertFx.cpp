@@ -128,16 +128,16 @@ void InsertFx::runBlock (float* l, float* r, int n, int code) noexcept
     const bool wide = wideLanes;
     switch ((InsertCode) code)
     {
-        case InsertCode::drive: driveRun (l, r, n, wide); return;
-        case InsertCode::fold: foldRun (l, r, n, wide); return;
-        case InsertCode::chorus: chorusRun (l, r, n, wide); return;
-        case InsertCode::phaser: phaserRun (l, r, n, wide); return;
-        case InsertCode::flanger: flangerRun (l, r, n, wide); return;
+        case InsertCode::drive: wide ? driveWideRun (l, r, n) : oneByOne (l, r, n, code); return;
+        case InsertCode::fold: wide ? foldWideRun (l, r, n) : oneByOne (l, r, n, code); return;
+        case InsertCode::chorus: wide ? chorusWideRun (l, r, n) : oneByOne (l, r, n, code); return;
+        case InsertCode::phaser: wide ? phaserWideRun (l, r, n) : oneByOne (l, r, n, code); return;
+        case InsertCode::flanger: wide ? flangerWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::resonator: resonatorRun (l, r, n, wide); return;
         case InsertCode::tapeStop: tapeStopRun (l, r, n, wide); return;
-        case InsertCode::freqShift: freqShiftRun (l, r, n, wide); return;
+        case InsertCode::freqShift: wide ? freqShiftWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::filter:
-        case InsertCode::djFilter: filterRun (l, r, n, wide); return;
+        case InsertCode::djFilter: wide ? filterWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::lofi: lofiRun (l, r, n); return;
         case InsertCode::ring: ringRun (l, r, n); return;
         case InsertCode::stutter: stutterRun (l, r, n); return;

@@ -123,19 +123,14 @@ private:
     // gives the same numbers.
     void driveSettings (float a, float b) noexcept;
     void driveStep (const float* x, float* y, float b) noexcept;
-    void driveRun (float* l, float* r, int n, bool wide) noexcept;
     void foldSettings (float a, float b) noexcept;
     void foldStep (const float* x, float* y) noexcept;
-    void foldRun (float* l, float* r, int n, bool wide) noexcept;
     void lofiSettings (float a, float b) noexcept;
     void lofiStep (const float* x, float* y) noexcept;
     void lofiRun (float* l, float* r, int n) noexcept;
     void chorusSettings (float a, float b) noexcept;
-    void chorusRun (float* l, float* r, int n, bool wide) noexcept;
     void phaserSettings (float a, float b) noexcept;
-    void phaserRun (float* l, float* r, int n, bool wide) noexcept;
     void flangerSettings (float a, float b) noexcept;
-    void flangerRun (float* l, float* r, int n, bool wide) noexcept;
     void ringSettings (float a, float b) noexcept;
     void ringStep (const float* x, float* y, float b) noexcept;
     void ringRun (float* l, float* r, int n) noexcept;
@@ -148,26 +143,19 @@ private:
     void tapeStopStep (const float* x, float* y) noexcept;
     void tapeStopRun (float* l, float* r, int n, bool wide) noexcept;
     void freqShiftSettings (float a, float b) noexcept;
-    void freqShiftRun (float* l, float* r, int n, bool wide) noexcept;
     void filterSettings (float a, float b, bool dj) noexcept;
     void filterStep (const float* x, float* y, bool saturating) noexcept;
-    void filterRun (float* l, float* r, int n, bool wide) noexcept;
 
     /** A run of samples with the arguments taken: the code's own run, or one sample at a time. */
     void runBlock (float* l, float* r, int n, int code) noexcept;
     /** A run of a code that has no loudness match, one step after the other. */
     template <typename Step> void stepByStep (float* l, float* r, int n, Step step) noexcept;
     void oneByOne (float* l, float* r, int n, int code) noexcept;
-    // The runs' bodies, inlined into a plain and a wide (AVX2) build each.
-    template <bool wide> void driveBlock (float* l, float* r, int n) noexcept;
-    template <bool wide> void foldBlock (float* l, float* r, int n) noexcept;
-    template <bool wide> void chorusBlock (float* l, float* r, int n) noexcept;
-    template <bool wide> void phaserBlock (float* l, float* r, int n) noexcept;
-    template <bool wide> void flangerBlock (float* l, float* r, int n) noexcept;
+    // The fast runs: kernels built for AVX2 (inserts/*Wide.cpp), where the processor has it;
+    // elsewhere a run goes through the one-sample step. RESONATOR's and TAPE STOP's bodies are
+    // still inlined into a plain and a wide build each.
     template <bool wide> void resonatorBlock (float* l, float* r, int n) noexcept;
     template <bool wide> void tapeStopBlock (float* l, float* r, int n) noexcept;
-    template <bool wide> void freqShiftBlock (float* l, float* r, int n) noexcept;
-    template <bool wide> void filterBlock (float* l, float* r, int n) noexcept;
     void driveWideRun (float* l, float* r, int n) noexcept;
     void foldWideRun (float* l, float* r, int n) noexcept;
     void chorusWideRun (float* l, float* r, int n) noexcept;

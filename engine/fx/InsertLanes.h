@@ -1,7 +1,8 @@
 #pragma once
 
 // What the insert types share: the lane types and helpers of their one-sample steps and runs,
-// the loudness match, the sweeps worked out ahead. Included by the insert's own files only.
+// the loudness match, the sweeps worked out ahead. Included by the insert's own files only (the
+// kernels' own helpers are in InsertLanesWide.h).
 
 #include "engine/fx/InsertFx.h"
 #include "engine/fx/Phasor.h"
@@ -68,6 +69,16 @@ inline float sineOfFloatAngle (double turnC, double turnS, double phase, const O
     return (float) (s + c * rounding);
 }
 
+// FREQ SHIFT's Hilbert pair: two chains of four second-order allpasses, out = c (in + out[-2]) - in[-2].
+// Per section, in the lanes of hilbertState: left in phase, left quadrature, right in phase,
+// right quadrature.
+alignas (16) inline constexpr float hilbertCoeff[4][4] = {
+    { 0.4794009f, 0.1617585f, 0.4794009f, 0.1617585f },
+    { 0.8762185f, 0.7330289f, 0.8762185f, 0.7330289f },
+    { 0.9765975f, 0.9453496f, 0.9765975f, 0.9453496f },
+    { 0.9974992f, 0.9905992f, 0.9974992f, 0.9905992f },
+};
+
 // Left and right side by side; each lane does the same operations as the channel alone.
 using Floats2 = float __attribute__ ((vector_size (8)));
 using Floats4 = float __attribute__ ((vector_size (16)));
@@ -119,6 +130,31 @@ template <bool wide = false, typename Lanes>
     return out;
 }
 
+// The PHASER's six all-pass stages for one sample (out = k v + s, s = v - k out, each stage
+// taking the last one's out), given the chain's input u; returns the sixth out. The feedback
+// waits for that one, so it is taken in closed form, k^6 u + (k^5 s1 + k^4 s2 + k^3 s3 + k^2 s4
+// + k s5 + s6), from the states the sample before left: two fused steps a sample wait for each
+// other instead of seven. The stages' own outs, which only the next sample's states need,
+// follow beside it. `fused` is a b + c with one rounding, for the lanes at hand.
+template <typename Lanes, typename Fused>
+[[gnu::always_inline]] inline Lanes phaserStages (Lanes u, Lanes k, Lanes* state, Fused fused) noexcept
+{
+    const Lanes k2 = k * k, k3 = k2 * k, k6 = k3 * k3;
+    Lanes rest = fused (state[0], k, state[1]);
+    for (int stage = 2; stage < 6; ++stage)
+        rest = fused (rest, k, state[stage]);
+    const Lanes last = fused (k6, u, rest);
+    Lanes v = u;
+    for (int stage = 0; stage < 5; ++stage)
+    {
+        const Lanes out = fused (k, v, state[stage]);
+        state[stage] = fused (-k, out, v);
+        v = out;
+    }
+    state[5] = fused (-k, last, v);
+    return last;
+}
+
 inline bool passesThrough (int code) noexcept
 {
     return code == 12 || code == 13 || (code >= 16 && code <= (int) InsertCode::bypass);
@@ -150,157 +186,6 @@ inline double advance (double phase, double increment) noexcept
     if (increment > -1.0 && increment < 1.0)
         return phase >= 1.0 ? phase - 1.0 : (phase < 0.0 ? phase + 1.0 : phase);
     return phase - std::floor (phase);
-}
-
-// finish() for the codes that match loudness, with dry and wet side by side.
-[[gnu::always_inline]] inline void matchedMix (float& l, float& r, Floats2 x, Floats2 y, float mix, float& dryPower, float& wetPower,
-                               float& matchGain, float matchCoeff) noexcept
-{
-    const Floats2 first = { x[0], y[0] }, second = { x[1], y[1] };
-    Floats2 power = { dryPower, wetPower };
-    power += matchCoeff * ((first * first + second * second) * 0.5f - power);
-    dryPower = power[0];
-    wetPower = power[1];
-    if (power[0] > 1e-7f && power[1] > 1e-9f)
-        matchGain += matchCoeff * (std::clamp (std::sqrt (power[0] / power[1]), 0.125f, 4.0f) - matchGain);
-    const Floats2 out = x + (y * matchGain - x) * mix;
-    l = out[0];
-    r = out[1];
-}
-
-// Each code's run of samples, the arithmetic of its one-sample function in the same order with
-// the running states held in locals.
-
-// DRIVE, FOLD and the filters go through a run in stretches of up to stretchMax samples, left
-// and right side by side: what has no running state is worked out for a whole stretch at once
-// (lane by lane across samples), the running states go on sample by sample in one loop, so
-// that their chains overlap, with the same steps as one call each.
-// The stretches run in functions of their own, one per instruction set: their buffers would
-// make the frame of the code switch too large to be inlined where it is called, and the wide
-// one is then built for the wide registers whatever becomes of the switch.
-constexpr int stretchMax = 64;
-
-// The buffers of one stretch, pairs of left and right, in the frame of the function that runs
-// the stretches.
-struct Stretch
-{
-    float x[2 * stretchMax]; // dry
-    float y[2 * stretchMax]; // wet
-    float g[2 * stretchMax]; // DRIVE, FOLD: the match's gain after each sample; filters: the mix
-    float t[2 * stretchMax + 2]; // DRIVE: clipped; FOLD: the sines (see there); FILTER: driven
-    float a1[stretchMax], a2[stretchMax], a3[stretchMax], k[stretchMax]; // filter coefficients
-};
-
-// writeIndex after n samples that each step it on, and wrap it at `length`, one at a time.
-[[gnu::always_inline]] inline int shortIndexAfter (int w, int n, int length) noexcept
-{
-    if (w >= 0 && w < length)
-        return (int) (((long long) w + n) % length);
-    for (int i = 0; i < n; ++i)
-        if (++w >= length)
-            w = 0;
-    return w;
-}
-
-[[gnu::always_inline]] inline void pairsIn (const float* l, const float* r, float* pairs, int m) noexcept
-{
-    for (int i = 0; i < m; ++i)
-    {
-        pairs[2 * i] = l[i];
-        pairs[2 * i + 1] = r[i];
-    }
-}
-
-[[gnu::always_inline]] inline void pairsOut (const float* pairs, float* l, float* r, int m) noexcept
-{
-    for (int i = 0; i < m; ++i)
-    {
-        l[i] = pairs[2 * i];
-        r[i] = pairs[2 * i + 1];
-    }
-}
-
-// std::clamp (v, 0.125f, 4.0f) in two steps: v < 0.125 ? 0.125 : v is what maxss gives with
-// 0.125 first (v where v is not a number), then 4 < w ? 4 : w is minss with 4 first.
-[[gnu::always_inline]] inline float gainClamp (float v) noexcept
-{
-    Floats4 w;
-    w[0] = v;
-    w = __builtin_ia32_maxss (Floats4 { 0.125f, 0.0f, 0.0f, 0.0f }, w);
-    return __builtin_ia32_minss (Floats4 { 4.0f, 0.0f, 0.0f, 0.0f }, w)[0];
-}
-
-// Left and right in the first two lanes of a four-lane register (the others are not used):
-// constants then go straight from memory into the operations.
-using Pair = Floats4;
-
-[[gnu::always_inline]] inline Pair loadPair (const float* p) noexcept
-{
-    const Floats2 v = load2 (p);
-    return __builtin_shufflevector (v, v, 0, 1, -1, -1);
-}
-
-[[gnu::always_inline]] inline void storePair (float* p, Pair v) noexcept { std::memcpy (p, &v, 2 * sizeof (float)); }
-
-// The loudness match of finish(), one sample: the mean squares of dry and wet side by side as
-// matchedMix() has them, then the gain.
-struct Match
-{
-    Pair power; // dry, wet
-    float gain, coeff;
-};
-
-[[gnu::always_inline]] inline void matchStep (Match& match, Pair x, Pair y, float* gain) noexcept
-{
-    const Pair u = __builtin_shufflevector (x, y, 0, 4, 1, 5); // {x0, y0}, {x1, y1}
-    const Pair squares = u * u;
-    const Pair second = __builtin_shufflevector (squares, squares, 2, 3, 2, 3);
-    match.power += match.coeff * ((squares + second) * 0.5f - match.power);
-    if (match.power[0] > 1e-7f && match.power[1] > 1e-9f)
-        match.gain += match.coeff * (gainClamp (std::sqrt (match.power[0] / match.power[1])) - match.gain);
-    *gain = match.gain;
-}
-
-[[gnu::always_inline]] inline Match matchOf (const InsertFx& fx) noexcept
-{
-    return { Pair { fx.dryPower, fx.wetPower, 0.0f, 0.0f }, fx.matchGain, fx.matchCoeff };
-}
-
-[[gnu::always_inline]] inline void keepMatch (InsertFx& fx, const Match& match) noexcept
-{
-    fx.dryPower = match.power[0];
-    fx.wetPower = match.power[1];
-    fx.matchGain = match.gain;
-}
-
-// The rest of finish() after a run of matchStep(): x + (y gain - x) mix into l and r, with the
-// wet pairs and the gains the run kept.
-[[gnu::always_inline]] inline void mixMatched (float* l, float* r, const float* wet, const float* gain, int m, float mix) noexcept
-{
-    for (int j = 0; j < m; ++j)
-    {
-        l[j] = l[j] + (wet[2 * j] * gain[j] - l[j]) * mix;
-        r[j] = r[j] + (wet[2 * j + 1] * gain[j] - r[j]) * mix;
-    }
-}
-
-// The rest of finish(), x + (y gain - x) mix, into l and r.
-[[gnu::always_inline]] inline void matchedOut (Stretch& s, int m, float mix, float* l, float* r) noexcept
-{
-    for (int i = 0; i < m; ++i)
-    {
-        s.y[2 * i] = s.x[2 * i] + (s.y[2 * i] * s.g[i] - s.x[2 * i]) * mix;
-        s.y[2 * i + 1] = s.x[2 * i + 1] + (s.y[2 * i + 1] * s.g[i] - s.x[2 * i + 1]) * mix;
-    }
-    pairsOut (s.y, l, r, m);
-}
-
-// finish() without the match (matchGain stays 1): x + (y - x) mix into l and r.
-[[gnu::always_inline]] inline void plainOut (Stretch& s, const float* y, int m, float mix, float* l, float* r) noexcept
-{
-    for (int j = 0; j < 2 * m; ++j)
-        s.g[j] = s.x[j] + (y[j] - s.x[j]) * mix;
-    pairsOut (s.g, l, r, m);
 }
 
 // Helpers of the RESONATOR and TAPE STOP runs, lane by lane the steps of their one-sample code.

@@ -203,7 +203,7 @@ namespace
             at = xsimd::select (at >= size, at - size, at);
             Ints after = at + Ints (1);
             after = xsimd::select (after < size, after, Ints (0));
-            const Floats x0 = Floats::gather (data, at), x1 = Floats::gather (data, after);
+            const Floats x0 = gathered (data, at), x1 = gathered (data, after);
             const Floats weighted = joined (weight[0], weight[1]) * (x0 + (x1 - x0) * joined (fraction[0], fraction[1]));
             const Floats4 v = (Floats4 (0.0f) + lowHalf (weighted)) + highHalf (weighted);
             // The next four write places (at most one wrap).

@@ -16,17 +16,6 @@ namespace
 {
     using namespace vorn::wide;
 
-    double sizeFactor (const Settings& s, float size) noexcept
-    {
-        const double factor = s.sizeBase + s.sizeScale * size;
-        return reverbLargestSizeFactor < factor ? reverbLargestSizeFactor : factor;
-    }
-
-    float baseLength (const Settings& s, int k, double factor) noexcept
-    {
-        return (float) (s.lineMs[k] * factor * s.sampleRate / 1000.0);
-    }
-
     double magnitude (double x) noexcept { return x < 0.0 ? -x : x; }
 
     /** The two modulation sines side by side in the lanes of one register: each lane does the
@@ -107,8 +96,8 @@ namespace
             at = xsimd::select (at >= wrap, at - wrap, at);
             Ints after = at + Ints (1);
             after = xsimd::select (after < wrap, after, Ints (0));
-            a = Floats::gather (buffer, at);
-            b = Floats::gather (buffer, after);
+            a = gathered (buffer, at);
+            b = gathered (buffer, after);
         }
         (a + (b - a) * w).store_aligned (tapAt);
     }

@@ -15,12 +15,6 @@ namespace vorn::reverb
 {
 namespace
 {
-    double sizeFactor (const Settings& s, float size) noexcept
-    {
-        const double factor = s.sizeBase + s.sizeScale * size;
-        return reverbLargestSizeFactor < factor ? reverbLargestSizeFactor : factor;
-    }
-
     void rotate (Clock& clock, const Settings& s) noexcept
     {
         for (int j = 0; j < 2; ++j)
@@ -123,7 +117,7 @@ void lengthsPlain (const Settings& s, const Network& net, Stretch& st) noexcept
         float lowest = 1.0e30f, highest = -1.0e30f;
         for (int i = 0; i < st.count; ++i)
         {
-            float length = (float) (s.lineMs[k] * st.factor[i] * s.sampleRate / 1000.0);
+            float length = baseLength (s, k, st.factor[i]);
             if (sine != nullptr)
                 length = length + s.modA[k] * sine[i] * s.modB[k];
             length = net.longest[k] < length ? net.longest[k] : length;
@@ -186,13 +180,7 @@ void inputPlain (const Settings& s, Network& net, const float* inL, const float*
 
         // 3.3 SPRING: twelve first-order allpasses.
         if (s.spring && ! s.frozen)
-            for (int k = 0; k < numSpringStages; ++k)
-            {
-                const float y = -0.62f * x + net.springIn[k] + 0.62f * net.springOut[k];
-                net.springIn[k] = x;
-                net.springOut[k] = y;
-                x = y;
-            }
+            x = springStages (net, x);
 
         // 3.4 SHIMMER: the pitch shifter in the loop.
         st.shimmerOut[i] = 0.0f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/fx/ReverbRooms.h"
 #include "engine/fx/ReverbStretch.h"
 
 namespace vorn::reverb
@@ -35,9 +36,36 @@ void outputPlain (const Settings& s, Network& net, const Stretch& st, float* out
 
 namespace
 {
+    // (In an unnamed namespace: each file keeps its own copy, built for its own instruction set.)
+
+    /** The lines' size factor at `size`, held to the largest room's. */
+    inline double sizeFactor (const Settings& s, float size) noexcept
+    {
+        const double factor = s.sizeBase + s.sizeScale * size;
+        return reverbLargestSizeFactor < factor ? reverbLargestSizeFactor : factor;
+    }
+
+    /** Line k's length in samples at size factor `factor`, before its modulation. */
+    inline float baseLength (const Settings& s, int k, double factor) noexcept
+    {
+        return (float) (s.lineMs[k] * factor * s.sampleRate / 1000.0);
+    }
+
+    /** One sample through SPRING's twelve first-order allpasses. */
+    inline float springStages (Network& net, float x) noexcept
+    {
+        for (int k = 0; k < numSpringStages; ++k)
+        {
+            const float y = -0.62f * x + net.springIn[k] + 0.62f * net.springOut[k];
+            net.springIn[k] = x;
+            net.springOut[k] = y;
+            x = y;
+        }
+        return x;
+    }
+
     /** SHIMMER's two heads read at the write place `now`, the phase stepped and the low cut
-        applied: one sample of the octave. The buffer's write and index belong to the caller. (In an
-        unnamed namespace: each file keeps its own copy, built for its own instruction set.) */
+        applied: one sample of the octave. The buffer's write and index belong to the caller. */
     inline float shimmerOctave (const Settings& s, Network& net, int now) noexcept
     {
         // Two heads read an octave up, each `(1 - q) X + 2` samples behind, q running from 0 to 1

@@ -184,16 +184,6 @@ namespace
         r.size = clock.size;
     }
 
-    double sizeFactor (const Settings& s, float size) noexcept
-    {
-        return std::min (s.sizeBase + s.sizeScale * size, reverbLargestSizeFactor);
-    }
-
-    float baseLength (const Settings& s, int k, double factor) noexcept
-    {
-        return (float) (s.lineMs[k] * factor * s.sampleRate / 1000.0);
-    }
-
     /** The longest stretch whose reads all reach samples written before it: two samples
         shorter than the shortest length any line can take in it. The size glides from where it
         is towards its target, and the sines move a length by at most their weights. */
@@ -307,13 +297,7 @@ namespace
                 {
                     // Too short to fill the pipeline: the plain allpasses, sample by sample.
                     for (int i = 0; i < length; ++i)
-                        for (int k = 0; k < numSpringStages; ++k)
-                        {
-                            const float y = -0.62f * x[i] + net.springIn[k] + 0.62f * net.springOut[k];
-                            net.springIn[k] = x[i];
-                            net.springOut[k] = y;
-                            x[i] = y;
-                        }
+                        x[i] = springStages (net, x[i]);
                 }
             }
             std::copy (springed + (start - from), springed + (start - from) + st.count, st.input);

@@ -6,34 +6,6 @@ namespace vorn
 {
 using namespace insertlanes;
 
-namespace
-{
-// The PHASER's six all-pass stages for one sample (out = k v + s, s = v - k out, each stage
-// taking the last one's out), given the chain's input u; returns the sixth out. The feedback
-// waits for that one, so it is taken in closed form, k^6 u + (k^5 s1 + k^4 s2 + k^3 s3 + k^2 s4
-// + k s5 + s6), from the states the sample before left: two fused steps a sample wait for each
-// other instead of seven. The stages' own outs, which only the next sample's states need,
-// follow beside it.
-template <bool wide, typename Lanes>
-[[gnu::always_inline]] inline Lanes phaserStages (Lanes u, Lanes k, Lanes* state) noexcept
-{
-    const Lanes k2 = k * k, k3 = k2 * k, k6 = k3 * k3;
-    Lanes rest = fused<wide> (state[0], k, state[1]);
-    for (int stage = 2; stage < 6; ++stage)
-        rest = fused<wide> (rest, k, state[stage]);
-    const Lanes last = fused<wide> (k6, u, rest);
-    Lanes v = u;
-    for (int stage = 0; stage < 5; ++stage)
-    {
-        const Lanes out = fused<wide> (k, v, state[stage]);
-        state[stage] = fused<wide> (-k, out, v);
-        v = out;
-    }
-    state[5] = fused<wide> (-k, last, v);
-    return last;
-}
-} // namespace
-
 void InsertFx::phaserSettings (float a, float b) noexcept
 {
     const double sr = sampleRate;
@@ -104,20 +76,21 @@ void InsertFx::phaserCoefficients (float sweepL, float sweepR, float* k) const n
 {
     if (phaserFitted && phaserRate == sampleRate)
     {
-        // Estrin's scheme for both channels at once (short dependency chains); each
-        // coefficient is stored twice, one for each lane.
-        using Doubles2 = double __attribute__ ((vector_size (16)));
+        // Estrin's scheme (short dependency chains).
         static_assert (phaserTerms == 13);
-        Doubles2 c[phaserTerms];
-        std::memcpy (c, phaserPairs, sizeof (c));
-        const Doubles2 s = { (double) sweepL, (double) sweepR };
-        const Doubles2 s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
-        const Doubles2 q0 = c[0] + c[1] * s, q1 = c[2] + c[3] * s, q2 = c[4] + c[5] * s;
-        const Doubles2 q3 = c[6] + c[7] * s, q4 = c[8] + c[9] * s, q5 = c[10] + c[11] * s;
-        const Doubles2 r0 = q0 + q1 * s2, r1 = q2 + q3 * s2, r2 = q4 + q5 * s2;
-        const Doubles2 sum = (r0 + r1 * s4) + (r2 + c[12] * s4) * s8;
-        k[0] = (float) sum[0];
-        k[1] = (float) sum[1];
+        double c[phaserTerms];
+        for (int p = 0; p < phaserTerms; ++p)
+            c[p] = phaserPairs[p][0];
+        const float sweep[2] = { sweepL, sweepR };
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const double s = sweep[channel];
+            const double s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+            const double q0 = c[0] + c[1] * s, q1 = c[2] + c[3] * s, q2 = c[4] + c[5] * s;
+            const double q3 = c[6] + c[7] * s, q4 = c[8] + c[9] * s, q5 = c[10] + c[11] * s;
+            const double r0 = q0 + q1 * s2, r1 = q2 + q3 * s2, r2 = q4 + q5 * s2;
+            k[channel] = (float) ((r0 + r1 * s4) + (r2 + c[12] * s4) * s8);
+        }
         return;
     }
     const float sr = (float) sampleRate;
@@ -136,73 +109,23 @@ void InsertFx::phaserSample (float& l, float& r, float mix) noexcept
     if (! filled && ! ready (sweepAhead, lfoPhase)) [[unlikely]]
         return refilled<&InsertFx::phaserSample<true>> ((int) InsertCode::phaser, l, r, mix);
     const float* coefficient = take (sweepAhead, lfoPhase);
-    const Floats2 x = { l, r };
-    const Floats2 k = load2 (coefficient);
-    Floats2 state[6];
-    for (int stage = 0; stage < 6; ++stage)
-        state[stage] = load2 (phaserState + 2 * stage);
-    const Floats2 v = phaserStages<false> (fused (load2 (phaserFeedback), Floats2 {} + set.feedback, x), k, state);
-    for (int stage = 0; stage < 6; ++stage)
-        store2 (phaserState + 2 * stage, state[stage]);
-    store2 (phaserFeedback, v);
+    const float x[2] = { l, r };
+    float y[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        float state[6];
+        for (int stage = 0; stage < 6; ++stage)
+            state[stage] = phaserState[2 * stage + c];
+        const float u = fused (phaserFeedback[c], set.feedback, x[c]);
+        phaserFeedback[c] = phaserStages (u, coefficient[c], state, [] (float a, float b, float d) { return fused (a, b, d); });
+        for (int stage = 0; stage < 6; ++stage)
+            phaserState[2 * stage + c] = state[stage];
+        y[c] = 0.7f * (x[c] + phaserFeedback[c]);
+    }
     if (++writeIndex >= (int) delayL.size())
         writeIndex = 0;
-    matchedMix (l, r, x, 0.7f * (x + v), mix, dryPower, wetPower, matchGain, matchCoeff);
+    finish (l, r, x, y, mix, true);
 }
 
 template void InsertFx::phaserSample<false> (float&, float&, float) noexcept;
-
-template <bool wide>
-[[gnu::always_inline]] inline void InsertFx::phaserBlock (float* l, float* r, int n) noexcept
-{
-    // Left and right in the first two of four lanes: the chain stays in vector registers.
-    const float mix = last.takenMix;
-    const Floats4 feedback = { set.feedback, set.feedback, 0.0f, 0.0f };
-    Floats4 back = { phaserFeedback[0], phaserFeedback[1], 0.0f, 0.0f }, state[6];
-    for (int stage = 0; stage < 6; ++stage)
-        state[stage] = Floats4 { phaserState[2 * stage], phaserState[2 * stage + 1], 0.0f, 0.0f };
-    Match match = matchOf (*this);
-    for (int i = 0; i < n;)
-    {
-        // The sweep worked out ahead, as many samples as it holds, then the chain and the match
-        // over them (no calls, so the states stay in registers), then the mix.
-        const int m = aheadRun (sweepAhead, lfoPhase, (int) InsertCode::phaser, n - i);
-        const float (*coefficient)[2] = sweepAhead.value + sweepAhead.next;
-        alignas (16) float wet[2 * aheadMax], gain[aheadMax];
-        for (int j = 0; j < m; ++j)
-        {
-            const Floats4 x = { l[i + j], r[i + j], 0.0f, 0.0f };
-            const Floats4 k = loadPair (coefficient[j]);
-            back = phaserStages<wide> (fused<wide> (back, feedback, x), k, state);
-            const Floats4 y = 0.7f * (x + back);
-            storePair (wet + 2 * j, y);
-            matchStep (match, x, y, gain + j);
-        }
-        mixMatched (l + i, r + i, wet, gain, m, mix);
-        i += m;
-        passAhead (sweepAhead, lfoPhase, m);
-    }
-    phaserFeedback[0] = back[0];
-    phaserFeedback[1] = back[1];
-    for (int stage = 0; stage < 6; ++stage)
-    {
-        phaserState[2 * stage] = state[stage][0];
-        phaserState[2 * stage + 1] = state[stage][1];
-    }
-    keepMatch (*this, match);
-    writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
-}
-
-void InsertFx::phaserRun (float* l, float* r, int n, bool wide) noexcept
-{
-    if (wide)
-        phaserWideRun (l, r, n);
-    else
-        phaserBlock<false> (l, r, n);
-}
-
-[[gnu::noinline]] __attribute__ ((target ("avx2,fma"))) void InsertFx::phaserWideRun (float* l, float* r, int n) noexcept
-{
-    phaserBlock<true> (l, r, n);
-}
 } // namespace vorn
