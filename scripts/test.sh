@@ -27,11 +27,7 @@ run_tests build -R '^(plain\.|EveryUnit/FastMatchesPlain\.|PluginValidator\.|Sta
 
 echo "test: every test, built with AddressSanitizer and UndefinedBehaviorSanitizer"
 bash scripts/build.sh --sanitize
-# Two runs stay with the shipped build alone. The plain path's own run: here the fast paths are
-# held against the plain ones for every unit, which runs the plain path under the sanitizers too.
-# The loudness survey renders every factory preset for seconds on end, minutes under the
-# sanitizers, for code that every preset's shorter render runs here as well.
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_tests build-asan -E '^(plain\.|FactoryPresetsRender\.LoudnessLiesWithinSixDecibelsOfTheMedian$)'
+    run_tests build-asan
