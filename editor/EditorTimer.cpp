@@ -130,7 +130,8 @@ std::vector<juce::Rectangle<int>> VornTarneloEditor::changedReadouts()
     // TONO, CUERPO and GRANIZO) are mostly text, which costs more to draw than the rest of a
     // tick's repaint but for the plate itself. Each is repainted when what it shows has changed
     // since the last tick.
-    ShownReadouts now { currentValues(), readoutLines(), {}, picture.hailStep, loadPercent() };
+    const auto current = currentValues();
+    ShownReadouts now { current, readoutLines (current), {}, picture.hailStep, loadPercent() };
     std::copy (std::begin (picture.hailLevels), std::end (picture.hailLevels), now.hailLevels.begin());
 
     const auto* was = shownReadouts ? &*shownReadouts : nullptr;

@@ -105,7 +105,7 @@ void VornTarneloEditor::paintReadouts (juce::Graphics& g)
         paintHail (g, v, picture, hail->readout);
 
     g.setFont (LookAndFeel::data (10.0f));
-    const auto lines = readoutLines();
+    const auto lines = readoutLines (v);
 
     const auto [state, salt, mode] = plateLineBoxes();
     drawLine (g, lines.state, state);
@@ -131,9 +131,8 @@ std::array<juce::Rectangle<int>, 3> VornTarneloEditor::plateLineBoxes() const
              juce::Rectangle<int> { plateArea.getX() + 16, y + 32, plateArea.getWidth() - 32, 14 } };
 }
 
-VornTarneloEditor::ReadoutLines VornTarneloEditor::readoutLines() const
+VornTarneloEditor::ReadoutLines VornTarneloEditor::readoutLines (const Values& v) const
 {
-    const auto v = currentValues();
     const bool standalone = isStandalone();
     return { readouts::generatorLine1 (v),      readouts::generatorLine2 (v, picture, standalone),
              readouts::plateLine1 (v),          readouts::plateLine2 (v),

@@ -203,7 +203,7 @@ private:
 
     // Painting helpers
     void paintReadouts (juce::Graphics&);
-    ReadoutLines readoutLines() const;
+    ReadoutLines readoutLines (const vorn::tarnelo::Values& v) const;
     /** Where the three lines under the plate are drawn: what it does, the salt, the modes. */
     std::array<juce::Rectangle<int>, 3> plateLineBoxes() const;
     /** Where the processor's load is drawn, and the percentage it shows. */

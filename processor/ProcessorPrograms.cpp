@@ -71,24 +71,20 @@ void VornTarneloProcessor::setHeld (const Held& identity)
 VornTarneloProcessor::RandomMemory VornTarneloProcessor::getRandomMemory() const
 {
     const juce::ScopedLock lock (heldLock);
-    return { randomOriginal, randomOriginalHeld, randomRolled, randomRolledHeld, atRandomOriginal };
+    return randomMemory;
 }
 
 void VornTarneloProcessor::setRandomMemory (const RandomMemory& memory)
 {
     const juce::ScopedLock lock (heldLock);
-    randomOriginal = memory.randomOriginal;
-    randomOriginalHeld = memory.randomOriginalHeld;
-    randomRolled = memory.randomRolled;
-    randomRolledHeld = memory.randomRolledHeld;
-    atRandomOriginal = memory.atRandomOriginal;
+    randomMemory = memory;
 }
 
 void VornTarneloProcessor::letRandomOriginalGo()
 {
     const juce::ScopedLock lock (heldLock);
-    randomOriginal.reset();
-    atRandomOriginal = false;
+    randomMemory.randomOriginal.reset();
+    randomMemory.atRandomOriginal = false;
 }
 
 void VornTarneloProcessor::loadFactoryPreset (int index)

@@ -153,11 +153,7 @@ private:
     int held = -1;
 
     // The RANDOM dock's memory, under heldLock too (getRandomMemory, setRandomMemory).
-    std::optional<vorn::tarnelo::Values> randomOriginal;
-    std::optional<Held> randomOriginalHeld;
-    vorn::tarnelo::Values randomRolled {};
-    Held randomRolledHeld;
-    bool atRandomOriginal = false;
+    RandomMemory randomMemory;
 
 public:
     juce::Random random;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test; then builds the instrument's own
-# code and tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs those tests.
+# Installs what is missing and runs every test once, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; before that it builds what ships (plug-ins, standalone, benchmarks)
+# and runs there what only the shipped build can show. (`bash scripts/build.sh` and
+# `ctest --test-dir build` run every test in the shipped build.)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -16,15 +18,16 @@ run_tests() {
 }
 
 bash scripts/setup.sh
-bash scripts/build.sh
-run_tests build
 
-echo "test: the instrument's own code and tests again, under AddressSanitizer and UndefinedBehaviorSanitizer"
+# The shipped build and its own tests: the plug-ins in the validator, the standalone's window, the
+# engine's suite once more with every unit on its plain path, the fast paths against the plain
+# ones as the shipped code computes them, and the loudness survey over every factory preset.
+bash scripts/build.sh --target VornTarnelo_All plugin_validator benchmarks tests_engine tests_sound
+run_tests build -R '^(plain\.|EveryUnit/FastMatchesPlain\.|PluginValidator\.|StandaloneWindowCheck$|FactoryPresetsRender\.LoudnessLiesWithinSixDecibelsOfTheMedian$)'
+
+echo "test: every test, built with AddressSanitizer and UndefinedBehaviorSanitizer"
 bash scripts/build.sh --sanitize
-# The loudness survey renders every factory preset for seconds on end, over four minutes of the
-# stage under the sanitizers, for code that every preset's shorter render there runs as well.
-sanitizer_leaves_out='^FactoryPresetsRender\.LoudnessLiesWithinSixDecibelsOfTheMedian$'
 ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 LSAN_OPTIONS=suppressions="$root/scripts/lsan.supp":print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_tests build-asan -E "$sanitizer_leaves_out"
+    run_tests build-asan

@@ -31,7 +31,7 @@ struct EditorProbe
     VornTarneloEditor::Switch* freezeSwitch() { return editor.freezeSwitch; }
     juce::TextButton& presetKey() { return editor.presetKey; }
     vorn::tarnelo::ui::IconKey& midiKey() { return editor.midiKey; }
-    VornTarneloEditor::ReadoutLines readouts() const { return editor.readoutLines(); }
+    VornTarneloEditor::ReadoutLines readouts() const { return editor.readoutLines (editor.currentValues()); }
 
     // The side panels (each empty while closed), their keys and the thanks page
     vorn::tarnelo::ui::RandomDock* randomDock() { return editor.randomDock.get(); }
