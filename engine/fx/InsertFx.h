@@ -138,7 +138,6 @@ private:
     void stutterRun (float* l, float* r, int n) noexcept;
     void resonatorSettings (float a, float b) noexcept;
     void resonatorStep (const float* x, float* y) noexcept;
-    void resonatorRun (float* l, float* r, int n, bool wide) noexcept;
     void tapeStopSettings (float a, float b) noexcept;
     void tapeStopStep (const float* x, float* y) noexcept;
     void tapeStopRun (float* l, float* r, int n, bool wide) noexcept;
@@ -152,9 +151,8 @@ private:
     template <typename Step> void stepByStep (float* l, float* r, int n, Step step) noexcept;
     void oneByOne (float* l, float* r, int n, int code) noexcept;
     // The fast runs: kernels built for AVX2 (inserts/*Wide.cpp), where the processor has it;
-    // elsewhere a run goes through the one-sample step. RESONATOR's and TAPE STOP's bodies are
-    // still inlined into a plain and a wide build each.
-    template <bool wide> void resonatorBlock (float* l, float* r, int n) noexcept;
+    // elsewhere a run goes through the one-sample step. TAPE STOP's body is still inlined into
+    // a plain and a wide build.
     template <bool wide> void tapeStopBlock (float* l, float* r, int n) noexcept;
     void driveWideRun (float* l, float* r, int n) noexcept;
     void foldWideRun (float* l, float* r, int n) noexcept;
