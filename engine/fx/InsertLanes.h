@@ -155,6 +155,27 @@ template <typename Lanes, typename Fused>
     return last;
 }
 
+// The values the sweeps' codes take from the sweep, worked out ahead: the two sines, then what
+// the code makes of them (InsertSweeps.cpp; the kernel for four samples at a time in
+// InsertSweepsWide.cpp). `series` holds the PHASER's power coefficients.
+namespace sweeps
+{
+    using namespace insertlanes;
+
+    enum class SweepUse
+    {
+        phaserSeries,
+        flangerDelay,
+        chorusSines
+    };
+
+    constexpr int seriesTerms = 13;
+
+    /** n a multiple of four; the inputs are readable that far. */
+    void valuesWide (SweepUse use, int n, const double* phase, const double* turnC, const double* turnS, float (*value)[2],
+                     const double* series, float sr) noexcept;
+} // namespace sweeps
+
 inline bool passesThrough (int code) noexcept
 {
     return code == 12 || code == 13 || (code >= 16 && code <= (int) InsertCode::bypass);
