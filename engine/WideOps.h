@@ -56,10 +56,11 @@ namespace
         }
     }
 
-    /** Four doubles rounded to four floats; four truncated to ints; four ints to doubles. */
+    /** Four doubles rounded to four floats; four truncated to ints; four ints or floats to doubles. */
     inline Floats4 narrowed (const Doubles& v) noexcept { return _mm256_cvtpd_ps (v); }
     inline Ints4 truncated (const Doubles& v) noexcept { return _mm256_cvttpd_epi32 (v); }
     inline Doubles widened (const Ints4& v) noexcept { return _mm256_cvtepi32_pd (v); }
+    inline Doubles widened (const Floats4& v) noexcept { return _mm256_cvtps_pd (v); }
 
     /** Two halves as one register, `low` in lanes 0-3; and the halves of one. */
     inline Floats joined (const Floats4& low, const Floats4& high) noexcept

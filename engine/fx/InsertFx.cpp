@@ -133,8 +133,8 @@ void InsertFx::runBlock (float* l, float* r, int n, int code) noexcept
         case InsertCode::chorus: wide ? chorusWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::phaser: wide ? phaserWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::flanger: wide ? flangerWideRun (l, r, n) : oneByOne (l, r, n, code); return;
-        case InsertCode::resonator: resonatorRun (l, r, n, wide); return;
-        case InsertCode::tapeStop: tapeStopRun (l, r, n, wide); return;
+        case InsertCode::resonator: wide ? resonatorWideRun (l, r, n) : oneByOne (l, r, n, code); return;
+        case InsertCode::tapeStop: wide ? tapeStopWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::freqShift: wide ? freqShiftWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::filter:
         case InsertCode::djFilter: wide ? filterWideRun (l, r, n) : oneByOne (l, r, n, code); return;

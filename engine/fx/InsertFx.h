@@ -138,10 +138,8 @@ private:
     void stutterRun (float* l, float* r, int n) noexcept;
     void resonatorSettings (float a, float b) noexcept;
     void resonatorStep (const float* x, float* y) noexcept;
-    void resonatorRun (float* l, float* r, int n, bool wide) noexcept;
     void tapeStopSettings (float a, float b) noexcept;
     void tapeStopStep (const float* x, float* y) noexcept;
-    void tapeStopRun (float* l, float* r, int n, bool wide) noexcept;
     void freqShiftSettings (float a, float b) noexcept;
     void filterSettings (float a, float b, bool dj) noexcept;
     void filterStep (const float* x, float* y, bool saturating) noexcept;
@@ -152,10 +150,7 @@ private:
     template <typename Step> void stepByStep (float* l, float* r, int n, Step step) noexcept;
     void oneByOne (float* l, float* r, int n, int code) noexcept;
     // The fast runs: kernels built for AVX2 (inserts/*Wide.cpp), where the processor has it;
-    // elsewhere a run goes through the one-sample step. RESONATOR's and TAPE STOP's bodies are
-    // still inlined into a plain and a wide build each.
-    template <bool wide> void resonatorBlock (float* l, float* r, int n) noexcept;
-    template <bool wide> void tapeStopBlock (float* l, float* r, int n) noexcept;
+    // elsewhere a run goes through the one-sample step.
     void driveWideRun (float* l, float* r, int n) noexcept;
     void foldWideRun (float* l, float* r, int n) noexcept;
     void chorusWideRun (float* l, float* r, int n) noexcept;

@@ -10,101 +10,56 @@ using namespace insertlanes;
 
 namespace
 {
-// sineOfFloatAngle() for four samples, lane by lane the same steps. (The helpers on four-lane
-// vectors are always inlined and take them by reference: no such vector crosses a call between
-// code built for different instruction sets.)
-[[gnu::always_inline]] inline Floats4 sinesOfFloatAngles (const Doubles4& turnC, const Doubles4& turnS, const Doubles4& phase, const Offset& offset) noexcept
+using namespace insertlanes::sweeps;
+
+// The PHASER's power series at a sweep value, each multiply-add fused (the result stays well
+// within float rounding of the exact coefficient; the kernel gives the same numbers).
+inline float phaserSeriesOf (const double* c, float sweep) noexcept
 {
-    const Floats4 theta = twoPiF * __builtin_convertvector (phase, Floats4) + offset.angle;
-    const Doubles4 s = turnS * offset.cos + turnC * offset.sin;
-    const Doubles4 c = turnC * offset.cos - turnS * offset.sin;
-    const Doubles4 rounding = __builtin_convertvector (theta, Doubles4) - (twoPi * phase + (double) offset.angle);
-    return __builtin_convertvector (s + c * rounding, Floats4);
+    const double s = sweep;
+    const double s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
+    const double q0 = fused (c[1], s, c[0]), q1 = fused (c[3], s, c[2]), q2 = fused (c[5], s, c[4]);
+    const double q3 = fused (c[7], s, c[6]), q4 = fused (c[9], s, c[8]), q5 = fused (c[11], s, c[10]);
+    const double r0 = fused (q1, s2, q0), r1 = fused (q3, s2, q2), r2 = fused (q5, s2, q4);
+    return (float) fused (fused (c[12], s4, r2), s8, fused (r1, s4, r0));
 }
 
-// phaserCoefficients()'s series for four samples, each multiply-add fused (the result stays
-// well within float rounding of the exact coefficient; every build gives the same numbers).
-// (No lambda: one left out of line would be built for the plain instruction set.)
-template <bool wide>
-[[gnu::always_inline]] inline Floats4 phaserSeriesOf (const Doubles4* c, const Floats4& sweep) noexcept
+// The sweep's values of one code for n samples, one at a time (the kernel takes four at once).
+template <SweepUse use>
+void valuesNarrow (int n, const double* phase, const double* turnC, const double* turnS, float (*value)[2], const double* series,
+                   float sr) noexcept
 {
-    const Doubles4 s = __builtin_convertvector (sweep, Doubles4);
-    const Doubles4 s2 = s * s, s4 = s2 * s2, s8 = s4 * s4;
-    const Doubles4 q0 = fused<wide> (c[1], s, c[0]), q1 = fused<wide> (c[3], s, c[2]), q2 = fused<wide> (c[5], s, c[4]);
-    const Doubles4 q3 = fused<wide> (c[7], s, c[6]), q4 = fused<wide> (c[9], s, c[8]), q5 = fused<wide> (c[11], s, c[10]);
-    const Doubles4 r0 = fused<wide> (q1, s2, q0), r1 = fused<wide> (q3, s2, q2), r2 = fused<wide> (q5, s2, q4);
-    const Doubles4 sum = fused<wide> (fused<wide> (c[12], s4, r2), s8, fused<wide> (r1, s4, r0));
-    return __builtin_convertvector (sum, Floats4);
-}
-
-// The sweep's values of one code for n samples (a multiple of four; the inputs are readable
-// that far): the two sines, then what the code makes of them. `series` holds the PHASER's
-// power coefficients, each in all four lanes.
-enum class SweepUse
-{
-    phaserSeries,
-    flangerDelay,
-    chorusSines
-};
-
-template <SweepUse use, bool wide>
-[[gnu::always_inline]] inline void sweepValuesOf (int n, const double* phase, const double* turnC, const double* turnS,
-                                                  float (*value)[2], const Doubles4* series, float sr) noexcept
-{
-    for (int j = 0; j < n; j += 4)
+    for (int j = 0; j < n; ++j)
     {
-        Doubles4 ph, tc, ts;
-        std::memcpy (&ph, phase + j, sizeof (ph));
-        std::memcpy (&tc, turnC + j, sizeof (tc));
-        std::memcpy (&ts, turnS + j, sizeof (ts));
-        Floats4 left, right;
+        const double ph = phase[j], tc = turnC[j], ts = turnS[j];
         if constexpr (use == SweepUse::phaserSeries)
         {
-            left = phaserSeriesOf<wide> (series, sinesOfFloatAngles (tc, ts, ph, offset07));
-            right = phaserSeriesOf<wide> (series, sinesOfFloatAngles (tc, ts, ph, noOffset));
+            value[j][0] = phaserSeriesOf (series, sineOfFloatAngle (tc, ts, ph, offset07));
+            value[j][1] = phaserSeriesOf (series, sineOfFloatAngle (tc, ts, ph, noOffset));
         }
         else if constexpr (use == SweepUse::flangerDelay)
         {
-            const Floats4 msL = 0.6f + 3.5f * (1.0f + sinesOfFloatAngles (tc, ts, ph, noOffset));
-            const Floats4 msR = 0.6f + 3.5f * (1.0f + sinesOfFloatAngles (tc, ts, ph, offset05));
-            left = sr * msL / 1000.0f;
-            right = sr * msR / 1000.0f;
+            const float msL = 0.6f + 3.5f * (1.0f + sineOfFloatAngle (tc, ts, ph, noOffset));
+            const float msR = 0.6f + 3.5f * (1.0f + sineOfFloatAngle (tc, ts, ph, offset05));
+            value[j][0] = sr * msL / 1000.0f;
+            value[j][1] = sr * msR / 1000.0f;
         }
         else
         {
-            left = sinesOfFloatAngles (tc, ts, ph, noOffset);
-            right = sinesOfFloatAngles (tc, ts, ph, quarterCycle);
+            value[j][0] = sineOfFloatAngle (tc, ts, ph, noOffset);
+            value[j][1] = sineOfFloatAngle (tc, ts, ph, quarterCycle);
         }
-        store4 (value[j], __builtin_shufflevector (left, right, 0, 4, 1, 5));
-        store4 (value[j + 2], __builtin_shufflevector (left, right, 2, 6, 3, 7));
     }
-}
-
-template <SweepUse use>
-void sweepValuesNarrow (int n, const double* phase, const double* turnC, const double* turnS, float (*value)[2],
-                        const Doubles4* series, float sr) noexcept
-{
-    sweepValuesOf<use, false> (n, phase, turnC, turnS, value, series, sr);
-}
-
-template <SweepUse use>
-__attribute__ ((target ("avx2"))) void sweepValuesWide (int n, const double* phase, const double* turnC, const double* turnS,
-                                                        float (*value)[2], const Doubles4* series, float sr) noexcept
-{
-    sweepValuesOf<use, true> (n, phase, turnC, turnS, value, series, sr);
 }
 
 template <SweepUse use>
 void sweepValues (bool wide, int n, const double* phase, const double* turnC, const double* turnS, float (*value)[2],
-                  const Doubles4* series, float sr) noexcept
+                  const double* series, float sr) noexcept
 {
     if (wide)
-    {
-        sweepValuesWide<use> (n, phase, turnC, turnS, value, series, sr);
-        return;
-    }
-    (void) wide;
-    sweepValuesNarrow<use> (n, phase, turnC, turnS, value, series, sr);
+        valuesWide (use, n, phase, turnC, turnS, value, series, sr);
+    else
+        valuesNarrow<use> (n, phase, turnC, turnS, value, series, sr);
 }
 } // namespace
 
@@ -197,10 +152,10 @@ void InsertFx::fillAhead (int code) noexcept
     const float sr = (float) sampleRate;
     if (code == (int) InsertCode::phaser)
     {
-        static_assert (phaserTerms == 13);
-        Doubles4 series[phaserTerms];
+        static_assert (phaserTerms == seriesTerms);
+        double series[phaserTerms];
         for (int p = 0; p < phaserTerms; ++p)
-            series[p] = Doubles4 {} + phaserPairs[p][0];
+            series[p] = phaserPairs[p][0];
         sweepValues<SweepUse::phaserSeries> (wideLanes, whole, phases, turnC, turnS, value, series, sr);
     }
     else if (code == (int) InsertCode::flanger)
