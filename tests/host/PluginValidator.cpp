@@ -12,8 +12,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -364,6 +367,38 @@ bool isOurs (const juce::AudioProcessorParameter& param)
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// JUCE's hosting (LV2 and VST3 alike) puts the plug-in's window in an XEmbedComponent that may not
+// resize itself. Such a component answers each ConfigureNotify of the embedded window with
+// MessageManager::callAsync ([this] { componentMovedOrResized (...); }), and its destructor takes
+// no such message back: an editor deleted while one is queued has it call through freed memory.
+// The embedded window is still being placed some 250 ms after it is shown (later on a loaded
+// machine), about when the editor check closes it, so now and again one is queued at the close. Letting the windows go stops new ones being
+// queued, and the queue then runs up to a marker posted behind those already there, while the
+// components still live. Returns false when the marker never ran.
+bool releaseEmbeddedWindows (juce::Component& editor)
+{
+#if JUCE_LINUX || JUCE_BSD
+    std::function<void (juce::Component&)> release = [&] (juce::Component& c)
+    {
+        if (auto* embedded = dynamic_cast<juce::XEmbedComponent*> (&c))
+            embedded->removeClient();
+        for (auto* child : c.getChildren())
+            release (*child);
+    };
+    release (editor);
+
+    auto ran = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([ran] { *ran = true; });
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (! *ran && juce::Time::getMillisecondCounter() < deadline)
+        pump (1);
+    return *ran;
+#else
+    juce::ignoreUnused (editor);
+    return true;
+#endif
 }
 
 //==============================================================================
@@ -740,6 +775,7 @@ void checkEditor (juce::AudioPluginInstance& p)
         const int w = editor->getWidth(), h = editor->getHeight();
         size = juce::String (w) + " x " + juce::String (h);
         own = own && w >= 590 && h >= 380 && std::abs (w * 760 - h * 1180) <= 2 * 1180;
+        ok = releaseEmbeddedWindows (*editor);
         window.clearContentComponent();
         editor.reset();
         pump (50);
