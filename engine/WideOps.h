@@ -4,8 +4,9 @@
 // operations that xsimd 8 does not offer on AVX2: moves of lanes across the two halves of a
 // register (an 8 x 8 transpose, lanes picked by index, a sum in a fixed order), four doubles to
 // four floats, eight bytes widened to eight ints, half a mask widened to 64-bit lanes, 32 x 32-bit
-// products in 64-bit lanes, gathers (xsimd 8's own fall back to one lane at a time), and the lanes
-// of a comparison as bits. Only the kernel files include this, and they are all built for AVX2, so the functions
+// products in 64-bit lanes, gathers (xsimd 8's own fall back to one lane at a time), the lanes
+// of a comparison as bits, a fused multiply-add on four floats or four doubles (xsimd 8's rounds
+// twice on these) and the even and odd lanes of two four-lane registers. Only the kernel files include this, and they are all built for AVX2, so the functions
 // below never reach code built for the plain instruction set.
 
 #include <cstdint>
@@ -98,6 +99,22 @@ namespace
     {
         return joined (narrowed (low), narrowed (high));
     }
+
+    /** a b + c with one rounding, lane by lane. (xsimd 8 switches its SSE-with-FMA registers off
+        where AVX is on, and its generic form rounds twice; the output would change.) */
+    inline Floats4 fused (const Floats4& a, const Floats4& b, const Floats4& c) noexcept
+    {
+        return _mm_fmadd_ps (a, b, c);
+    }
+
+    inline Doubles fused (const Doubles& a, const Doubles& b, const Doubles& c) noexcept
+    {
+        return _mm256_fmadd_pd (a, b, c);
+    }
+
+    /** Lanes 0, 2 of a then of b; and lanes 1, 3 of a then of b. */
+    inline Floats4 evenLanes (const Floats4& a, const Floats4& b) noexcept { return _mm_shuffle_ps (a, b, 0x88); }
+    inline Floats4 oddLanes (const Floats4& a, const Floats4& b) noexcept { return _mm_shuffle_ps (a, b, 0xdd); }
 
     /** Lane j of the result is lane at[j] of v. */
     inline Floats permuted (const Floats& v, const Ints& at) noexcept

@@ -19,11 +19,6 @@ namespace
     template <unsigned a, unsigned b, unsigned c, unsigned d>
     using Pick = xsimd::batch_constant<xsimd::batch<std::uint32_t, xsimd::sse4_2>, a, b, c, d>;
 
-    /** a b + c with one rounding, lane by lane. (The SIMD library offers four lanes no fused
-        multiply-add where AVX is on: its SSE-with-FMA registers are switched off then, and its
-        generic form rounds twice.) */
-    inline Quad fused (const Quad& a, const Quad& b, const Quad& c) noexcept { return _mm_fmadd_ps (a, b, c); }
-
     // DRIVE, FOLD and the filters go through a run in stretches of up to stretchMax samples, left
     // and right side by side: what has no running state is worked out for a whole stretch at
     // once (lane by lane across samples), the running states go on sample by sample in one loop,
