@@ -210,6 +210,15 @@ void InsertFx::tapeStopWideRun (float* l, float* r, int n) noexcept
         }
     };
 
+    // Four samples at k (dry x, wet y) written to the tape in a row at w and mixed out.
+    auto fourOut = [&] (int k, const Quad& xL, const Quad& xR, const Quad& yL, const Quad& yR) noexcept __attribute__ ((always_inline)) {
+        xL.store_unaligned (bufL + w);
+        xR.store_unaligned (bufR + w);
+        (xL + (yL - xL) * mix).store_unaligned (l + k);
+        (xR + (yR - xR) * mix).store_unaligned (r + k);
+        w += 4;
+    };
+
     for (int k = 0; k < n;)
     {
         // Four samples at a time while their writes lie in a row: first what happens to each,
@@ -230,11 +239,7 @@ void InsertFx::tapeStopWideRun (float* l, float* r, int n) noexcept
                     read = wD + 3.0;
                     wD += 4.0;
                     const Quad xL = Quad::load_unaligned (l + k), xR = Quad::load_unaligned (r + k);
-                    xL.store_unaligned (bufL + w);
-                    xR.store_unaligned (bufR + w);
-                    (xL + (xL - xL) * mix).store_unaligned (l + k);
-                    (xR + (xR - xR) * mix).store_unaligned (r + k);
-                    w += 4;
+                    fourOut (k, xL, xR, xL, xR);
                     continue;
                 }
             }
@@ -264,12 +269,7 @@ void InsertFx::tapeStopWideRun (float* l, float* r, int n) noexcept
                 const Quad yL = catmullRom (p0, p1, p2, p3, t, level);
                 columns (bufR, steps.index, p0, p1, p2, p3);
                 const Quad yR = catmullRom (p0, p1, p2, p3, t, level);
-                const Quad xL = Quad::load_unaligned (l + k), xR = Quad::load_unaligned (r + k);
-                xL.store_unaligned (bufL + w);
-                xR.store_unaligned (bufR + w);
-                (xL + (yL - xL) * mix).store_unaligned (l + k);
-                (xR + (yR - xR) * mix).store_unaligned (r + k);
-                w += 4;
+                fourOut (k, Quad::load_unaligned (l + k), Quad::load_unaligned (r + k), yL, yR);
             }
             else
             {
@@ -279,12 +279,7 @@ void InsertFx::tapeStopWideRun (float* l, float* r, int n) noexcept
                 if (allPassed || allSilent)
                 {
                     const Quad xL = Quad::load_unaligned (l + k), xR = Quad::load_unaligned (r + k);
-                    xL.store_unaligned (bufL + w);
-                    xR.store_unaligned (bufR + w);
-                    const Quad yL = allPassed ? xL : Quad (0.0f), yR = allPassed ? xR : Quad (0.0f);
-                    (xL + (yL - xL) * mix).store_unaligned (l + k);
-                    (xR + (yR - xR) * mix).store_unaligned (r + k);
-                    w += 4;
+                    fourOut (k, xL, xR, allPassed ? xL : Quad (0.0f), allPassed ? xR : Quad (0.0f));
                 }
                 else
                 {
