@@ -4,9 +4,12 @@
 // operations that xsimd 8 does not offer on AVX2: moves of lanes across the two halves of a
 // register (an 8 x 8 transpose, lanes picked by index, a sum in a fixed order), four doubles to
 // four floats, eight bytes widened to eight ints, half a mask widened to 64-bit lanes, 32 x 32-bit
-// products in 64-bit lanes, gathers (xsimd 8's own fall back to one lane at a time), and the lanes
-// of a comparison as bits. Only the kernel files include this, and they are all built for AVX2, so the functions
-// below never reach code built for the plain instruction set.
+// products in 64-bit lanes, gathers (xsimd 8's own fall back to one lane at a time), the lanes
+// of a comparison as bits, a fused multiply-add on four floats or four doubles (xsimd 8's rounds
+// twice on these), the even and odd lanes of two four-lane registers, two lanes loaded and stored
+// alone, one lane read without a trip through memory, and a clamp of one float. Only the kernel
+// files include this, and they are all built for AVX2, so the functions below never reach code
+// built for the plain instruction set.
 
 #include <cstdint>
 
@@ -97,6 +100,48 @@ namespace
     inline Floats toFloats (const Doubles& low, const Doubles& high) noexcept
     {
         return joined (narrowed (low), narrowed (high));
+    }
+
+    /** a b + c with one rounding, lane by lane. (xsimd 8 switches its SSE-with-FMA registers off
+        where AVX is on, and its generic form rounds twice; the output would change.) */
+    inline Floats4 fused (const Floats4& a, const Floats4& b, const Floats4& c) noexcept
+    {
+        return _mm_fmadd_ps (a, b, c);
+    }
+
+    inline Doubles fused (const Doubles& a, const Doubles& b, const Doubles& c) noexcept
+    {
+        return _mm256_fmadd_pd (a, b, c);
+    }
+
+    /** Lanes 0, 2 of a then of b; and lanes 1, 3 of a then of b. */
+    inline Floats4 evenLanes (const Floats4& a, const Floats4& b) noexcept { return _mm_shuffle_ps (a, b, 0x88); }
+    inline Floats4 oddLanes (const Floats4& a, const Floats4& b) noexcept { return _mm_shuffle_ps (a, b, 0xdd); }
+
+    /** Two floats from p in lanes 0 and 1 (lanes 2 and 3 zero); lanes 0 and 1 of v to p. */
+    inline Floats4 pairAt (const float* p) noexcept
+    {
+        return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (p));
+    }
+
+    inline void storePair (float* p, const Floats4& v) noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (p), v); }
+
+    /** Lane `at` of v. */
+    template <int at>
+    inline float lane (const Floats4& v) noexcept
+    {
+        if constexpr (at == 0)
+            return _mm_cvtss_f32 (v);
+        else
+            return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, at));
+    }
+
+    /** std::clamp (v, lo, hi) in two instructions: v < lo ? lo : v, then hi < w ? hi : w (the
+        compiler builds std::clamp from compares and blends). */
+    inline float clamped (float v, float lo, float hi) noexcept
+    {
+        const __m128 w = _mm_max_ss (_mm_set_ss (lo), _mm_set_ss (v));
+        return _mm_cvtss_f32 (_mm_min_ss (_mm_set_ss (hi), w));
     }
 
     /** Lane j of the result is lane at[j] of v. */

@@ -1,13 +1,10 @@
 #include "processor/ParameterTree.h"
+#include "processor/ParamNodeKeys.h"
 
 namespace vorn::tarnelo
 {
 namespace
 {
-    const juce::Identifier paramType ("PARAM");
-    const juce::Identifier idKey ("id");
-    const juce::Identifier valueKey ("value");
-
     bool onMessageThread()
     {
         return juce::MessageManager::existsAndIsCurrentThread();

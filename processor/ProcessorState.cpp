@@ -3,6 +3,7 @@
 
 #include "processor/VornTarneloProcessor.h"
 #include "processor/NormalisedFor.h"
+#include "processor/ParamNodeKeys.h"
 #include "processor/UserFiles.h"
 #include "sound/FactoryPresets.h"
 #include "sound/LegacyFill.h"
@@ -15,16 +16,16 @@
 
 using vorn::tarnelo::getParamSpec;
 using vorn::tarnelo::numParams;
+using vorn::tarnelo::idKey;
+using vorn::tarnelo::paramType;
+using vorn::tarnelo::valueKey;
 
 namespace
 {
 const juce::Identifier rootType ("VORN_TARNELO");
-const juce::Identifier paramType ("PARAM");
 const juce::Identifier midiMapType ("MIDI_MAP");
 const juce::Identifier midiSettingsType ("MIDI_SETTINGS");
 
-const juce::Identifier idKey ("id");
-const juce::Identifier valueKey ("value");
 const juce::Identifier presetNameKey ("presetName");
 const juce::Identifier factoryKey ("factory");
 const juce::Identifier heldKey ("held");

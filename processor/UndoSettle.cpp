@@ -1,15 +1,9 @@
 #include "processor/UndoSettle.h"
 #include "processor/NormalisedFor.h"
+#include "processor/ParamNodeKeys.h"
 
 namespace vorn::tarnelo
 {
-namespace
-{
-    const juce::Identifier paramType ("PARAM");
-    const juce::Identifier idKey ("id");
-    const juce::Identifier valueKey ("value");
-} // namespace
-
 UndoSettle::UndoSettle (juce::AudioProcessorValueTreeState& tree, juce::UndoManager& um) : apvts (tree), undoManager (um)
 {
     apvts.state.addListener (this);

@@ -33,10 +33,6 @@ namespace
         return xsimd::swizzle (v, xsimd::batch_constant<xsimd::batch<std::uint32_t, xsimd::sse4_2>, 3, 2, 1, 0>());
     }
 
-    /** Lanes 0, 2 of a then of b; lanes 1, 3 of a then of b. */
-    Quad evens (const Quad& a, const Quad& b) noexcept { return _mm_shuffle_ps (a, b, 0x88); }
-    Quad odds (const Quad& a, const Quad& b) noexcept { return _mm_shuffle_ps (a, b, 0xdd); }
-
     // Catmull-Rom through four neighbours at fraction x: the one formula every read uses.
     Quad catmullRom (const Quad& ym1, const Quad& y0, const Quad& y1, const Quad& y2, const Quad& x) noexcept
     {
@@ -471,7 +467,7 @@ namespace
                 {
                     const Quad v01 = Quad::load_unaligned (w.v + 2 * j), v23 = Quad::load_unaligned (w.v + 2 * j + quad);
                     const Quad fed01 = clipFed<HardClip> (Quad (f) * v01, k), fed23 = clipFed<HardClip> (Quad (f) * v23, k);
-                    const Quad fedL = evens (fed01, fed23), fedR = odds (fed01, fed23);
+                    const Quad fedL = evenLanes (fed01, fed23), fedR = oddLanes (fed01, fed23);
                     const Quad a = inL != nullptr ? Quad::load_unaligned (inL + done + j) : Quad (0.0f);
                     const Quad b = inR != nullptr ? Quad::load_unaligned (inR + done + j) : Quad (0.0f);
                     if constexpr (PingPong)
@@ -484,8 +480,8 @@ namespace
                         (a + fedL).store_unaligned (lineL + (j - start));
                         (b + fedR).store_unaligned (lineR + (j - start));
                     }
-                    const Quad wetL = Bucket ? evens (v01, v23) : Quad::load_unaligned (w.yL + j);
-                    const Quad wetR = Bucket ? odds (v01, v23) : Quad::load_unaligned (w.yR + j);
+                    const Quad wetL = Bucket ? evenLanes (v01, v23) : Quad::load_unaligned (w.yL + j);
+                    const Quad wetR = Bucket ? oddLanes (v01, v23) : Quad::load_unaligned (w.yR + j);
                     (Quad::load_unaligned (outL + done + j) + Quad (mix) * wetL).store_unaligned (outL + done + j);
                     (Quad::load_unaligned (outR + done + j) + Quad (mix) * wetR).store_unaligned (outR + done + j);
                 }

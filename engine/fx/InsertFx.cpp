@@ -134,7 +134,7 @@ void InsertFx::runBlock (float* l, float* r, int n, int code) noexcept
         case InsertCode::phaser: wide ? phaserWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::flanger: wide ? flangerWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::resonator: wide ? resonatorWideRun (l, r, n) : oneByOne (l, r, n, code); return;
-        case InsertCode::tapeStop: tapeStopRun (l, r, n, wide); return;
+        case InsertCode::tapeStop: wide ? tapeStopWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::freqShift: wide ? freqShiftWideRun (l, r, n) : oneByOne (l, r, n, code); return;
         case InsertCode::filter:
         case InsertCode::djFilter: wide ? filterWideRun (l, r, n) : oneByOne (l, r, n, code); return;

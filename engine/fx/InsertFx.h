@@ -140,7 +140,6 @@ private:
     void resonatorStep (const float* x, float* y) noexcept;
     void tapeStopSettings (float a, float b) noexcept;
     void tapeStopStep (const float* x, float* y) noexcept;
-    void tapeStopRun (float* l, float* r, int n, bool wide) noexcept;
     void freqShiftSettings (float a, float b) noexcept;
     void filterSettings (float a, float b, bool dj) noexcept;
     void filterStep (const float* x, float* y, bool saturating) noexcept;
@@ -151,9 +150,7 @@ private:
     template <typename Step> void stepByStep (float* l, float* r, int n, Step step) noexcept;
     void oneByOne (float* l, float* r, int n, int code) noexcept;
     // The fast runs: kernels built for AVX2 (inserts/*Wide.cpp), where the processor has it;
-    // elsewhere a run goes through the one-sample step. TAPE STOP's body is still inlined into
-    // a plain and a wide build.
-    template <bool wide> void tapeStopBlock (float* l, float* r, int n) noexcept;
+    // elsewhere a run goes through the one-sample step.
     void driveWideRun (float* l, float* r, int n) noexcept;
     void foldWideRun (float* l, float* r, int n) noexcept;
     void chorusWideRun (float* l, float* r, int n) noexcept;

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the insert types share: the lane types and helpers of their one-sample steps and runs,
-// the loudness match, the sweeps worked out ahead. Included by the insert's own files only (the
-// kernels' own helpers are in InsertLanesWide.h).
+// What the insert types share: the helpers of their one-sample steps, the loudness match, the
+// sweeps worked out ahead. Included by the insert's own files only (the kernels' own helpers
+// are in InsertLanesWide.h).
 
 #include "engine/fx/InsertFx.h"
 #include "engine/fx/Phasor.h"
@@ -13,10 +13,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-
-// The vector helpers below are always inlined: a four-lane double vector never crosses a call,
-// so the compiler's note on passing one by value in the plain build does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace vorn
 {
@@ -79,56 +75,10 @@ alignas (16) inline constexpr float hilbertCoeff[4][4] = {
     { 0.9974992f, 0.9905992f, 0.9974992f, 0.9905992f },
 };
 
-// Left and right side by side; each lane does the same operations as the channel alone.
-using Floats2 = float __attribute__ ((vector_size (8)));
-using Floats4 = float __attribute__ ((vector_size (16)));
-
-inline Floats2 load2 (const float* p) noexcept
-{
-    Floats2 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-inline void store2 (float* p, Floats2 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
-inline Floats4 load4 (const float* p) noexcept
-{
-    Floats4 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-inline void store4 (float* p, Floats4 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
-using Doubles4 = double __attribute__ ((vector_size (32)));
-
-// a b + c with one rounding, lane by lane. The PHASER's and FREQ SHIFT's feedback loops run
-// through these: fused, each step of the loop waits for one operation instead of two. The wide
-// build (only run where the processor has it) names the instruction itself, as the compiler
-// would not always find it; elsewhere the library's fma gives the same numbers.
+// a b + c with one rounding. The PHASER's and FREQ SHIFT's feedback loops run through these:
+// fused, each step of the loop waits for one operation instead of two.
 [[gnu::always_inline]] inline float fused (float a, float b, float c) noexcept { return __builtin_fmaf (a, b, c); }
 [[gnu::always_inline]] inline double fused (double a, double b, double c) noexcept { return __builtin_fma (a, b, c); }
-
-template <bool wide = false, typename Lanes>
-[[gnu::always_inline]] inline Lanes fused (Lanes a, Lanes b, Lanes c) noexcept
-{
-    constexpr bool doubles = sizeof (a[0]) == sizeof (double);
-    if constexpr (wide && doubles)
-    {
-        asm ("vfmadd213pd %2, %1, %0" : "+x"(a) : "x"(b), "x"(c));
-        return a;
-    }
-    else if constexpr (wide)
-    {
-        asm ("vfmadd213ps %2, %1, %0" : "+x"(a) : "x"(b), "x"(c));
-        return a;
-    }
-    Lanes out;
-    for (int lane = 0; lane < (int) (sizeof (Lanes) / sizeof (a[0])); ++lane)
-        out[lane] = fused (a[lane], b[lane], c[lane]);
-    return out;
-}
 
 // The PHASER's six all-pass stages for one sample (out = k v + s, s = v - k out, each stage
 // taking the last one's out), given the chain's input u; returns the sixth out. The feedback
@@ -209,79 +159,6 @@ inline double advance (double phase, double increment) noexcept
     return phase - std::floor (phase);
 }
 
-// Helpers of the RESONATOR and TAPE STOP runs, lane by lane the steps of their one-sample code.
-namespace runLanes
-{
-using Ints4 = int __attribute__ ((vector_size (16)));
-
-// The lanes of x held to lo..hi as std::clamp (x, lo, hi) holds one value
-// (x < lo ? lo : (hi < x ? hi : x)), a lane that is not a number included.
-[[gnu::always_inline]] inline Floats4 clampLanes (Floats4 x, Floats4 lo, Floats4 hi) noexcept
-{
-    // minps (a, b) is a < b ? a : b, maxps (a, b) is a > b ? a : b.
-    return __builtin_ia32_maxps (lo, __builtin_ia32_minps (hi, x));
-}
-
-constexpr Floats4 lanes4 (float v) noexcept { return Floats4 { v, v, v, v }; }
-
-// saturate() lane by lane, the same steps as for one value.
-[[gnu::always_inline]] inline Floats4 saturateLanes (Floats4 x) noexcept
-{
-    static constexpr Floats4 lo = lanes4 (-3.0f), hi = lanes4 (3.0f);
-    x = clampLanes (x, lo, hi); // x < -3 ? -3 : (x > 3 ? 3 : x)
-    const Floats4 x2 = x * x;
-    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
-}
-
-[[gnu::always_inline]] inline Floats2 saturateLanes (Floats2 x) noexcept
-{
-    x = x < -3.0f ? -3.0f : (x > 3.0f ? 3.0f : x);
-    const Floats2 x2 = x * x;
-    return x * (x2 + 27.0f) / (9.0f * x2 + 27.0f);
-}
-
-[[gnu::always_inline]] inline Floats4 sqrtLanes (Floats4 x) noexcept
-{
-    return __builtin_ia32_sqrtps (x); // rounded as std::sqrt of each lane
-}
-
-// True when every lane of a comparison holds.
-[[gnu::always_inline]] inline bool allLanes (Ints4 m) noexcept
-{
-    return __builtin_ia32_movmskps ((Floats4) m) == 15;
-}
-
-[[gnu::always_inline]] inline Floats2 lowHalf (Floats4 v) noexcept { return __builtin_shufflevector (v, v, 0, 1); }
-[[gnu::always_inline]] inline Floats2 highHalf (Floats4 v) noexcept { return __builtin_shufflevector (v, v, 2, 3); }
-[[gnu::always_inline]] inline Floats4 joined (Floats2 a, Floats2 b) noexcept { return __builtin_shufflevector (a, b, 0, 1, 2, 3); }
-
-// readLine() for four samples in a row (write positions `at` to at + 3) at a period back; one
-// wrap is enough as the period lies within 2..length - 4. The four pairs of neighbours are
-// read with two loads where they lie in a row within the line.
-[[gnu::always_inline]] inline Floats4 taps4 (const float* line, int length, float lengthF, Floats4 at, float period) noexcept
-{
-    Floats4 position = at - period;
-    // Never -0 (the difference of two numbers is +0 when they are equal), so adding 0 elsewhere changes nothing.
-    position += (Floats4) ((Ints4) (position < 0.0f) & (Ints4) (Floats4 {} + lengthF));
-    const Ints4 whole = __builtin_convertvector (position, Ints4);
-    const Floats4 t = position - __builtin_convertvector (whole, Floats4);
-    const int first = whole[0];
-    Floats4 older, newer;
-    if (first + 4 < length && allLanes (whole == first + Ints4 { 0, 1, 2, 3 })) [[likely]]
-    {
-        older = load4 (line + first);
-        newer = load4 (line + first + 1);
-    }
-    else
-    {
-        const Ints4 i = whole >= length ? whole - length : whole;
-        const Ints4 j = i + 1 >= length ? 0 : i + 1;
-        older = Floats4 { line[i[0]], line[i[1]], line[i[2]], line[i[3]] };
-        newer = Floats4 { line[j[0]], line[j[1]], line[j[2]], line[j[3]] };
-    }
-    return older + (newer - older) * t;
-}
-} // namespace runLanes
 } // namespace insertlanes
 
 inline bool InsertFx::ready (const Ahead& ahead, double phase) noexcept

@@ -19,11 +19,6 @@ namespace
     template <unsigned a, unsigned b, unsigned c, unsigned d>
     using Pick = xsimd::batch_constant<xsimd::batch<std::uint32_t, xsimd::sse4_2>, a, b, c, d>;
 
-    /** a b + c with one rounding, lane by lane. (The SIMD library offers four lanes no fused
-        multiply-add where AVX is on: its SSE-with-FMA registers are switched off then, and its
-        generic form rounds twice.) */
-    inline Quad fused (const Quad& a, const Quad& b, const Quad& c) noexcept { return _mm_fmadd_ps (a, b, c); }
-
     // DRIVE, FOLD and the filters go through a run in stretches of up to stretchMax samples, left
     // and right side by side: what has no running state is worked out for a whole stretch at
     // once (lane by lane across samples), the running states go on sample by sample in one loop,
@@ -33,8 +28,8 @@ namespace
     /** The buffers of one stretch, pairs of left and right. */
     struct Stretch
     {
-        float x[2 * stretchMax + 2]; // dry (two more: a pair is read as four lanes)
-        float y[2 * stretchMax + 2]; // wet (two more: a pair is written as four lanes)
+        float x[2 * stretchMax]; // dry
+        float y[2 * stretchMax]; // wet
         float g[2 * stretchMax]; // DRIVE, FOLD: the match's gain after each sample; filters: the mix
         float t[2 * stretchMax + 2]; // DRIVE: clipped; FOLD: the sines (see there); FILTER: driven
         float a1[stretchMax], a2[stretchMax], a3[stretchMax], k[stretchMax]; // filter coefficients
@@ -101,10 +96,8 @@ namespace
 
         void keep (InsertFx& fx) const noexcept
         {
-            alignas (16) float p[4];
-            power.store_aligned (p);
-            fx.dryPower = p[0];
-            fx.wetPower = p[1];
+            fx.dryPower = lane<0> (power);
+            fx.wetPower = lane<1> (power);
             fx.matchGain = gain;
         }
 
@@ -113,10 +106,9 @@ namespace
             const Quad u = xsimd::zip_lo (x, y); // x0 y0 x1 y1
             const Quad squares = u * u;
             power += coeff * ((squares + xsimd::swizzle (squares, Pick<2, 3, 2, 3>())) * 0.5f - power);
-            alignas (16) float p[4];
-            power.store_aligned (p);
-            if (p[0] > 1e-7f && p[1] > 1e-9f)
-                gain += coeff * (std::clamp (std::sqrt (p[0] / p[1]), 0.125f, 4.0f) - gain);
+            const float dry = lane<0> (power), wet = lane<1> (power);
+            if (dry > 1e-7f && wet > 1e-9f)
+                gain += coeff * (clamped (std::sqrt (dry / wet), 0.125f, 4.0f) - gain);
             *gainAfter = gain;
         }
     };

@@ -10,8 +10,6 @@ namespace
     using namespace insertlanes::sweeps;
     using Fours = wide::Doubles;
 
-    inline Fours fused (const Fours& a, const Fours& b, const Fours& c) noexcept { return _mm256_fmadd_pd (a, b, c); }
-
     /** sineOfFloatAngle() for four samples, lane by lane the same steps. */
     inline Quad sinesOfFloatAngles (const Fours& turnC, const Fours& turnS, const Fours& phase, const Offset& offset) noexcept
     {

@@ -10,8 +10,6 @@ using namespace enginetest;
 // for the first blocks of a fresh engine (movement phase 0, no energy yet, no tone heard yet).
 namespace
 {
-constexpr double ln1000 = 6.907755;
-
 struct Point
 {
     double x, y;
@@ -163,7 +161,7 @@ Values quietPlate()
     return v;
 }
 
-struct Case
+struct ModesCase
 {
     const char* name;
     std::vector<std::pair<int, float>> settings;
@@ -173,7 +171,7 @@ struct Case
 
 TEST (ConformanceModes, FirstBlockSetUpMatchesTheFormulas)
 {
-    const Case cases[] = {
+    const ModesCase cases[] = {
         { "square glass, defaults", {} },
         { "round steel, bright, long", { { pid::plateShape, 1 }, { pid::plateMaterial, 1 }, { pid::plateSize, 300 }, { pid::plateBright, 0.9f }, { pid::plateDecay, 12 } } },
         { "long brass at 44.1 kHz loses its top", { { pid::plateShape, 2 }, { pid::plateMaterial, 2 }, { pid::plateSize, 1500 } }, 44100.0 },

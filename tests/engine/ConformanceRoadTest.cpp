@@ -13,8 +13,6 @@ using namespace enginetest;
 // The plate's per-block coefficients are taken from the engine; ConformanceModesTest checks them.
 namespace
 {
-constexpr double ln1000 = 6.907755;
-
 struct Model
 {
     struct Voice
@@ -506,7 +504,7 @@ Values voicesOnly()
     return v;
 }
 
-struct Case
+struct RoadCase
 {
     const char* name;
     std::vector<std::pair<int, float>> settings;
@@ -585,7 +583,7 @@ Comparison compare (double rate, int blockSize, const std::vector<std::pair<Valu
 
 TEST (ConformanceRoad, GeneratorVoicesThroughTheOutputStageMatchThePlainModel)
 {
-    const Case cases[] = {
+    const RoadCase cases[] = {
         { "sine, defaults", {} },
         { "sine chord, slow attack, low sustain", { { pid::genChord, 1.0f }, { pid::toneAttack, 120.0f }, { pid::toneSustain, 0.2f }, { pid::toneDecay, 80.0f } } },
         { "twin beating, wide", { { pid::toneWave, 1.0f }, { pid::toneBeat, 7.0f }, { pid::outWidth, 2.0f } } },

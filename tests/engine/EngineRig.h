@@ -17,6 +17,9 @@ using vorn::tarnelo::Transport;
 using vorn::tarnelo::Values;
 namespace pid = vorn::tarnelo::pid;
 
+/** ln 1000: a decay time is the time to fall by 60 dB. */
+constexpr double ln1000 = 6.907755;
+
 /** Every parameter at its default. */
 inline Values defaultValues()
 {

@@ -42,7 +42,7 @@ struct Record
     void add (const T& v) { add (&v, 1); }
 };
 
-struct Case
+struct RunCase
 {
     bool wide;
     int runLength;
@@ -53,14 +53,14 @@ struct Case
 struct Unit
 {
     const char* name;
-    void (*render) (const Case&, Record&);
+    void (*render) (const RunCase&, Record&);
     int variants;
 };
 
 // ---------------------------------------------------------------------------------------------
 // The plate's resonator bank: random modes (the live ones decaying, those past the count zero),
 // the drive of a few tones, moving or resting ramps, GONG on or off.
-void plateModes (const Case& c, Record& out)
+void plateModes (const RunCase& c, Record& out)
 {
     constexpr int maxModes = 48;
     struct alignas (32) Arrays
@@ -109,7 +109,7 @@ void plateModes (const Case& c, Record& out)
 constexpr int insertCodes[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15 };
 constexpr int numInsertCodes = (int) std::size (insertCodes);
 
-void insert (const Case& c, Record& out)
+void insert (const RunCase& c, Record& out)
 {
     const int code = insertCodes[c.variant % numInsertCodes];
     const bool runs = c.variant >= numInsertCodes;
@@ -151,7 +151,7 @@ void insert (const Case& c, Record& out)
 // clippers), silence and missing inputs, the delay held at a tempo time, a few samples long, about
 // a chunk long and stepping by fractions, or jumping; wow and flutter about to wrap. Variant:
 // delay kind x (type, or 4: the type changes between calls) x ping-pong.
-void echo (const Case& c, Record& out)
+void echo (const RunCase& c, Record& out)
 {
     const int kind = c.variant / 10, type = (c.variant / 2) % 5;
     const bool pingPong = c.variant % 2 != 0;
@@ -217,7 +217,7 @@ void echo (const Case& c, Record& out)
 // ESPACIO: one reverb in blocks whose settings change between calls (a seeded walk: size,
 // predelay, decay, damping, FREEZE, missing inputs). Variant: room 0..5, or 6: the room
 // changes between calls; times three: without FREEZE, FREEZE throughout, FREEZE coming and going.
-void reverb (const Case& c, Record& out)
+void reverb (const RunCase& c, Record& out)
 {
     const int room = c.variant / 3, freezeMode = c.variant % 3;
     const int samples = (int) (c.rate * (c.runLength == 1 ? 0.05 : 0.2));
@@ -273,7 +273,7 @@ void reverb (const Case& c, Record& out)
 // The output stage alone: a loud chord with the effects' return beside it, LOSS on or off, a mono
 // bus or two sides, OUTPUT, WIDTH and DRIVE moved halfway (so the ramps run), and a NaN in the
 // return for one sample (the run falls back and restarts its filters).
-void outputStage (const Case& c, Record& out)
+void outputStage (const RunCase& c, Record& out)
 {
     const bool lossOn = (c.variant & 1) != 0, mono = (c.variant & 2) != 0, moved = (c.variant & 4) != 0;
     const bool poisoned = (c.variant & 8) != 0;
@@ -325,7 +325,7 @@ void outputStage (const Case& c, Record& out)
 // ---------------------------------------------------------------------------------------------
 // The salt on every plate shape, the rim on or off: grains jumping, strikes kicking them, the
 // amount falling and rising again, the clicks of the landings.
-void saltField (const Case& c, Record& out)
+void saltField (const RunCase& c, Record& out)
 {
     auto v = busyPlate (c.variant / 2, true, c.variant % 2 == 0);
     v[pid::saltAmount] = 1.0f;
@@ -361,7 +361,7 @@ void saltField (const Case& c, Record& out)
 // ---------------------------------------------------------------------------------------------
 // The whole engine: eight voices on the plate with every wave, the points moving, LOSS, a mono
 // bus, a bad block that restarts the output filters, and a plate busy with salt clicks.
-void engine (const Case& c, Record& out)
+void engine (const RunCase& c, Record& out)
 {
     auto v = defaultValues();
     v[pid::genOn] = 1.0f;

@@ -4,10 +4,11 @@
 #include "ui/EnlargedMap.h"
 
 using vorn::tarnelo::ui::EnlargedMap;
+using uitest::differences;
 
 namespace
 {
-const juce::Colour face (0xffcdcdd1u), dot (juce::Colour (0xff6a6a72u).withAlpha ((juce::uint8) 0x8c));
+const juce::Colour plateFace (0xffcdcdd1u), dot (juce::Colour (0xff6a6a72u).withAlpha ((juce::uint8) 0x8c));
 
 /** A map of w x h pixels, clear or `dot`, in a pattern with runs of every length. */
 juce::Image makeMap (int w, int h, int seed)
@@ -21,7 +22,7 @@ juce::Image makeMap (int w, int h, int seed)
     return map;
 }
 
-/** The face, then the map drawn one way or the other, at a pixel scale of `scale`. */
+/** The plate's face, then the map drawn one way or the other, at a pixel scale of `scale`. */
 template <typename Draw>
 juce::Image paint (juce::Rectangle<float> plate, juce::Point<int> size, float scale, Draw&& draw)
 {
@@ -29,7 +30,7 @@ juce::Image paint (juce::Rectangle<float> plate, juce::Point<int> size, float sc
     juce::Graphics g (image);
     g.fillAll (juce::Colours::darkolivegreen);
     g.addTransform (juce::AffineTransform::scale (scale));
-    g.setColour (face);
+    g.setColour (plateFace);
     g.fillRect (plate);
     draw (g);
     return image;
@@ -60,17 +61,6 @@ juce::RectangleList<int> ties (juce::Rectangle<float> plate, int mapWidth, int m
         area.add (line);
     return area;
 }
-
-/** Pixels that differ, outside `allowed` (screen pixels where a difference is expected). */
-int differences (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& allowed = {})
-{
-    int n = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y) && ! allowed.containsPoint ({ x, y }))
-                ++n;
-    return n;
-}
 } // namespace
 
 TEST (EnlargedMap, DrawsTheBlocksTheRendererDrawsWhenScaling)
@@ -95,9 +85,9 @@ TEST (EnlargedMap, DrawsTheBlocksTheRendererDrawsWhenScaling)
         EnlargedMap fast;
         const auto plain = paint (c.plate, size, 1.0f, [&] (auto& g) { EnlargedMap::drawScaled (g, map, c.plate); });
 
-        // Over a ground it knows (the face) and over one it does not.
+        // Over a ground it knows (the plateFace) and over one it does not.
         const auto onGround = paint (c.plate, size, 1.0f, [&] (auto& g) {
-            fast.draw (g, map, c.plate, dot, { face, c.plate.toNearestInt() });
+            fast.draw (g, map, c.plate, dot, { plateFace, c.plate.toNearestInt() });
         });
         const auto blended = paint (c.plate, size, 1.0f, [&] (auto& g) { fast.draw (g, map, c.plate, dot); });
         EXPECT_EQ (differences (plain, onGround, allowed), 0);
@@ -114,7 +104,7 @@ TEST (EnlargedMap, APlateEdgeInsideAPixelCoversItWhole)
     const auto map = makeMap (142, 89, 3);
     EnlargedMap fast;
     const auto plain = paint (plate, { 460, 460 }, 1.0f, [&] (auto& g) { EnlargedMap::drawScaled (g, map, plate); });
-    const auto blocks = paint (plate, { 460, 460 }, 1.0f, [&] (auto& g) { fast.draw (g, map, plate, dot, { face, { 6, 87, 428, 266 } }); });
+    const auto blocks = paint (plate, { 460, 460 }, 1.0f, [&] (auto& g) { fast.draw (g, map, plate, dot, { plateFace, { 6, 87, 428, 266 } }); });
     juce::RectangleList<int> edges;
     edges.add ({ 0, 86, 460, 1 });
     edges.add ({ 0, 353, 460, 1 });
@@ -132,7 +122,7 @@ TEST (EnlargedMap, OtherScalesTakeThePlainWay)
     {
         SCOPED_TRACE (scale);
         const auto plain = paint (plate, { 440, 440 }, scale, [&] (auto& g) { EnlargedMap::drawScaled (g, map, plate); });
-        EXPECT_EQ (differences (plain, paint (plate, { 440, 440 }, scale, [&] (auto& g) { fast.draw (g, map, plate, dot, { face, { 6, 6, 428, 428 } }); })), 0);
+        EXPECT_EQ (differences (plain, paint (plate, { 440, 440 }, scale, [&] (auto& g) { fast.draw (g, map, plate, dot, { plateFace, { 6, 6, 428, 428 } }); })), 0);
     }
 }
 
@@ -149,7 +139,7 @@ TEST (EnlargedMap, FollowsTheMapItIsGiven)
     {
         const auto map = makeMap (w, h, seed);
         const auto plain = paint (plate, size, 1.0f, [&] (auto& g) { EnlargedMap::drawScaled (g, map, plate); });
-        const auto blocks = paint (plate, size, 1.0f, [&] (auto& g) { fast.draw (g, map, plate, dot, { face, plate.toNearestInt() }); });
+        const auto blocks = paint (plate, size, 1.0f, [&] (auto& g) { fast.draw (g, map, plate, dot, { plateFace, plate.toNearestInt() }); });
         EXPECT_EQ (differences (plain, blocks, ties (plate, w, h, size)), 0);
     }
 }

@@ -25,9 +25,9 @@ void fillPicture (PlatePicture& p, int mode)
         p.grains[i] = i % 5 == 0 ? p.grains[i / 2] : juce::Point<float> (random.nextFloat(), random.nextFloat());
 }
 
-struct View
+struct PaintedView
 {
-    explicit View (int shape = 0, int size = 452, int mode = 3)
+    explicit PaintedView (int shape = 0, int size = 452, int mode = 3)
     {
         view.picture.shape = shape;
         fillPicture (view.picture, mode);
@@ -36,27 +36,16 @@ struct View
     }
     PlateView view;
 };
-
-int differences (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return -1;
-    int n = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-    return n;
-}
 } // namespace
 
 TEST (PlateViewCaches, APaintAfterAChangeLooksLikeAFreshView)
 {
     ScopedLook look;
-    View kept;
+    PaintedView kept;
     snapshot (kept.view);
 
     auto expectFresh = [&] (int shape, int size, int mode) {
-        View fresh (shape, size, mode);
+        PaintedView fresh (shape, size, mode);
         EXPECT_EQ (differences (snapshot (kept.view), snapshot (fresh.view)), 0);
     };
 
@@ -95,7 +84,7 @@ TEST (PlateViewCaches, TheFaceCoversItsOpaqueMiddleWhole)
                     Case { 1, 452, { 72, 72, 308, 308 } }, Case { 0, 12, {} } })
     {
         SCOPED_TRACE (juce::String (c.shape) + " " + juce::String (c.size));
-        View v (c.shape, c.size);
+        PaintedView v (c.shape, c.size);
         EXPECT_EQ (v.view.opaqueArea(), c.middle);
 
         for (auto s : allSkins())

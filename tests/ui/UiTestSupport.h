@@ -79,6 +79,20 @@ juce::Image paintInto (int w, int h, Fn&& fn, juce::Colour ground = juce::Colour
     return image;
 }
 
+/** Pixels that differ between two images, outside `allowed` (where a difference is expected);
+    -1 when the images are not the same size. */
+inline int differences (const juce::Image& a, const juce::Image& b, const juce::RectangleList<int>& allowed = {})
+{
+    if (a.getBounds() != b.getBounds())
+        return -1;
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y) && ! allowed.containsPoint ({ x, y }))
+                ++n;
+    return n;
+}
+
 /** Whether two opaque colours are within `tolerance` per channel. */
 inline ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 3)
 {

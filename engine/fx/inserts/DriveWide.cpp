@@ -10,7 +10,7 @@ namespace vorn
 void InsertFx::driveWideRun (float* l, float* r, int n) noexcept
 {
     const float gain = set.driveGain, out = set.driveOut, coeff = set.toneCoeff, b = last.takenB, mix = last.takenMix;
-    Quad tone { toneState[0], toneState[1], 0.0f, 0.0f };
+    Quad tone = pairAt (toneState);
     Match match = Match::of (*this);
     Stretch s;
     for (int start = 0; start < n; start += stretchMax)
@@ -21,19 +21,15 @@ void InsertFx::driveWideRun (float* l, float* r, int n) noexcept
             s.t[j] = saturate (gain * s.x[j]) * out;
         for (int i = 0; i < m; ++i)
         {
-            // (Four lanes read and written: the last two are the next pair's, or spare.)
-            const Quad clipped = Quad::load_unaligned (s.t + 2 * i);
+            const Quad clipped = pairAt (s.t + 2 * i);
             tone += coeff * (clipped - tone);
             const Quad y = tone * 2.0f * (1.0f - b) + (clipped - tone) * 2.0f * b;
-            y.store_unaligned (s.y + 2 * i);
-            match.step (Quad::load_unaligned (s.x + 2 * i), y, s.g + i);
+            storePair (s.y + 2 * i, y);
+            match.step (pairAt (s.x + 2 * i), y, s.g + i);
         }
         matchedOut (s, m, mix, l + start, r + start);
     }
-    alignas (16) float lanes[4];
-    tone.store_aligned (lanes);
-    toneState[0] = lanes[0];
-    toneState[1] = lanes[1];
+    storePair (toneState, tone);
     match.keep (*this);
     writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
 }

@@ -19,26 +19,21 @@ namespace
     template <bool highPass, bool steady>
     void integrate (Stretch& s, const float* u, int m, float* state) noexcept
     {
-        float ic1[2] = { state[0], state[1] }, ic2[2] = { state[2], state[3] };
+        Quad ic1 = pairAt (state), ic2 = pairAt (state + 2);
         for (int i = 0; i < m; ++i)
         {
             const int j = steady ? 0 : i;
             const float a1 = s.a1[j], a2 = s.a2[j], a3 = s.a3[j];
-            for (int c = 0; c < 2; ++c)
-            {
-                const float in = u[2 * i + c];
-                const float t3 = in - ic2[c];
-                const float t1 = a1 * ic1[c] + a2 * t3;
-                const float t2 = ic2[c] + a2 * ic1[c] + a3 * t3;
-                ic1[c] = 2.0f * t1 - ic1[c];
-                ic2[c] = 2.0f * t2 - ic2[c];
-                s.y[2 * i + c] = highPass ? in - s.k[j] * t1 - t2 : t2;
-            }
+            const Quad in = pairAt (u + 2 * i);
+            const Quad t3 = in - ic2;
+            const Quad t1 = a1 * ic1 + a2 * t3;
+            const Quad t2 = ic2 + a2 * ic1 + a3 * t3;
+            ic1 = 2.0f * t1 - ic1;
+            ic2 = 2.0f * t2 - ic2;
+            storePair (s.y + 2 * i, highPass ? in - s.k[j] * t1 - t2 : t2);
         }
-        state[0] = ic1[0];
-        state[1] = ic1[1];
-        state[2] = ic2[0];
-        state[3] = ic2[1];
+        storePair (state, ic1);
+        storePair (state + 2, ic2);
     }
 } // namespace
 

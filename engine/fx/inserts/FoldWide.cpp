@@ -9,7 +9,7 @@ namespace vorn
 void InsertFx::foldWideRun (float* l, float* r, int n) noexcept
 {
     const float gain = set.foldGain, bias = set.foldBias, mix = last.takenMix;
-    Quad v { foldOut[0], foldOut[1], 0.0f, 0.0f };
+    Quad v = pairAt (foldOut);
     Match match = Match::of (*this);
     Stretch s;
     // The sines of left and right apart, each after the last one of the stretch before.
@@ -32,23 +32,16 @@ void InsertFx::foldWideRun (float* l, float* r, int n) noexcept
         sines[1][0] = sines[1][m];
         for (int i = 0; i < m; ++i)
         {
-            // (Four lanes read: the last two are the next pair's, or spare.)
-            v = Quad::load_unaligned (s.y + 2 * i) + 0.995f * v;
+            v = pairAt (s.y + 2 * i) + 0.995f * v;
             const Quad y = 0.8f * v;
-            alignas (16) float lanes[4];
-            y.store_aligned (lanes);
-            s.y[2 * i] = lanes[0];
-            s.y[2 * i + 1] = lanes[1];
-            match.step (Quad::load_unaligned (s.x + 2 * i), y, s.g + i);
+            storePair (s.y + 2 * i, y);
+            match.step (pairAt (s.x + 2 * i), y, s.g + i);
         }
         matchedOut (s, m, mix, l + start, r + start);
     }
     foldIn[0] = sines[0][0];
     foldIn[1] = sines[1][0];
-    alignas (16) float lanes[4];
-    v.store_aligned (lanes);
-    foldOut[0] = lanes[0];
-    foldOut[1] = lanes[1];
+    storePair (foldOut, v);
     match.keep (*this);
     writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
 }

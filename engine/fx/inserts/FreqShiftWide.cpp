@@ -11,8 +11,9 @@ void InsertFx::freqShiftWideRun (float* l, float* r, int n) noexcept
 {
     const float mix = last.takenMix;
     const Quad feedback (set.feedback);
-    // The output and the in-phase chain of the sample before, left and right in lanes 0 and 1.
-    Quad back { shiftOut[0], shiftOut[1], 0.0f, 0.0f }, inPhase { inPhasePrev[0], inPhasePrev[1], 0.0f, 0.0f };
+    // The output and the in-phase chain of the sample before, left and right in lanes 1 and 3:
+    // where the quadrature chains come out, so that no move of lanes waits at the loop's end.
+    Quad back { 0.0f, shiftOut[0], 0.0f, shiftOut[1] }, inPhase { 0.0f, inPhasePrev[0], 0.0f, inPhasePrev[1] };
     Match match = Match::of (*this);
     int slot = hilbertSlot;
     for (int i = 0; i < n;)
@@ -20,12 +21,11 @@ void InsertFx::freqShiftWideRun (float* l, float* r, int n) noexcept
         // The histories stay where they are: each is read again only two samples on.
         const int m = aheadRun (shiftAhead, shiftPhase, (int) InsertCode::freqShift, n - i);
         const float (*carrier)[2] = shiftAhead.value + shiftAhead.next;
-        alignas (16) float wet[2 * aheadMax + 2], gain[aheadMax];
+        alignas (16) float wet[2 * aheadMax], gain[aheadMax];
         for (int j = 0; j < m; ++j)
         {
-            const Quad x { l[i + j], r[i + j], 0.0f, 0.0f };
-            const Quad u = fused (back, feedback, x);
-            Quad v = xsimd::swizzle (u, Pick<0, 0, 1, 1>());
+            const Quad u = fused (back, feedback, Quad { 0.0f, l[i + j], 0.0f, r[i + j] });
+            Quad v = xsimd::swizzle (u, Pick<1, 1, 3, 3>());
             for (int section = 0; section < 4; ++section)
             {
                 float* older = hilbertState[section][slot][0];
@@ -36,24 +36,22 @@ void InsertFx::freqShiftWideRun (float* l, float* r, int n) noexcept
                 v = out;
             }
             slot ^= 1;
-            const Quad quadrature = xsimd::swizzle (v, Pick<1, 3, 1, 3>());
-            back = fused (Quad (carrier[j][0]), inPhase, -(Quad (carrier[j][1]) * quadrature));
-            inPhase = xsimd::swizzle (v, Pick<0, 2, 0, 2>());
-            back.store_unaligned (wet + 2 * j); // (lanes 2 and 3 go where the next pair will)
-            match.step (x, back, gain + j);
+            // -(sin q) as (-sin) q, the same number, with the sign off the chain.
+            back = fused (Quad (carrier[j][0]), inPhase, Quad (-carrier[j][1]) * v);
+            inPhase = xsimd::swizzle (v, Pick<0, 0, 2, 2>());
+            const Quad y = xsimd::swizzle (back, Pick<1, 3, 1, 3>());
+            storePair (wet + 2 * j, y);
+            match.step (Quad { l[i + j], r[i + j], 0.0f, 0.0f }, y, gain + j);
         }
         mixMatched (l + i, r + i, wet, gain, m, mix);
         i += m;
         passAhead (shiftAhead, shiftPhase, m);
     }
     hilbertSlot = slot;
-    alignas (16) float last[4];
-    back.store_aligned (last);
-    shiftOut[0] = last[0];
-    shiftOut[1] = last[1];
-    inPhase.store_aligned (last);
-    inPhasePrev[0] = last[0];
-    inPhasePrev[1] = last[1];
+    shiftOut[0] = lane<1> (back);
+    shiftOut[1] = lane<3> (back);
+    inPhasePrev[0] = lane<1> (inPhase);
+    inPhasePrev[1] = lane<3> (inPhase);
     match.keep (*this);
     writeIndex = shortIndexAfter (writeIndex, n, (int) delayL.size());
 }

@@ -8,6 +8,12 @@ namespace fxtest
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
 
+/** What an effect added, per channel. */
+struct Wet
+{
+    std::vector<float> left, right;
+};
+
 /** A held chord (four detuned partials per channel, L and R slightly apart) with a short
     silence at the start, peaking a little under 1: loud enough to drive every effect. */
 struct Chord

@@ -10,14 +10,10 @@
 #include <tuple>
 
 using vorn::SpaceReverb;
+using fxtest::Wet;
 
 namespace
 {
-struct Wet
-{
-    std::vector<float> left, right;
-};
-
 Wet runReverb (SpaceReverb& reverb, const std::vector<float>& inL, const std::vector<float>* inR,
                const SpaceReverb::Params& p, size_t length = 0)
 {

@@ -6,14 +6,10 @@
 #include <tuple>
 
 using vorn::TapeEcho;
+using fxtest::Wet;
 
 namespace
 {
-struct Wet
-{
-    std::vector<float> left, right;
-};
-
 /** Runs the echo in sub-blocks of 256 as the engine does; returns only what it added. */
 Wet runEcho (TapeEcho& echo, const std::vector<float>& inL, const std::vector<float>* inR, const TapeEcho::Params& p)
 {
