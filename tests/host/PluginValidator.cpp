@@ -15,9 +15,9 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <atomic>
 #include <string>
 #include <vector>
 #include <cmath>
@@ -374,9 +374,10 @@ void pump (int ms)
 // MessageManager::callAsync ([this] { componentMovedOrResized (...); }), and its destructor takes
 // no such message back: an editor deleted while one is queued has it call through freed memory.
 // The embedded window is still being placed some 250 ms after it is shown (later on a loaded
-// machine), about when the editor check closes it, so now and again one is queued at the close. Letting the windows go stops new ones being
-// queued, and the queue then runs up to a marker posted behind those already there, while the
-// components still live. Returns false when the marker never ran.
+// machine), about when the editor check closes it, so now and again one is queued at the close.
+// Letting the windows go stops new ones being queued, and the queue then runs up to a marker
+// posted behind those already there, while the components still live. Returns false when the
+// marker never ran.
 bool releaseEmbeddedWindows (juce::Component& editor)
 {
 #if JUCE_LINUX || JUCE_BSD
