@@ -170,7 +170,13 @@ namespace
             const double at = phase;
             phase += step;
             if (phase >= 1.0)
+            {
+                // Rare (once in X samples): the empty statement keeps this a branch. Turned
+                // into compare and select, it would lengthen the running sum's chain from one
+                // addition to three steps, four times per four samples.
+                __asm__ volatile ("");
                 phase -= 1.0;
+            }
             return at;
         }
 
@@ -255,10 +261,18 @@ namespace
             const int c1 = st.count < c0 + piece ? st.count : c0 + piece;
             const int first = net.shimmerIndex;
             int at = first;
-            for (int i = c0; i < c1; ++i)
+            // In runs up to the end of the buffer: a wrap test per sample costs more than the
+            // copy itself.
+            for (int i = c0; i < c1;)
             {
-                net.shimmerData[at] = st.feed[i];
-                if (++at >= length)
+                const int run = c1 - i < length - at ? c1 - i : length - at;
+                float* const to = net.shimmerData + at;
+                const float* const from = st.feed + i;
+                for (int j = 0; j < run; ++j)
+                    to[j] = from[j];
+                i += run;
+                at += run;
+                if (at >= length)
                     at = 0;
             }
             const int four = (c1 - c0) & ~3;
