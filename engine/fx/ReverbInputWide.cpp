@@ -171,9 +171,9 @@ namespace
             phase += step;
             if (phase >= 1.0)
             {
-                // Rare (once in X samples): the empty statement keeps this a branch. Turned
-                // into compare and select, it would lengthen the running sum's chain from one
-                // addition to three steps, four times per four samples.
+                // Rare (once per sweep of the heads): the empty statement keeps this a branch.
+                // Turned into compare and select, it would lengthen the running sum's chain from
+                // one addition to three steps, four times per four samples.
                 __asm__ volatile ("");
                 phase -= 1.0;
             }
