@@ -58,13 +58,14 @@ void VornTarneloEditor::rollRandom (const juce::StringArray& parts, float amount
     memory.randomRolled = rolled;
     memory.randomRolledHeld = processor.getHeld();
     memory.atRandomOriginal = false;
-    processor.setRandomMemory (memory);
+    // Not kept when a restore let the memory go meanwhile: then there is no way back.
+    const bool kept = processor.setRandomMemory (memory);
 
     if (randomDock != nullptr)
     {
         randomDock->note = label + "   (ON KEYS, FRESH, RIM, THE MIX LEVELS, TEMPO AND OUTPUT NEVER CHANGE)";
         randomDock->repaint();
-        randomDock->setOriginal (true, false);
+        randomDock->setOriginal (kept, false);
     }
 }
 
@@ -90,7 +91,8 @@ void VornTarneloEditor::randomWayBack()
         // The same undo step swaps the shown preset name and program back.
         processor.addHeldStep (before);
         memory.atRandomOriginal = ! memory.atRandomOriginal;
-        processor.setRandomMemory (memory);
+        if (! processor.setRandomMemory (memory))
+            memory = processor.getRandomMemory(); // a restore let it go meanwhile
     }
 
     if (randomDock != nullptr)

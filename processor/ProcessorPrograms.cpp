@@ -71,13 +71,18 @@ void VornTarneloProcessor::setHeld (const Held& identity)
 VornTarneloProcessor::RandomMemory VornTarneloProcessor::getRandomMemory() const
 {
     const juce::ScopedLock lock (heldLock);
-    return randomMemory;
+    auto memory = randomMemory;
+    memory.lettings = randomLettings;
+    return memory;
 }
 
-void VornTarneloProcessor::setRandomMemory (const RandomMemory& memory)
+bool VornTarneloProcessor::setRandomMemory (const RandomMemory& memory)
 {
     const juce::ScopedLock lock (heldLock);
+    if (memory.lettings != randomLettings)
+        return false;
     randomMemory = memory;
+    return true;
 }
 
 void VornTarneloProcessor::letRandomOriginalGo()
@@ -85,6 +90,7 @@ void VornTarneloProcessor::letRandomOriginalGo()
     const juce::ScopedLock lock (heldLock);
     randomMemory.randomOriginal.reset();
     randomMemory.atRandomOriginal = false;
+    ++randomLettings;
 }
 
 void VornTarneloProcessor::loadFactoryPreset (int index)

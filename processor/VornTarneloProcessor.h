@@ -108,12 +108,16 @@ public:
         vorn::tarnelo::Values randomRolled {};
         Held randomRolledHeld;
         bool atRandomOriginal = false;
+        /** How many times the memory had been let go when it was read. */
+        int lettings = 0;
     };
 
     /** The RANDOM memory, read or written as one under the held identity's lock: a state restored
-        on a host's thread lets it go while the editor reads it on the message thread. */
+        on a host's thread lets it go while the editor reads it on the message thread. A memory read
+        before it was let go is not written back (a roll that overlapped a restore must not bring
+        back the way to the sound before it); returns whether it was. */
     RandomMemory getRandomMemory() const;
-    void setRandomMemory (const RandomMemory& memory);
+    bool setRandomMemory (const RandomMemory& memory);
 
     // State ------------------------------------------------------------------------------------
     /** The sound as a tree: the parameter tree's state plus "presetName", "factory", "held" and
@@ -154,6 +158,7 @@ private:
 
     // The RANDOM dock's memory, under heldLock too (getRandomMemory, setRandomMemory).
     RandomMemory randomMemory;
+    int randomLettings = 0;
 
 public:
     juce::Random random;

@@ -108,6 +108,19 @@ TEST_F (StateTest, SaveRestoreSaveGivesTheSameBytesAndTheSameInstance)
     EXPECT_FALSE (b.getRandomMemory().atRandomOriginal);
     EXPECT_EQ (b.engine.spillCount.load(), 2) << "fresh salt at the next block";
 
+    // A roll on the message thread reads the memory, sets the sound and writes the memory back; a
+    // restore on the host's thread in between keeps the memory let go.
+    rememberRolls (b, false);
+    auto rolling = b.getRandomMemory();
+    restoreState (b, first);
+    rolling.randomRolled[0] = 0.5f;
+    EXPECT_FALSE (b.setRandomMemory (rolling));
+    EXPECT_FALSE (b.getRandomMemory().randomOriginal.has_value()) << "no way back past a restore";
+    auto afterwards = b.getRandomMemory();
+    afterwards.randomOriginal = vorn::tarnelo::Values {};
+    EXPECT_TRUE (b.setRandomMemory (afterwards));
+    EXPECT_TRUE (b.getRandomMemory().randomOriginal.has_value());
+
     // The same for every factory preset, each saved from one instance and restored into another.
     for (int i = 0; i < a.getNumPrograms(); ++i)
     {
