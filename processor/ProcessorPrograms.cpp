@@ -71,15 +71,13 @@ void VornTarneloProcessor::setHeld (const Held& identity)
 VornTarneloProcessor::RandomMemory VornTarneloProcessor::getRandomMemory() const
 {
     const juce::ScopedLock lock (heldLock);
-    auto memory = randomMemory;
-    memory.lettings = randomLettings;
-    return memory;
+    return randomMemory;
 }
 
 bool VornTarneloProcessor::setRandomMemory (const RandomMemory& memory)
 {
     const juce::ScopedLock lock (heldLock);
-    if (memory.lettings != randomLettings)
+    if (memory.lettings != randomMemory.lettings)
         return false;
     randomMemory = memory;
     return true;
@@ -90,7 +88,7 @@ void VornTarneloProcessor::letRandomOriginalGo()
     const juce::ScopedLock lock (heldLock);
     randomMemory.randomOriginal.reset();
     randomMemory.atRandomOriginal = false;
-    ++randomLettings;
+    ++randomMemory.lettings;
 }
 
 void VornTarneloProcessor::loadFactoryPreset (int index)

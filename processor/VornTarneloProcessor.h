@@ -108,7 +108,7 @@ public:
         vorn::tarnelo::Values randomRolled {};
         Held randomRolledHeld;
         bool atRandomOriginal = false;
-        /** How many times the memory had been let go when it was read. */
+        /** How many times the memory has been let go (as it was when read). */
         int lettings = 0;
     };
 
@@ -158,7 +158,6 @@ private:
 
     // The RANDOM dock's memory, under heldLock too (getRandomMemory, setRandomMemory).
     RandomMemory randomMemory;
-    int randomLettings = 0;
 
 public:
     juce::Random random;

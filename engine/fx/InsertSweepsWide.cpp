@@ -69,8 +69,8 @@ namespace
     }
 } // namespace
 
-void insertlanes::sweeps::valuesWide (SweepUse use, int n, const double* phase, const double* turnC, const double* turnS, float (*value)[2],
-                      const double* series, float sr) noexcept
+void insertlanes::sweeps::valuesWide (SweepUse use, int n, const double* phase, const double* turnC, const double* turnS,
+                                      float (*value)[2], const double* series, float sr) noexcept
 {
     switch (use)
     {
