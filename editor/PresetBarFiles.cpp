@@ -3,14 +3,14 @@
 //
 // A preset file is the processor's state tree as text XML (without the MIDI map and MIDI
 // settings, which belong to the host's project). Files the user owns are read with the limits
-// of processor/UserFiles.h and written atomically; a file that cannot be used changes nothing and
+// of files/UserFiles.h and written atomically; a file that cannot be used changes nothing and
 // says why on the status line, and an existing file is replaced only once the user confirms it.
 
 #include "editor/VornTarneloEditor.h"
 
 #include <cmath>
 #include <cstdlib>
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
 #include "sound/LegacyFill.h"
 
 using namespace vorn::tarnelo;

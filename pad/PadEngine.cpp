@@ -5,7 +5,7 @@
 #include "pad/PadEngine.h"
 #include "pad/PadSettingKeys.h"
 #include "pad/TemplatesFile.h"
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
 #include "pad/TemplatesFile.h"
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
 
 #include <filesystem>
 

@@ -1,5 +1,5 @@
 #include "processor/MidiMap.h"
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
 
 namespace vorn
 {

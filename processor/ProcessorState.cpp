@@ -4,7 +4,7 @@
 #include "processor/VornTarneloProcessor.h"
 #include "processor/NormalisedFor.h"
 #include "processor/ParamNodeKeys.h"
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
 #include "sound/FactoryPresets.h"
 #include "sound/LegacyFill.h"
 

@@ -3,7 +3,7 @@
 // own state leaves it exactly as it was.
 
 #include "ProcessorFixture.h"
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
 #include <gtest/gtest.h>
 
 using namespace testsupport;

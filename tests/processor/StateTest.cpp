@@ -1,5 +1,5 @@
 #include "ProcessorFixture.h"
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
 #include "sound/FactoryPresets.h"
 #include "sound/LegacyFill.h"
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
 
 #include <cstring>
 #include <sys/stat.h>
