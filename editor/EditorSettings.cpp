@@ -1,29 +1,11 @@
 #include "editor/EditorSettings.h"
 
 #include <cmath>
-#include <filesystem>
 #include "editor/ScreenFit.h"
+#include "files/PropertiesGate.h"
 
 namespace vorn::tarnelo::editorsettings
 {
-namespace
-{
-    constexpr juce::int64 largestFile = 4 * 1024 * 1024;
-
-    /** Whether an existing settings file may be read: small, regular, and XML that JUCE's
-        properties reader takes (a "PROPERTIES" root). */
-    bool readable (const juce::File& f)
-    {
-        std::error_code error;
-        if (! std::filesystem::is_regular_file (f.getFullPathName().toStdString(), error))
-            return false;
-        if (f.getSize() > largestFile)
-            return false;
-        const auto xml = juce::parseXML (f);
-        return xml != nullptr && xml->hasTagName ("PROPERTIES");
-    }
-} // namespace
-
 juce::PropertiesFile::Options options()
 {
     juce::PropertiesFile::Options o;
@@ -54,7 +36,7 @@ std::unique_ptr<juce::PropertiesFile> open (juce::String& problem)
     // A file that is there but is not a regular file counts as there (exists() alone would
     // miss a dangling link), so that nothing is ever written over it.
     const bool present = f.exists() || f.isSymbolicLink();
-    if (present && ! readable (f))
+    if (present && ! vorn::files::isReadablePropertiesFile (f))
     {
         problem = "SETTINGS  |  " + f.getFileName().toUpperCase() + " CANNOT BE READ  |  SKIN AND SIZE ARE NOT KEPT";
         auto o = options();

@@ -14,9 +14,10 @@ juce::PropertiesFile::Options options();
 /** Where the file lives. */
 juce::File file();
 
-/** Opens the settings. A file that is larger than 4 MiB, not a regular file or not a properties
-    file is refused: the settings then live in memory only (the file is left as it is) and
-    `problem` holds the status line's message; otherwise `problem` is left empty. */
+/** Opens the settings. A file that is larger than 4 MiB, not a regular file, or not a properties
+    file whose text passes the XML gate (files/PropertiesGate.h) is refused before JUCE reads it:
+    the settings then live in memory only (the file is left as it is) and `problem` holds the
+    status line's message; otherwise `problem` is left empty. */
 std::unique_ptr<juce::PropertiesFile> open (juce::String& problem);
 
 /** "skin": 0 VORN, 1 PAPER, anything else SILVER (missing: SILVER; text that is no number reads

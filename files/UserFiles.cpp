@@ -1,136 +1,98 @@
 #include "files/UserFiles.h"
+#include "files/XmlGate.h"
 
-#include <cstring>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorn::files
 {
 namespace
 {
-    bool isRegularFile (const juce::File& file)
-    {
-        struct stat info {};
-        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-            return false;
-        return S_ISREG (info.st_mode);
-    }
-
     void say (juce::String* whyNot, const char* text)
     {
         if (whyNot != nullptr)
             *whyNot = text;
     }
-} // namespace
 
-bool nestsDeeperThan (const char* text, size_t size, int limit)
-{
-    auto startsWith = [&] (size_t at, const char* word)
+    /** The bytes of a regular file of at most maxReadBytes. What is checked is what is read: the
+        file is looked at before it is opened (opening a FIFO would wait for a writer), opened
+        without waiting and looked at again through the descriptor, in case something else took
+        its place meanwhile. */
+    std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, juce::String* whyNot)
     {
-        for (size_t k = 0; word[k] != 0; ++k)
-            if (at + k >= size || text[at + k] != word[k])
-                return false;
-        return true;
-    };
-    auto skipPast = [&] (size_t at, const char* word) -> size_t
-    {
-        for (; at < size; ++at)
-            if (startsWith (at, word))
-                return at + std::strlen (word);
-        return size;
-    };
-
-    int depth = 0;
-    size_t i = 0;
-    while (i < size)
-    {
-        if (text[i] != '<')
+        const auto* path = file.getFullPathName().toRawUTF8();
+        struct stat info {};
+        if (::stat (path, &info) != 0)
         {
-            ++i;
-            continue;
+            say (whyNot, errno == ENOENT || errno == ENOTDIR ? "FILE NOT FOUND"
+                         : errno == EACCES                   ? "CANNOT READ FILE"
+                                                             : "NOT A FILE");
+            return {};
         }
-        if (startsWith (i, "<!--"))
-            i = skipPast (i + 4, "-->");
-        else if (startsWith (i, "<![CDATA["))
-            i = skipPast (i + 9, "]]>");
-        else if (startsWith (i, "<?"))
-            i = skipPast (i + 2, "?>");
-        else if (startsWith (i, "<!"))
-            i = skipPast (i + 2, ">");
-        else if (startsWith (i, "</"))
+        if (! S_ISREG (info.st_mode))
         {
-            depth = juce::jmax (0, depth - 1);
-            i = skipPast (i + 2, ">");
+            say (whyNot, "NOT A FILE");
+            return {};
         }
-        else
-        {
-            // An opening tag: find its end outside quoted values.
-            char quote = 0;
-            size_t j = i + 1;
-            for (; j < size; ++j)
-            {
-                const char c = text[j];
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                    break;
-            }
-            const bool selfClosing = j < size && text[j - 1] == '/';
-            if (! selfClosing && ++depth > limit)
-                return true;
-            i = j + 1;
-        }
-    }
-    return false;
-}
 
-std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::String* whyNot)
-{
-    if (! file.exists())
-    {
-        say (whyNot, "FILE NOT FOUND");
-        return {};
-    }
-    if (! isRegularFile (file))
-    {
-        say (whyNot, "NOT A FILE");
-        return {};
-    }
-    if (file.getSize() > maxReadBytes)
-    {
-        say (whyNot, "FILE TOO LARGE");
-        return {};
-    }
-
-    // Read once and check the size of what was actually read, in case the file grew meanwhile.
-    juce::MemoryBlock data;
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
+        const int fd = ::open (path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
         {
             say (whyNot, "CANNOT READ FILE");
             return {};
         }
-        in.readIntoMemoryBlock (data, maxReadBytes + 1);
-    }
-    if ((juce::int64) data.getSize() > maxReadBytes)
-    {
-        say (whyNot, "FILE TOO LARGE");
-        return {};
-    }
+        struct Closer
+        {
+            int fd;
+            ~Closer() { ::close (fd); }
+        } closer { fd };
 
-    const auto* text = static_cast<const char*> (data.getData());
-    if (data.getSize() > 0 && nestsDeeperThan (text, ::strnlen (text, data.getSize()), maxXmlDepth))
-    {
-        say (whyNot, "NOT A VALID FILE");
-        return {};
-    }
+        if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            say (whyNot, "NOT A FILE");
+            return {};
+        }
+        if (info.st_size > maxReadBytes)
+        {
+            say (whyNot, "FILE TOO LARGE");
+            return {};
+        }
 
-    auto xml = juce::parseXML (data.toString());
+        // The size is checked on what was actually read, in case the file grew meanwhile.
+        juce::MemoryBlock data;
+        char buffer[16384];
+        for (;;)
+        {
+            const auto got = ::read (fd, buffer, sizeof (buffer));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+            {
+                say (whyNot, "CANNOT READ FILE");
+                return {};
+            }
+            if (got == 0)
+                return data;
+            data.append (buffer, (size_t) got);
+            if ((juce::int64) data.getSize() > maxReadBytes)
+            {
+                say (whyNot, "FILE TOO LARGE");
+                return {};
+            }
+        }
+    }
+} // namespace
+
+std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::String* whyNot)
+{
+    const auto data = readRegularFile (file, whyNot);
+    if (! data.has_value())
+        return {};
+
+    auto xml = parseCheckedXml (static_cast<const char*> (data->getData()), data->getSize());
     if (xml == nullptr)
         say (whyNot, "NOT A VALID FILE");
     return xml;

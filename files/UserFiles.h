@@ -7,18 +7,10 @@ namespace vorn::files
 /** Files that the user owns are refused above this size when read. */
 constexpr juce::int64 maxReadBytes = 4 * 1024 * 1024;
 
-/** Our files and states nest a few elements deep. The XML reader recurses once per level, so
-    text nested far deeper (tens of thousands of levels overflow the stack) is refused unparsed. */
-constexpr int maxXmlDepth = 64;
-
-/** Whether XML text nests elements deeper than `limit`. Comments, CDATA, processing
-    instructions, declarations and quoted attribute values are skipped as the XML reader skips
-    them; the scan stops at `size` bytes. */
-bool nestsDeeperThan (const char* text, size_t size, int limit);
-
 /** Reads and parses an XML file the user owns. Returns nullptr (and a reason in whyNot, when
     given) for a missing file, something that is not a regular file, a file above 4 MiB or text
-    that does not parse or nests deeper than maxXmlDepth; nothing else is touched. */
+    that the XML gate refuses (XmlGate.h: not well-formed, nested deeper than maxXmlDepth, or with a
+    document type declaration) or that does not parse; nothing else is touched. */
 std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::String* whyNot = nullptr);
 
 /** Writes the text to a temporary file beside the target and renames it into place, so a crash

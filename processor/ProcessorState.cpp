@@ -5,6 +5,7 @@
 #include "processor/NormalisedFor.h"
 #include "processor/ParamNodeKeys.h"
 #include "files/UserFiles.h"
+#include "files/XmlGate.h"
 #include "sound/FactoryPresets.h"
 #include "sound/LegacyFill.h"
 
@@ -73,7 +74,8 @@ int readInt (const juce::ValueTree& tree, const juce::Identifier& key, int fallb
     return v == nullptr ? fallback : vorn::files::toIntSaturated (*v, fallback);
 }
 
-/** The text that juce::AudioProcessor::getXmlFromBinary would parse, as a byte range. */
+/** The text that juce::AudioProcessor::getXmlFromBinary would parse, as a byte range (JUCE 7 wraps
+    only XML text). */
 std::pair<const char*, size_t> wrappedText (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356; // JUCE's XML state wrapper
@@ -125,10 +127,11 @@ void VornTarneloProcessor::setStateInformation (const void* data, int sizeInByte
     // Anything that is not our own state changes nothing at all, not even the MIDI settings.
     if (data == nullptr || sizeInBytes <= 0)
         return;
+    // The text that getXmlFromBinary would parse, read through the XML gate instead.
     const auto [text, textSize] = wrappedText (data, sizeInBytes);
-    if (text == nullptr || vorn::files::nestsDeeperThan (text, textSize, vorn::files::maxXmlDepth))
+    if (text == nullptr)
         return;
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = vorn::files::parseCheckedXml (text, textSize);
     if (xml == nullptr || xml->getTagName() != rootType.toString()) // case matters
         return;
 

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config ccache libgtest-dev
           juce-modules-source juce-tools fonts-dejavu-core fontconfig-config xvfb xauth xdotool
-          libxsimd-dev)
+          libxsimd-dev libexpat1-dev)
 
 missing=()
 for p in "${packages[@]}"; do

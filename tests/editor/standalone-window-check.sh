@@ -5,6 +5,9 @@
 # buttons, and with bounds inside the screen. Then ends the application and the screen.
 #
 #   standalone-window-check.sh "path/to/VORN TARNELO"
+#
+# STANDALONE_HOME, when set, is a HOME that the caller has prepared: the application starts there
+# instead, and the folder is left as the application leaves it.
 set -euo pipefail
 
 app="$1"
@@ -38,8 +41,9 @@ done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 display=":$(head -n 1 "$work/display")"
 
-mkdir -p "$work/home"
-HOME="$work/home" DISPLAY="$display" VORN_WINDOW_CHECK=1 "$app" >"$work/out" 2>"$work/err" &
+home="${STANDALONE_HOME:-$work/home}"
+mkdir -p "$home"
+HOME="$home" DISPLAY="$display" VORN_WINDOW_CHECK=1 "$app" >"$work/out" 2>"$work/err" &
 app_pid=$!
 
 for _ in $(seq 300); do

@@ -3,7 +3,7 @@
 // own state leaves it exactly as it was.
 
 #include "ProcessorFixture.h"
-#include "files/UserFiles.h"
+#include "files/XmlGate.h"
 #include <gtest/gtest.h>
 
 using namespace testsupport;
@@ -171,14 +171,18 @@ struct Fingerprint
 
 bool isOurState (const juce::MemoryBlock& blob)
 {
-    auto xml = stateXml (blob);
-    if (xml == nullptr || xml->getTagName() != "VORN_TARNELO")
+    // What getXmlFromBinary would parse (the text after the header, up to its length or a zero),
+    // as the XML gate takes it.
+    const auto* header = static_cast<const juce::uint32*> (blob.getData());
+    if (blob.getSize() <= 8 || juce::ByteOrder::swapIfBigEndian (header[0]) != 0x21324356)
         return false;
-    // What getXmlFromBinary would parse: the text after the header, up to its length or a zero.
+    const auto stored = (int) juce::ByteOrder::swapIfBigEndian (header[1]);
+    if (stored <= 0)
+        return false;
     const auto* text = static_cast<const char*> (blob.getData()) + 8;
-    const auto stored = (size_t) reinterpret_cast<const juce::uint32*> (blob.getData())[1];
-    const auto size = ::strnlen (text, juce::jmin (blob.getSize() - 8, stored));
-    return ! vorn::files::nestsDeeperThan (text, size, vorn::files::maxXmlDepth);
+    const auto size = ::strnlen (text, juce::jmin (blob.getSize() - 8, (size_t) stored));
+    auto xml = vorn::files::parseCheckedXml (text, size);
+    return xml != nullptr && xml->getTagName() == "VORN_TARNELO";
 }
 
 void expectSane (VornTarneloProcessor& p, const char* what, int round)

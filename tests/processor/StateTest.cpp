@@ -1,5 +1,4 @@
 #include "ProcessorFixture.h"
-#include "files/UserFiles.h"
 #include "sound/FactoryPresets.h"
 #include "sound/LegacyFill.h"
 #include <gtest/gtest.h>
@@ -510,39 +509,6 @@ TEST_F (StateTest, WhatIsNotOurStateChangesNothingAtAll)
     }
     p.setStateInformation (nullptr, 100);
     EXPECT_EQ (saveState (p), before);
-}
-
-TEST_F (StateTest, DeeplyNestedTextIsRefusedBeforeItIsParsed)
-{
-    auto nested = [] (int depth, const juce::String& open, const juce::String& close)
-    {
-        return juce::String::repeatedString (open, depth) + juce::String::repeatedString (close, depth);
-    };
-    auto deeper = [] (const juce::String& s, int limit)
-    {
-        return vorn::files::nestsDeeperThan (s.toRawUTF8(), s.getNumBytesAsUTF8(), limit);
-    };
-
-    EXPECT_FALSE (deeper (nested (64, "<a>", "</a>"), 64));
-    EXPECT_TRUE (deeper (nested (65, "<a>", "</a>"), 64));
-    EXPECT_FALSE (deeper (nested (1000, "<a/>", ""), 64)) << "siblings are not nesting";
-    EXPECT_FALSE (deeper ("<a><!--" + nested (100, "<b>", "") + "--></a>", 64)) << "comments";
-    EXPECT_FALSE (deeper ("<a><![CDATA[" + nested (100, "<b>", "") + "]]></a>", 64)) << "CDATA";
-    EXPECT_FALSE (deeper ("<?xml version=\"1.0\"?><a x=\"/>\"/><b y='>'/>", 1)) << "quoted attribute values";
-    EXPECT_TRUE (deeper ("<a x=\"1\"><b y='>'><c/></b></a>", 1));
-
-    // Our own state and a map file are nowhere near the limit, and a hostile map file is
-    // refused like any unreadable one.
-    VornTarneloProcessor p;
-    auto saved = saveState (p);
-    auto xml = stateXml (saved);
-    auto text = xml->toString();
-    EXPECT_FALSE (deeper (text, 4));
-
-    ASSERT_TRUE (midiMapFile().getParentDirectory().createDirectory());
-    ASSERT_TRUE (midiMapFile().replaceWithText ("<MIDI_MAP>" + nested (200000, "<LINK>", "</LINK>") + "</MIDI_MAP>"));
-    VornTarneloProcessor q;
-    EXPECT_TRUE (q.midiMap->getLinks().empty());
 }
 
 TEST_F (StateTest, TheIdentityIsTakenAsOneWhileAHostSavesOnItsOwnThread)

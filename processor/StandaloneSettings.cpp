@@ -1,0 +1,41 @@
+#include "processor/StandaloneSettings.h"
+#include "files/PropertiesGate.h"
+
+#include <cstdio>
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace vorn::standalone
+{
+juce::File wrapperSettingsFile (const juce::String& applicationName)
+{
+    // As juce::StandaloneFilterApp sets them.
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.folderName = "~/.config";
+    return options.getDefaultFile();
+}
+
+juce::File setAsideIfUnreadable (const juce::File& settings, juce::String& problem)
+{
+    // A dangling link counts as there: it is kept too.
+    if (! (settings.exists() || settings.isSymbolicLink()))
+        return {};
+    juce::String why;
+    if (vorn::files::isReadablePropertiesFile (settings, &why))
+        return {};
+
+    auto aside = settings.getSiblingFile (settings.getFileName() + ".unreadable");
+    if (aside.exists() || aside.isSymbolicLink())
+        aside = aside.getNonexistentSibling();
+    // rename moves whatever is there (a FIFO, a folder, a link) without opening it.
+    if (std::rename (settings.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) != 0)
+    {
+        problem = why + "  |  CANNOT BE MOVED ASIDE";
+        return {};
+    }
+    problem = why;
+    return aside;
+}
+} // namespace vorn::standalone
