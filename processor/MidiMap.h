@@ -44,7 +44,7 @@ public:
         "MIDI MAP NOT SAVED  |  NOT A VALID FILE  |  THE FILE IS LEFT AS IT IS". */
     bool saveDefault (juce::String* whyNot = nullptr) const;
 
-    /** Reads defaultFile() into the map without writing it back; returns whether links were read.
+    /** Reads defaultFile() into the map without writing it back; returns whether a map was read.
         No file (or an empty one) leaves the map empty. A file that is there but cannot be read as
         a map (not a regular file, a link that leads nowhere, above 4 MiB, unparseable, another
         root) leaves the map as it is and keeps this map from ever writing the file; what to tell
