@@ -3,6 +3,8 @@
 #include <cmath>
 #include "editor/ScreenFit.h"
 #include "files/PropertiesGate.h"
+#include "files/Numbers.h"
+#include "files/UserFiles.h"
 
 namespace vorn::tarnelo::editorsettings
 {
@@ -43,7 +45,8 @@ std::unique_ptr<juce::PropertiesFile> open (juce::String& problem)
         o.doNotSave = true;
         return std::make_unique<juce::PropertiesFile> (juce::File(), o);
     }
-    return std::make_unique<juce::PropertiesFile> (f, options());
+    // A link is saved through to its target (JUCE's save would put a file in the link's place).
+    return std::make_unique<juce::PropertiesFile> (vorn::files::writeTargetOf (f), options());
 }
 
 Skin skin (const juce::PropertySet* settings)
@@ -54,9 +57,20 @@ Skin skin (const juce::PropertySet* settings)
 
 float scale (const juce::PropertySet* settings)
 {
-    auto s = settings != nullptr ? (float) settings->getDoubleValue ("scale", 1.0) : 1.0f;
-    if (! std::isfinite (s))
-        s = 1.0f;
+    auto s = 1.0f;
+    if (settings != nullptr && settings->containsKey ("scale"))
+    {
+        // Text that is no number reads as 0; a number that is not finite counts as missing.
+        s = (float) vorn::files::readNumber (settings->getValue ("scale")).value_or (0.0);
+        if (! std::isfinite (s))
+            s = 1.0f;
+    }
     return juce::jlimit (vorn::fit::minScale, vorn::fit::maxScale, s);
+}
+
+void storeScale (juce::PropertySet* settings, float scale)
+{
+    if (settings != nullptr)
+        settings->setValue ("scale", vorn::files::numberText ((double) scale));
 }
 } // namespace vorn::tarnelo::editorsettings

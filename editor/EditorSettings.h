@@ -14,10 +14,11 @@ juce::PropertiesFile::Options options();
 /** Where the file lives. */
 juce::File file();
 
-/** Opens the settings. A file that is larger than 4 MiB, not a regular file, or not a properties
-    file whose text passes the XML gate (files/PropertiesGate.h) is refused before JUCE reads it:
-    the settings then live in memory only (the file is left as it is) and `problem` holds the
-    status line's message; otherwise `problem` is left empty. */
+/** Opens the settings; a symbolic link is read and saved through to its target. A file that is
+    larger than 4 MiB, not a regular file, or not a properties file whose text passes the XML gate
+    (files/PropertiesGate.h) is refused before JUCE reads it: the settings then live in memory only
+    (the file is left as it is) and `problem` holds the status line's message; otherwise `problem`
+    is left empty. */
 std::unique_ptr<juce::PropertiesFile> open (juce::String& problem);
 
 /** "skin": 0 VORN, 1 PAPER, anything else SILVER (missing: SILVER; text that is no number reads
@@ -25,6 +26,11 @@ std::unique_ptr<juce::PropertiesFile> open (juce::String& problem);
 Skin skin (const juce::PropertySet* settings);
 
 /** "scale": the window size as a factor of 1180 x 760, 1.0 when missing or not a finite number,
-    clamped to 0.5 ... 1.75 (text that is no number reads as 0, so 0.5). */
+    clamped to 0.5 ... 1.75 (text that is no number reads as 0, so 0.5). Read the same in every
+    locale. */
 float scale (const juce::PropertySet* settings);
+
+/** Stores "scale" as text that reads back as exactly `scale` in every locale (a double
+    property would be written through the process's locale). Without settings: nothing. */
+void storeScale (juce::PropertySet* settings, float scale);
 } // namespace vorn::tarnelo::editorsettings

@@ -94,8 +94,8 @@ void VornTarneloEditor::midiLinksChosen (int id)
     {
         for (auto& slot : processor.midiMap->map)
             slot.store (0);
-        processor.midiMap->saveDefault();
-        say ("MIDI LEARN  |  ALL LINKS FORGOTTEN");
+        juce::String notSaved;
+        say (processor.midiMap->saveDefault (&notSaved) ? "MIDI LEARN  |  ALL LINKS FORGOTTEN" : notSaved);
     }
     else if (id >= item::omni && id <= item::omni + 16)
     {

@@ -9,7 +9,8 @@
 #include "editor/VornTarneloEditor.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
+#include "files/Numbers.h"
 #include "files/UserFiles.h"
 #include "sound/LegacyFill.h"
 
@@ -19,17 +20,14 @@ namespace
 {
 const char* const extension = ".tarnelo";
 
-/** A stored "value" that is a finite number; anything else counts as missing. */
+/** A stored "value" that is a finite number, also as a float; anything else counts as missing.
+    Read the same in every locale. */
 std::optional<float> finiteNumber (const juce::var& stored)
 {
-    const auto text = stored.toString().trim();
-    if (text.isEmpty())
+    const auto d = vorn::files::finiteNumber (stored);
+    if (! d.has_value() || ! std::isfinite ((float) *d))
         return std::nullopt;
-    char* end = nullptr;
-    const double d = std::strtod (text.toRawUTF8(), &end);
-    if (end == nullptr || *end != 0 || ! std::isfinite (d) || ! std::isfinite ((float) d))
-        return std::nullopt;
-    return (float) d;
+    return (float) *d;
 }
 
 /** A preset name as a file name: no path separators, "..", control characters or characters
@@ -74,8 +72,7 @@ bool VornTarneloEditor::loadUserPreset (const juce::File& file)
     }
 
     Values v {};
-    ValueMask present {};
-    int unreadable = 0;
+    ValueMask present {}, stored {};
     for (const auto& child : tree)
     {
         if (! child.hasProperty ("id") || ! child.hasProperty ("value"))
@@ -88,9 +85,13 @@ bool VornTarneloEditor::loadUserPreset (const juce::File& file)
                 const auto value = finiteNumber (child["value"]);
                 v[(size_t) row] = value.value_or (0.0f);
                 present[(size_t) row] = value.has_value();
-                unreadable += value.has_value() ? 0 : 1;
+                stored[(size_t) row] = true;
             }
     }
+    // Values, not entries: one the file holds twice counts once, by the entry that won.
+    int unreadable = 0;
+    for (int row = 0; row < numParams; ++row)
+        unreadable += stored[(size_t) row] && ! present[(size_t) row] ? 1 : 0;
     fillLegacy (v, present);
     v[pid::tempo] = plain (pid::tempo); // a preset never moves the tempo
 
@@ -168,7 +169,8 @@ bool VornTarneloEditor::writeUserPreset (const juce::File& file)
     const auto before = processor.getHeld();
     processor.setHeld ({ file.getFileNameWithoutExtension(), before.program, before.held });
 
-    const auto tree = processor.makeStateTree();
+    // Numbers as text of our own: JUCE would write them through the process's locale.
+    const auto tree = vorn::files::withNumbersAsText (processor.makeStateTree());
     const auto xml = tree.isValid() ? tree.createXml() : nullptr;
     if (xml == nullptr || ! vorn::files::writeTextAtomically (file, xml->toString()))
     {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "editor/EditorSettings.h"
 #include "editor/ScreenFit.h"
 #include "editor/VornTarneloEditor.h"
 
@@ -74,7 +75,7 @@ void VornTarneloEditor::viewChosen (int id, juce::Rectangle<int> area)
     if (settings != nullptr)
     {
         // The chosen step, not the fitted size: a bigger screen later gets what was asked for.
-        settings->setValue ("scale", (double) v);
+        editorsettings::storeScale (settings.get(), v);
         settings->saveIfNeeded();
     }
 }

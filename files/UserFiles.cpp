@@ -2,7 +2,9 @@
 #include "files/XmlGate.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,18 +105,54 @@ bool writeTextAtomically (const juce::File& file, const juce::String& text)
     if (! file.getParentDirectory().createDirectory())
         return false;
 
-    juce::TemporaryFile temp (file);
+    // A link is written through, so that it stays a link; what it leads to must be a file.
+    const auto target = writeTargetOf (file);
+    if (target == juce::File())
+        return false;
+    const auto targetPath = target.getFullPathName();
+    struct stat existing {};
+    const bool exists = ::stat (targetPath.toRawUTF8(), &existing) == 0;
+    if (exists && ! S_ISREG (existing.st_mode))
+        return false;
+
+    // Hidden, and named so that no listing of presets, maps or templates ever matches it.
+    juce::String tempPath;
+    int fd = -1;
+    juce::Random random;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
     {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-            return false;
-        if (! out.writeText (text, false, false, nullptr))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
+        tempPath = target.getParentDirectory()
+                       .getChildFile ("." + target.getFileName() + "." + juce::String::toHexString (random.nextInt64()) + ".tmp")
+                       .getFullPathName();
+        fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
             return false;
     }
-    return temp.overwriteTargetFileWithTemporary();
+    if (fd < 0)
+        return false;
+
+    // The file keeps the permissions the user gave it.
+    bool ok = ! exists || ::fchmod (fd, existing.st_mode & 0777) == 0;
+    const char* data = text.toRawUTF8();
+    size_t left = text.getNumBytesAsUTF8();
+    while (ok && left > 0)
+    {
+        const auto written = ::write (fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok)
+        {
+            data += written;
+            left -= (size_t) written;
+        }
+    }
+    ok = ok && ::fsync (fd) == 0;
+    ok = ::close (fd) == 0 && ok;
+    ok = ok && ::rename (tempPath.toRawUTF8(), targetPath.toRawUTF8()) == 0;
+    if (! ok)
+        ::unlink (tempPath.toRawUTF8());
+    return ok;
 }
 
 int toIntSaturated (const juce::var& value, int fallback)
@@ -155,5 +193,18 @@ int toIntSaturated (const juce::var& value, int fallback)
         return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, n);
     }
     return 0;
+}
+
+juce::File writeTargetOf (const juce::File& file)
+{
+    struct stat info {};
+    const auto path = file.getFullPathName();
+    if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+        return file;
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical (std::filesystem::path (path.toStdString()), error);
+    if (error)
+        return {};
+    return juce::File (juce::String (resolved.string()));
 }
 } // namespace vorn::files

@@ -5,6 +5,7 @@
 #include "pad/PadEngine.h"
 #include "pad/PadSettingKeys.h"
 #include "pad/TemplatesFile.h"
+#include "files/Numbers.h"
 #include "files/UserFiles.h"
 
 #include <cmath>
@@ -91,8 +92,10 @@ juce::String Engine::templateName() const { return setting (templateKey, juce::S
 
 float Engine::driveSize() const
 {
-    // A size that is no finite number (as the float it is used as) counts as missing.
-    const auto size = (double) setting (sizeKey, 0.7);
+    // A size that is no finite number (as the float it is used as) counts as missing; text that
+    // is no number reads as 0. Text is read the same in every locale.
+    const auto stored = setting (sizeKey, 0.7);
+    const auto size = stored.isString() ? vorn::files::readNumber (stored.toString()).value_or (0.0) : (double) stored;
     return std::isfinite (size) && std::abs (size) <= (double) std::numeric_limits<float>::max() ? (float) size : 0.7f;
 }
 

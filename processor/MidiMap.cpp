@@ -1,6 +1,8 @@
 #include "processor/MidiMap.h"
 #include "files/UserFiles.h"
 
+#include <sys/stat.h>
+
 namespace vorn
 {
 namespace
@@ -11,6 +13,40 @@ namespace
     const juce::Identifier ccId ("cc");
     const juce::Identifier paramId ("param");
     const juce::Identifier actionId ("action");
+
+    bool isEmptyRegularFile (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && info.st_size == 0;
+    }
+
+    /** The map file's root element. nullptr when there is none, with why in `reason`, which stays
+        empty when there is nothing there to lose (no file, or an empty one). */
+    std::unique_ptr<juce::XmlElement> readMapFile (const juce::File& file, juce::String& reason)
+    {
+        reason = {};
+        if (file.isSymbolicLink() && ! file.exists())
+        {
+            reason = "A LINK THAT LEADS NOWHERE";
+            return {};
+        }
+        if (! file.exists() || isEmptyRegularFile (file))
+            return {};
+
+        auto xml = files::readXml (file, &reason);
+        if (xml == nullptr)
+        {
+            if (reason.isEmpty())
+                reason = "CANNOT READ FILE";
+            return {};
+        }
+        if (! xml->hasTagName (midiMapType.toString()))
+        {
+            reason = "NOT A MIDI MAP";
+            return {};
+        }
+        return xml;
+    }
 } // namespace
 
 MidiMap::MidiMap (std::vector<juce::RangedAudioParameter*> targets, juce::String productName, int numActions)
@@ -94,25 +130,44 @@ juce::File MidiMap::defaultFile() const
         .getChildFile ("MIDI Map.xml");
 }
 
-void MidiMap::saveDefault() const
+bool MidiMap::saveDefault (juce::String* whyNot) const
 {
-    auto file = defaultFile();
-    if (! file.getParentDirectory().createDirectory())
-        return;
-    if (auto xml = toTree().createXml())
-        files::writeTextAtomically (file, xml->toString());
+    auto refuse = [whyNot] (const juce::String& text)
+    {
+        if (whyNot != nullptr)
+            *whyNot = text;
+        return false;
+    };
+
+    // Links in a file that could not be read would be lost by writing ours over them: at start
+    // (this map never read them) or now (something else put it there since).
+    juce::String reason = unreadable;
+    if (reason.isEmpty())
+        readMapFile (defaultFile(), reason);
+    if (reason.isNotEmpty())
+        return refuse ("MIDI MAP NOT SAVED  |  " + reason + "  |  THE FILE IS LEFT AS IT IS");
+
+    const auto xml = toTree().createXml();
+    if (xml == nullptr || ! files::writeTextAtomically (defaultFile(), xml->toString()))
+        return refuse ("MIDI MAP NOT SAVED  |  CANNOT WRITE FILE");
+    return true;
 }
 
 bool MidiMap::loadDefault()
 {
-    auto xml = files::readXml (defaultFile());
+    const auto xml = readMapFile (defaultFile(), unreadable);
+    problemTold = unreadable.isEmpty();
     if (xml == nullptr)
         return false;
-    auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.hasType (midiMapType))
-        return false;
-    fromTree (tree, false);
+    fromTree (juce::ValueTree::fromXml (*xml), false);
     return true;
+}
+
+juce::String MidiMap::takeUntoldProblem()
+{
+    if (problemTold.exchange (true))
+        return {};
+    return "MIDI MAP  |  " + unreadable + "  |  NOT LOADED, AND LEFT AS IT IS";
 }
 
 void MidiMap::handleMessage (const std::uint8_t* data, int size) noexcept

@@ -37,12 +37,23 @@ public:
 
     juce::File defaultFile() const;
 
-    /** Writes the map to defaultFile() (temporary file, then rename); a failure is silent. */
-    void saveDefault() const;
+    /** Writes the map to defaultFile() (temporary file, then rename; a link is written through).
+        Refuses, writing nothing, when this map could not read its file at start or when what is
+        there now cannot be read as a map: those links would be lost. Returns whether the map was
+        saved; on false, whyNot (when given) gets the status line's text, e.g.
+        "MIDI MAP NOT SAVED  |  NOT A VALID FILE  |  THE FILE IS LEFT AS IT IS". */
+    bool saveDefault (juce::String* whyNot = nullptr) const;
 
-    /** Reads defaultFile() into the map without writing it back. A missing, oversized, odd or
-        unparseable file leaves the map as it is; returns whether links were read. */
+    /** Reads defaultFile() into the map without writing it back; returns whether a map was read.
+        No file (or an empty one) leaves the map empty. A file that is there but cannot be read as
+        a map (not a regular file, a link that leads nowhere, above 4 MiB, unparseable, another
+        root) leaves the map as it is and keeps this map from ever writing the file; what to tell
+        the user is then waiting in takeUntoldProblem(). */
     bool loadDefault();
+
+    /** Message thread: the status line's text about a map file that could not be read, once;
+        empty when there is nothing (more) to tell. */
+    juce::String takeUntoldProblem();
 
     // Audio thread -------------------------------------------------------------------------
     /** One raw MIDI message: controller changes and program changes act, the rest is ignored.
@@ -64,6 +75,11 @@ public:
 
 private:
     int targetOfLink (const juce::ValueTree& link) const;
+
+    // Why the file could not be read at start (empty when it could, or was not there); set once
+    // by loadDefault, before the map is shared with another thread.
+    juce::String unreadable;
+    std::atomic<bool> problemTold { true };
 
     JUCE_DECLARE_NON_COPYABLE (MidiMap)
 };

@@ -27,17 +27,25 @@ void VornTarneloProcessor::timerCallback()
             onStatus (text);
     };
 
-    // A finished learn: save the map, then report what is now bound to the controller.
+    // A map file that could not be read is told once, when there is a status line to tell it on.
+    if (onStatus)
+        if (const auto problem = midiMap->takeUntoldProblem(); problem.isNotEmpty())
+            say (problem);
+
+    // A finished learn: save the map, then report what is now bound to the controller, or that
+    // the map could not be saved.
     const int learned = midiMap->learnedSlot.exchange (0);
     int action = -1, program = -1;
     if (learned >= 1 && learned <= vorn::MidiMap::numSlots)
     {
         const int target = midiMap->map[(size_t) (learned - 1)].load() - 1;
-        midiMap->saveDefault();
+        juce::String notSaved;
+        const bool saved = midiMap->saveDefault (&notSaved);
         action = midiMap->pendingAction.exchange (-1);
         program = midiMap->pendingProgram.exchange (-1);
-        say ("MIDI  |  " + describeMidiTarget (target) + "  <  CC " + juce::String ((learned - 1) % 128) + ", CHANNEL "
-             + juce::String ((learned - 1) / 128 + 1));
+        say (saved ? "MIDI  |  " + describeMidiTarget (target) + "  <  CC " + juce::String ((learned - 1) % 128) + ", CHANNEL "
+                         + juce::String ((learned - 1) / 128 + 1)
+                   : notSaved);
     }
     else
     {

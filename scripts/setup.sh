@@ -4,7 +4,11 @@ set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config ccache libgtest-dev
           juce-modules-source juce-tools fonts-dejavu-core fontconfig-config xvfb xauth xdotool
-          libxsimd-dev libexpat1-dev)
+          libxsimd-dev libexpat1-dev locales)
+
+# Tests switch the process to this comma-decimal locale, as hosts that take the user's locale do.
+test_locale="de_DE.UTF-8"
+has_test_locale() { locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; }
 
 missing=()
 for p in "${packages[@]}"; do
@@ -13,15 +17,34 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    echo "setup: every package is installed"
+if [ ${#missing[@]} -eq 0 ] && has_test_locale; then
+    echo "setup: every package and the locale $test_locale are installed"
     exit 0
 fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "setup: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+    command -v sudo >/dev/null || { echo "setup: need root or sudo to install: ${missing[*]} (and the locale $test_locale)" >&2; exit 1; }
     sudo_cmd=(sudo)
+fi
+
+make_test_locale() {
+    has_test_locale && return 0
+    echo "setup: generating the locale $test_locale"
+    # locale-gen builds every locale that /etc/locale.gen names, so it is named there rather than
+    # built on its own (a later locale-gen would drop it).
+    if grep -q '^# *de_DE\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        "${sudo_cmd[@]}" sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    elif ! grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+        echo "de_DE.UTF-8 UTF-8" | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+    fi
+    "${sudo_cmd[@]}" env PATH="/usr/sbin:/sbin:$PATH" locale-gen
+    has_test_locale || { echo "setup: the locale $test_locale could not be generated" >&2; return 1; }
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+    make_test_locale
+    exit $?
 fi
 
 # A fresh machine often runs another package manager at boot (unattended upgrades): wait for its
@@ -54,3 +77,4 @@ if ! DEBIAN_FRONTEND=noninteractive "${apt_get[@]}" install -y --no-install-reco
     echo "setup: installing ${missing[*]} failed, or another package manager kept its lock for $lock_wait s" >&2
     exit 1
 fi
+make_test_locale

@@ -29,9 +29,10 @@ namespace midimenu
             for (auto& slot : map.map)
                 if (slot.load() == target + 1)
                     slot.store (0);
-            map.saveDefault();
+            juce::String notSaved;
+            const bool saved = map.saveDefault (&notSaved);
             if (say)
-                say ("MIDI  |  " + name + "  |  FORGOTTEN");
+                say (saved ? "MIDI  |  " + name + "  |  FORGOTTEN" : notSaved);
         }
 
         void cancelLearn (vorn::MidiMap& map, const Say& say)

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include "CommaLocale.h"
 #include "EditorProbe.h"
 #include "editor/ScreenFit.h"
 #include "ui/EmbeddedTypefaces.h"
@@ -109,6 +110,57 @@ TEST (EditorSettings, AFileThatCannotBeReadIsRefusedAndLeftAlone)
         EXPECT_EQ (file.isDirectory(), wasFolder);
     }
     currentSkin() = before;
+}
+
+TEST (EditorSettings, TheScaleReadsAndWritesTheSameInACommaDecimalLocale)
+{
+    SettingsFile clean;
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE (comma.active) << testsupport::CommaLocale::missing();
+
+    juce::String problem;
+    {
+        auto settings = editorsettings::open (problem);
+        editorsettings::storeScale (settings.get(), 0.85f);
+        ASSERT_TRUE (settings->saveIfNeeded());
+    }
+    EXPECT_TRUE (editorsettings::file().loadFileAsString().contains ("val=\"0.8500000238418579\""));
+    auto settings = editorsettings::open (problem);
+    EXPECT_EQ (problem, juce::String());
+    EXPECT_EQ (editorsettings::scale (settings.get()), 0.85f);
+
+    settings->setValue ("scale", "1.3");
+    EXPECT_EQ (editorsettings::scale (settings.get()), 1.3f);
+    settings->setValue ("scale", "1,3");
+    EXPECT_EQ (editorsettings::scale (settings.get()), 0.5f) << "no number, read as 0";
+}
+
+TEST (EditorSettings, ALinkedSettingsFileIsSavedWhereItLeadsAndStaysALink)
+{
+    SettingsFile clean;
+    const auto file = editorsettings::file();
+    const auto real = file.getParentDirectory().getSiblingFile ("dotfiles").getChildFile ("tarnelo.settings");
+    ASSERT_TRUE (real.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    {
+        juce::PropertiesFile props (real, editorsettings::options());
+        props.setValue ("skin", 1);
+        ASSERT_TRUE (props.saveIfNeeded());
+    }
+    ASSERT_TRUE (real.createSymbolicLink (file, true));
+
+    juce::String problem;
+    {
+        auto settings = editorsettings::open (problem);
+        EXPECT_EQ (problem, juce::String());
+        EXPECT_EQ (editorsettings::skin (settings.get()), Skin::paper);
+        settings->setValue ("skin", 0);
+        ASSERT_TRUE (settings->saveIfNeeded());
+    }
+    EXPECT_TRUE (file.isSymbolicLink());
+    juce::PropertiesFile reread (real, editorsettings::options());
+    EXPECT_EQ (reread.getIntValue ("skin"), 0);
+    real.getParentDirectory().deleteRecursively();
 }
 
 TEST (EditorSettings, StoredInTheApplicationDataFolder)

@@ -1,8 +1,14 @@
 // The preset bar: stepping, the grouped menu, and user preset files saved, loaded back and
 // refused.
 
+#include <cstdlib>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include "CommaLocale.h"
 #include "HandFixture.h"
+#include "files/UserFiles.h"
 #include "sound/FactoryPresets.h"
 
 using namespace vorn::tarnelo;
@@ -197,7 +203,8 @@ TEST_F (PresetBar, ValuesThatAreNoFiniteNumbersCountAsMissing)
                                             "<PARAM id=\"padX\" value=\"0.9\"/>"
                                             "</VORN_TARNELO>");
     ASSERT_TRUE (editor->loadUserPreset (file));
-    EXPECT_EQ (probe.status(), "PRESET  |  ODD  |  4 UNREADABLE VALUES TOOK THEIR DEFAULTS");
+    // Values, not entries: exciteY's unreadable entry lost to a later one, pickLX's won.
+    EXPECT_EQ (probe.status(), "PRESET  |  ODD  |  3 UNREADABLE VALUES TOOK THEIR DEFAULTS");
     EXPECT_EQ (value (pid::plateSize), getParamSpec (pid::plateSize).defaultValue);
     EXPECT_EQ (value (pid::toneLevel), getParamSpec (pid::toneLevel).defaultValue);
     EXPECT_FLOAT_EQ (value (pid::exciteX), 0.25f);
@@ -256,4 +263,112 @@ TEST_F (PresetBar, AFailedWriteKeepsTheNameAndSaysSo)
     EXPECT_EQ (probe.status(), "SAVE FAILED  |  LOST  |  THE FILE COULD NOT BE WRITTEN");
     EXPECT_EQ (processor.getHeld().name, shown.name);
     EXPECT_EQ (program(), 2);
+}
+
+namespace
+{
+/** Every sound value away from its default, reals between steps so that they need decimals. */
+Values offTheDefaults()
+{
+    Values v {};
+    for (int i = 0; i < numParams; ++i)
+    {
+        const auto& row = getParamSpec (i);
+        float x = row.min + 0.37f * (row.max - row.min);
+        if (row.kind != ParamKind::real)
+            x = std::round (x);
+        if (x == row.defaultValue)
+            x = row.defaultValue == row.max ? row.min : row.max;
+        v[(size_t) i] = x;
+    }
+    return v;
+}
+} // namespace
+
+TEST_F (PresetBar, AUserPresetComesBackWholeWhateverLocaleSavedOrLoadsIt)
+{
+    // Saved as usual and loaded in a host that set a comma-decimal locale, and the other way.
+    for (const bool commaWhileSaving : { false, true })
+    {
+        SCOPED_TRACE (commaWhileSaving ? "saved in the comma locale" : "loaded in the comma locale");
+        processor.setValues (offTheDefaults(), "SET");
+        const auto saved = values();
+        for (int i = 0; i < numParams; ++i)
+            if (i != pid::tempo)
+                ASSERT_NE (saved[(size_t) i], getParamSpec (i).defaultValue) << getParamSpec (i).id;
+        const auto file = folder().getChildFile ("Komma.tarnelo");
+        {
+            std::optional<testsupport::CommaLocale> comma;
+            if (commaWhileSaving)
+            {
+                comma.emplace();
+                ASSERT_TRUE (comma->active) << testsupport::CommaLocale::missing();
+            }
+            ASSERT_TRUE (editor->writeUserPreset (file));
+        }
+        EXPECT_FALSE (file.loadFileAsString().contains (",")) << "numbers are written with a dot";
+
+        processor.loadFactoryPreset (0);
+        std::optional<testsupport::CommaLocale> comma;
+        if (! commaWhileSaving)
+        {
+            comma.emplace();
+            ASSERT_TRUE (comma->active) << testsupport::CommaLocale::missing();
+            ASSERT_EQ (std::strtod ("0.5", nullptr), 0.0) << "the C library now reads numbers the German way";
+        }
+        ASSERT_TRUE (editor->loadUserPreset (file));
+        EXPECT_EQ (probe.status(), "PRESET  |  KOMMA");
+        for (int i = 0; i < numParams; ++i)
+            if (i != pid::tempo)
+                EXPECT_EQ (value (i), saved[(size_t) i]) << getParamSpec (i).id;
+    }
+}
+
+TEST_F (PresetBar, SavingOverALinkedPresetWritesWhereTheLinkLeads)
+{
+    const auto elsewhere = folder().getSiblingFile ("Shared");
+    const auto real = elsewhere.getChildFile ("Warm.tarnelo");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    ASSERT_TRUE (real.replaceWithText ("<VORN_TARNELO/>"));
+    ASSERT_TRUE (folder().createDirectory());
+    const auto link = folder().getChildFile ("Warm.tarnelo");
+    ASSERT_EQ (::symlink ("../Shared/Warm.tarnelo", link.getFullPathName().toRawUTF8()), 0);
+
+    setPlain (pid::plateSize, 700.0f);
+    ASSERT_TRUE (editor->writeUserPreset (link));
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (real.loadFileAsString().contains ("presetName=\"Warm\""));
+    EXPECT_EQ (VornTarneloEditor::listUserPresets().size(), 1);
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    setPlain (pid::plateSize, 100.0f);
+    ASSERT_TRUE (editor->loadUserPreset (link));
+    EXPECT_FLOAT_EQ (value (pid::plateSize), 700.0f);
+    elsewhere.deleteRecursively();
+}
+
+TEST_F (PresetBar, ASaveKilledMidWriteAddsNothingToMyPresets)
+{
+    const auto file = write ("Warm.tarnelo", "<VORN_TARNELO/>");
+
+    // A process that dies in the middle of writing the preset (here: over its file size limit).
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        const rlimit small { 512, 512 };
+        ::setrlimit (RLIMIT_FSIZE, &small);
+        vorn::files::writeTextAtomically (file, juce::String::repeatedString ("<PARAM id=\"x\" value=\"0.5\"/>", 1000));
+        ::_exit (0);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFSIGNALED (status)) << "the child was to die mid-write";
+
+    EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFiles), 2) << "the preset and what the save left";
+    EXPECT_EQ (VornTarneloEditor::listUserPresets(), juce::Array<juce::File> ({ file }));
+    EXPECT_EQ (file.loadFileAsString(), "<VORN_TARNELO/>");
+    const auto lines = linesOf (editor->presetMenu (VornTarneloEditor::listUserPresets()), true);
+    EXPECT_EQ (lines.back().text, "Warm");
+    EXPECT_EQ (lines[lines.size() - 2].text, "MY PRESETS");
 }

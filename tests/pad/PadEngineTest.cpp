@@ -1,5 +1,6 @@
 // The pad engine's settings, its moves in AXES and CORNERS mode, touches, HOLD and the idle end.
 
+#include "CommaLocale.h"
 #include "PadFixture.h"
 
 using padtest::GestureCount;
@@ -76,6 +77,14 @@ TEST_F (PadEngineTest, SettingsReadFromStrangeValues)
     EXPECT_EQ (pad.axisTarget (-1), -1);
     EXPECT_EQ (pad.cornerTarget (4), -1);
     EXPECT_FALSE (pad.cornerDown (7));
+
+    // The size as text, as a restored state holds it, reads the same in a comma-decimal locale.
+    {
+        testsupport::CommaLocale comma;
+        ASSERT_TRUE (comma.active) << testsupport::CommaLocale::missing();
+        setPad ("size", "0.45");
+        EXPECT_EQ (pad.driveSize(), 0.45f);
+    }
 
     // A pad child that went missing is made again, outside the history.
     processor.apvts.state.removeChild (processor.apvts.state.getChildWithName ("PAD"), nullptr);

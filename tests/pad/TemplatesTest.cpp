@@ -1,5 +1,6 @@
 // Factory templates, applying them, and the user templates file.
 
+#include "CommaLocale.h"
 #include "PadFixture.h"
 #include "TestSupport.h"
 #include "pad/PadTemplates.h"
@@ -152,6 +153,46 @@ TEST (TemplatesFileTest, TemplatesComeBackAsTheyWereWritten)
     ASSERT_EQ (pad.userTemplates().size(), 1u);
     EXPECT_TRUE (sameTemplate (pad.userTemplates()[0], odd));
     pad.setup.templatesFile.deleteFile();
+}
+
+TEST (TemplatesFileTest, TemplatesComeBackTheSameInACommaDecimalLocale)
+{
+    testsupport::TempFolder temp;
+    const auto file = temp.folder.getChildFile ("Pad Templates.xml");
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE (comma.active) << testsupport::CommaLocale::missing();
+    const auto list = vorn::pad::padTemplates();
+    ASSERT_TRUE (tf::write (file, list));
+    const auto back = tf::read (file);
+    ASSERT_EQ (back.size(), list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        EXPECT_TRUE (sameTemplate (back[i], list[i])) << list[i].name;
+}
+
+TEST (TemplatesFileTest, ALinkedFileIsWrittenWhereItLeadsAndStaysALink)
+{
+    testsupport::TempFolder temp;
+    const auto real = temp.folder.getChildFile ("kept/Mine.xml");
+    const auto file = temp.folder.getChildFile ("VORN TARNELO/Pad Templates.xml");
+    ASSERT_TRUE (real.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (tf::write (real, { vorn::pad::padTemplates()[2] }));
+    ASSERT_EQ (::symlink ("../kept/Mine.xml", file.getFullPathName().toRawUTF8()), 0);
+
+    ASSERT_EQ (tf::read (file).size(), 1u);
+    ASSERT_TRUE (tf::write (file, { vorn::pad::padTemplates()[2], vorn::pad::padTemplates()[5] }));
+    EXPECT_TRUE (file.isSymbolicLink());
+    EXPECT_EQ (tf::read (real).size(), 2u);
+    EXPECT_EQ (real.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+    // A link that leads nowhere is not made into a file.
+    real.deleteFile();
+    juce::String why;
+    EXPECT_FALSE (tf::write (file, { Template {} }, &why));
+    EXPECT_EQ (why, "TEMPLATES NOT SAVED  |  CANNOT WRITE FILE");
+    EXPECT_FALSE (real.exists());
+    EXPECT_TRUE (file.isSymbolicLink());
 }
 
 TEST (TemplatesFileTest, OtherTagsAndLooseAttributesAreReadAsTheyCome)

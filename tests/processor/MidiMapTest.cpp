@@ -1,6 +1,11 @@
 #include "processor/MidiMap.h"
+#include "CommaLocale.h"
+#include "ProcessorFixture.h"
 #include "TestSupport.h"
+#include "ui/MidiMenus.h"
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -278,4 +283,224 @@ TEST_F (MapFixture, HostileFilesLoadAsEmptyOrPartialMaps)
     EXPECT_FALSE (kept.loadDefault());
     EXPECT_EQ (kept.getLinks().size(), 1u);
     EXPECT_EQ (kept.map[5].load(), 1);
+}
+
+namespace
+{
+/** What a map file is on disk: kind, link text, bytes and time, to show it was left alone. */
+struct OnDisk
+{
+    explicit OnDisk (const juce::File& f)
+    {
+        struct stat info {};
+        if (::lstat (f.getFullPathName().toRawUTF8(), &info) == 0)
+            kind = (int) (info.st_mode & S_IFMT);
+        char buffer[4096] {};
+        const auto n = ::readlink (f.getFullPathName().toRawUTF8(), buffer, sizeof (buffer) - 1);
+        link = n < 0 ? juce::String() : juce::String (buffer, (size_t) n);
+        if (f.existsAsFile() && S_ISREG ((mode_t) kind))
+            f.loadFileAsData (bytes);
+        modified = f.getLastModificationTime();
+    }
+    bool operator== (const OnDisk& o) const { return kind == o.kind && link == o.link && bytes == o.bytes && modified == o.modified; }
+
+    int kind = 0;
+    juce::String link;
+    juce::MemoryBlock bytes;
+    juce::Time modified;
+};
+
+const juce::String goodMap = "<MIDI_MAP><LINK channel=\"1\" cc=\"2\" param=\"level\"/></MIDI_MAP>";
+} // namespace
+
+TEST_F (MapFixture, AMapFileThatCannotBeReadIsNeverWrittenOverAndTheUserIsToldOnce)
+{
+    const auto file = map.defaultFile();
+    const auto elsewhere = file.getParentDirectory().getSiblingFile ("elsewhere");
+    juce::String deep;
+    for (int i = 0; i < 20000; ++i)
+        deep << "<LINK>";
+    juce::String big = goodMap.dropLastCharacters (11);
+    big << juce::String::repeatedString ("<!-- filler filler filler filler -->", 130000) << "</MIDI_MAP>";
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    auto text = [&file] (juce::String t) { return [&file, t] { file.replaceWithText (t); }; };
+    const std::vector<Case> cases {
+        { "junk", text ("\x01\x02 not xml at all <<<"), "NOT A VALID FILE" },
+        { "truncated", text (goodMap.dropLastCharacters (12)), "NOT A VALID FILE" },
+        { "white space only", text (" \r\n "), "NOT A VALID FILE" },
+        { "nested too deep", text ("<MIDI_MAP>" + deep), "NOT A VALID FILE" },
+        { "another root", text ("<PADTEMPLATES><LINK channel=\"1\" cc=\"2\" param=\"level\"/></PADTEMPLATES>"), "NOT A MIDI MAP" },
+        { "above 4 MiB", text (big), "FILE TOO LARGE" },
+        { "a folder", [&] { file.getChildFile ("inside").create(); }, "NOT A FILE" },
+        { "a pipe", [&] { ::mkfifo (file.getFullPathName().toRawUTF8(), 0600); }, "NOT A FILE" },
+        { "a link that leads nowhere", [&] { ::symlink ("../elsewhere/gone.xml", file.getFullPathName().toRawUTF8()); },
+          "A LINK THAT LEADS NOWHERE" },
+        { "a link to a folder", [&] { ::symlink (elsewhere.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()); },
+          "NOT A FILE" },
+    };
+    ASSERT_TRUE (elsewhere.createDirectory());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        file.getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        c.make();
+        const OnDisk before (file);
+
+        vorn::MidiMap fresh { map.params, "MAP TEST", 5 };
+        EXPECT_FALSE (fresh.loadDefault());
+        EXPECT_TRUE (fresh.getLinks().empty());
+        EXPECT_EQ (fresh.takeUntoldProblem(), juce::String ("MIDI MAP  |  ") + c.reason + "  |  NOT LOADED, AND LEFT AS IT IS");
+        EXPECT_EQ (fresh.takeUntoldProblem(), juce::String()) << "told once";
+
+        // A learn, a forget and a host's restore that carries a map all leave the file alone and say so.
+        fresh.learnTarget = 0;
+        fresh.handleController (1, 20, 10);
+        juce::String why;
+        EXPECT_FALSE (fresh.saveDefault (&why));
+        EXPECT_EQ (why, juce::String ("MIDI MAP NOT SAVED  |  ") + c.reason + "  |  THE FILE IS LEFT AS IT IS");
+        fresh.fromTree (fresh.toTree(), true);
+        EXPECT_TRUE (OnDisk (file) == before);
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+            << "no temporary file beside it";
+        EXPECT_EQ (fresh.getLinks().size(), 1u) << "the learned link still works in memory";
+    }
+    elsewhere.deleteRecursively();
+}
+
+TEST_F (MapFixture, AMapThatBecameUnreadableSinceItWasReadIsNotWrittenOver)
+{
+    const auto file = map.defaultFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.replaceWithText (goodMap));
+    ASSERT_TRUE (map.loadDefault());
+    EXPECT_EQ (map.takeUntoldProblem(), juce::String());
+
+    ASSERT_TRUE (file.replaceWithText ("<MIDI_MAP><LINK"));
+    juce::String why;
+    EXPECT_FALSE (map.saveDefault (&why));
+    EXPECT_EQ (why, "MIDI MAP NOT SAVED  |  NOT A VALID FILE  |  THE FILE IS LEFT AS IT IS");
+    EXPECT_EQ (file.loadFileAsString(), "<MIDI_MAP><LINK");
+
+    // Mended, it is written again.
+    ASSERT_TRUE (file.replaceWithText (goodMap));
+    EXPECT_TRUE (map.saveDefault (&why));
+    EXPECT_TRUE (file.loadFileAsString().contains ("param=\"level\""));
+}
+
+TEST_F (MapFixture, EmptyFilesAndLinksToMapsAreWrittenAndLinksStayLinks)
+{
+    const auto file = map.defaultFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+    // An empty file holds nothing to lose.
+    ASSERT_TRUE (file.create());
+    EXPECT_FALSE (map.loadDefault());
+    EXPECT_EQ (map.takeUntoldProblem(), juce::String());
+    learn (3, 2, 30);
+    EXPECT_TRUE (map.saveDefault());
+    EXPECT_TRUE (file.loadFileAsString().contains ("param=\"size\""));
+
+    // A link to a map kept elsewhere is read through and written through, and stays a link.
+    const auto real = file.getParentDirectory().getSiblingFile ("kept").getChildFile ("My Map.xml");
+    ASSERT_TRUE (real.getParentDirectory().createDirectory());
+    ASSERT_TRUE (real.replaceWithText (goodMap));
+    file.deleteFile();
+    ASSERT_EQ (::symlink ("../kept/My Map.xml", file.getFullPathName().toRawUTF8()), 0);
+
+    vorn::MidiMap linked { map.params, "MAP TEST", 5 };
+    ASSERT_TRUE (linked.loadDefault());
+    EXPECT_EQ (linked.getLinks().size(), 1u);
+    linked.learnTarget = 2;
+    linked.handleController (4, 40, 0);
+    EXPECT_TRUE (linked.saveDefault());
+    EXPECT_TRUE (file.isSymbolicLink());
+    const auto text = real.loadFileAsString();
+    EXPECT_TRUE (text.contains ("param=\"level\"") && text.contains ("param=\"mode\"")) << text;
+    EXPECT_EQ (real.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    real.getParentDirectory().deleteRecursively();
+}
+
+TEST_F (MapFixture, AValidMapWithAByteOrderMarkKeepsItsLinks)
+{
+    const auto file = map.defaultFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    juce::MemoryBlock bytes ("\xEF\xBB\xBF", 3);
+    bytes.append (goodMap.toRawUTF8(), goodMap.getNumBytesAsUTF8());
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    // Read, or refused and left alone: either way the link is still in the file after a learn.
+    vorn::MidiMap fresh { map.params, "MAP TEST", 5 };
+    const bool read = fresh.loadDefault();
+    EXPECT_EQ (fresh.takeUntoldProblem().isEmpty(), read);
+    fresh.learnTarget = 3;
+    fresh.handleController (2, 30, 0);
+    EXPECT_EQ (fresh.saveDefault(), read);
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("param=\"level\"")) << text;
+}
+
+TEST_F (MapFixture, MapsReadAndWriteTheSameInACommaDecimalLocale)
+{
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE (comma.active) << testsupport::CommaLocale::missing();
+    learn (3, 16, 127);
+    learn (vorn::MidiMap::actionBase + 4, 9, 64);
+    ASSERT_TRUE (map.saveDefault());
+    vorn::MidiMap other { map.params, "MAP TEST", 5 };
+    ASSERT_TRUE (other.loadDefault());
+    const auto links = other.getLinks();
+    ASSERT_EQ (links.size(), 2u);
+    EXPECT_EQ (links[0].channel, 9);
+    EXPECT_EQ (links[0].cc, 64);
+    EXPECT_EQ (links[0].target, vorn::MidiMap::actionBase + 4);
+    EXPECT_EQ (links[1].channel, 16);
+    EXPECT_EQ (links[1].cc, 127);
+    EXPECT_EQ (links[1].target, 3);
+}
+
+TEST (MapInTheProcessor, AnUnreadableMapIsToldOnceOnAStatusLineAndAFailedSaveIsReportedInsteadOfTheLearn)
+{
+    testsupport::NoMapFile noMap;
+    const auto file = testsupport::midiMapFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const juce::String text = "<MIDI_MAP><LINK channel=\"1\" cc=\"7\" param=\"plateSize\"/>"; // cut short
+    ASSERT_TRUE (file.replaceWithText (text));
+
+    VornTarneloProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    p.timerCallback(); // no status line yet: kept for the first one
+
+    juce::StringArray said;
+    p.onStatus = [&said] (const juce::String& t) { said.add (t); };
+    p.timerCallback();
+    p.timerCallback();
+    EXPECT_EQ (said, juce::StringArray ("MIDI MAP  |  NOT A VALID FILE  |  NOT LOADED, AND LEFT AS IT IS"));
+
+    said.clear();
+    p.midiMap->learnTarget = vorn::tarnelo::pid::plateSize;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 33), 0);
+    testsupport::renderBlock (p, midi, 256);
+    p.timerCallback();
+    EXPECT_EQ (said, juce::StringArray ("MIDI MAP NOT SAVED  |  NOT A VALID FILE  |  THE FILE IS LEFT AS IT IS"));
+
+    // A forget from a control's MIDI menu says the same instead of "FORGOTTEN".
+    said.clear();
+    namespace mm = vorn::tarnelo::ui::midimenu;
+    mm::handle (*p.midiMap, vorn::tarnelo::pid::plateSize, "SIZE", mm::forget, p.onStatus);
+    EXPECT_EQ (said, juce::StringArray ("MIDI MAP NOT SAVED  |  NOT A VALID FILE  |  THE FILE IS LEFT AS IT IS"));
+
+    // A host's restore that carries a map changes the links, not the file.
+    VornTarneloProcessor other;
+    other.midiMap->map[5] = vorn::tarnelo::pid::plateSize + 1;
+    testsupport::restoreState (p, testsupport::saveState (other));
+    EXPECT_EQ (p.midiMap->getLinks().size(), 1u);
+    EXPECT_EQ (file.loadFileAsString(), text);
 }
