@@ -27,7 +27,7 @@ VornTarneloEditor::Knob* VornTarneloEditor::knob (int param, const juce::String&
 
 juce::ComboBox* VornTarneloEditor::choice (int param, const juce::String& tip)
 {
-    auto* box = boxes.emplace_back (std::make_unique<juce::ComboBox>()).get();
+    auto* box = boxes.emplace_back (std::make_unique<Choice>()).get();
     box->addItemList (getParamSpec (param).choices, 1);
     box->setTooltip (tip);
     box->getProperties().set ("midiTarget", param);

@@ -42,6 +42,7 @@ public:
     using Knob = vorn::tarnelo::ui::Learnable<juce::Slider>;
     using Switch = vorn::tarnelo::ui::Learnable<juce::TextButton>;
     using LearnableKey = vorn::tarnelo::ui::Learnable<vorn::tarnelo::ui::IconKey>;
+    using Choice = vorn::tarnelo::ui::Learnable<juce::ComboBox>;
 
     /** The design canvas: the parent of every control, the side panels and the thanks page. */
     class Content : public juce::Component
@@ -270,7 +271,7 @@ private:
     Knob* fxKnobB = nullptr;
     std::vector<std::unique_ptr<Knob>> knobs;
     std::vector<std::unique_ptr<Switch>> toggles;
-    std::vector<std::unique_ptr<juce::ComboBox>> boxes;
+    std::vector<std::unique_ptr<Choice>> boxes;
     std::vector<Module> modules;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
