@@ -34,6 +34,8 @@ juce::ComboBox* VornTarneloEditor::choice (int param, const juce::String& tip)
     // Made after the items, so that its first update selects the parameter's current value.
     boxAttachments.push_back (
         std::make_unique<Attachments::ComboBoxAttachment> (processor.apvts, getParamSpec (param).id, *box));
+    // Called after the attachment has set the parameter.
+    box->onChange = [this, box] { choicePicked (*box); };
     content.addAndMakeVisible (box);
     return box;
 }

@@ -189,6 +189,10 @@ private:
     // The view menu's answer, for the given usable screen area (ViewMenu.cpp)
     void viewChosen (int id, juce::Rectangle<int> area);
 
+    // A choice box changed: a pick from the list its press opened names that press's step
+    // (KeyboardMouse.cpp)
+    void choicePicked (const juce::ComboBox& box);
+
     // The Escape key's chain; one switch set as one named undo step (KeyboardMouse.cpp)
     void escapeStep();
     void setInNamedStep (int param, float value, const juce::String& label);
@@ -287,6 +291,7 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     std::array<float, vorn::tarnelo::numParams> grabValues {};
     int gestureCount = 0;
+    const juce::ComboBox* gestureBox = nullptr; // the box whose press began the gesture, until its pick is named
     juce::String status;
     juce::uint32 statusTime = 0;
     vorn::tarnelo::PlatePicture picture;

@@ -1,8 +1,9 @@
-// The choice boxes in a real window, driven by real X input: a ctrl+click opens the MIDI menu
-// alone.
+// The choice boxes in a real window, driven by real X input: a pick from a box's list is named
+// like any other gesture, and a ctrl+click opens the MIDI menu alone.
 
 #include <gtest/gtest.h>
 #include "WindowHarness.h"
+#include "processor/UndoStepNames.h"
 
 using namespace vorn::tarnelo;
 using windowtest::EditorWindow;
@@ -27,7 +28,42 @@ void settle (int ms)
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
     waitUntil ([end] { return juce::Time::getMillisecondCounter() > end; });
 }
+
+juce::String valueText (VornTarneloProcessor& p, int param, float plainValue)
+{
+    auto& parameter = *p.params[(size_t) param];
+    return parameter.getText (parameter.convertTo0to1 (plainValue), 24).trim();
+}
 } // namespace
+
+TEST (ChoiceBoxWindow, AChoicePickedFromTheListIsNamedAfterTheBoxAndBothValues)
+{
+    EditorWindow w;
+    ASSERT_TRUE (w.isReady()) << w.lastError;
+    auto& p = w.processor;
+
+    for (const int param : { (int) pid::plateShape, (int) pid::genChord, (int) pid::plateMaterial, (int) pid::fxType })
+    {
+        SCOPED_TRACE (getParamSpec (param).name);
+        auto* box = windowtest::findByTarget<juce::ComboBox> (*w.editor, param);
+        ASSERT_NE (box, nullptr);
+        const float before = p.raw[(size_t) param]->load();
+        const int next = (box->getSelectedItemIndex() + 1) % box->getNumItems();
+
+        // The list opens at the press; the pick comes well after the release's later naming.
+        ASSERT_TRUE (w.click (w.screenPoint (*box))) << w.lastError;
+        settle (400);
+        ASSERT_TRUE (w.pickMenuItem (next)) << w.lastError;
+        ASSERT_TRUE (waitUntil ([&] { return box->getSelectedItemIndex() == next; }));
+        const float after = p.raw[(size_t) param]->load();
+        ASSERT_NE (after, before);
+
+        const auto expected = getParamSpec (param).name.toUpperCase() + "  " + valueText (p, param, before) + " > "
+                              + valueText (p, param, after);
+        EXPECT_TRUE (waitUntil ([&] { return UndoStepNames::labelOf (p.undoManager.getUndoDescription()) == expected; }))
+            << p.undoManager.getUndoDescription();
+    }
+}
 
 TEST (ChoiceBoxWindow, CtrlClickOnABoxOpensItsMidiMenuAlone)
 {
