@@ -259,8 +259,9 @@ private:
     vorn::tarnelo::ui::IconKey midiKey { "MIDI", 5 };
     SkinButton skinKey { "skin" };
     LearnableKey randomKey;
-    LearnableKey undoKey { "UNDO (cmd-Z)", 1 };
-    LearnableKey redoKey { "REDO (cmd-shift-Z)", 2 };
+    // The names of the keys that work here: ctrl is the command key on Linux.
+    LearnableKey undoKey { "UNDO (ctrl-Z)", 1 };
+    LearnableKey redoKey { "REDO (ctrl-shift-Z)", 2 };
     LearnableKey historyKey;
     LearnableKey resetKey;
     vorn::tarnelo::ui::IconKey padKey;
