@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include "editor/FileDialogFocus.h"
 #include "files/UserFiles.h"
 #include "sound/LegacyFill.h"
 
@@ -121,6 +122,7 @@ void VornTarneloEditor::savePreset()
                               if (self != nullptr)
                                   self->saveChosen (c.getResult());
                           });
+    focusFileNameField();
 }
 
 void VornTarneloEditor::saveChosen (const juce::File& chosen)
