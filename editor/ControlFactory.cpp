@@ -27,13 +27,15 @@ VornTarneloEditor::Knob* VornTarneloEditor::knob (int param, const juce::String&
 
 juce::ComboBox* VornTarneloEditor::choice (int param, const juce::String& tip)
 {
-    auto* box = boxes.emplace_back (std::make_unique<juce::ComboBox>()).get();
+    auto* box = boxes.emplace_back (std::make_unique<Choice>()).get();
     box->addItemList (getParamSpec (param).choices, 1);
     box->setTooltip (tip);
     box->getProperties().set ("midiTarget", param);
     // Made after the items, so that its first update selects the parameter's current value.
     boxAttachments.push_back (
         std::make_unique<Attachments::ComboBoxAttachment> (processor.apvts, getParamSpec (param).id, *box));
+    // Called after the attachment has set the parameter.
+    box->onChange = [this, box] { choicePicked (*box); };
     content.addAndMakeVisible (box);
     return box;
 }

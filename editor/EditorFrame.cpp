@@ -2,6 +2,7 @@
 
 #include "editor/VornTarneloEditor.h"
 
+#include <algorithm>
 #include "editor/EditorSettings.h"
 #include "editor/ScreenFit.h"
 #include "ui/EmbeddedTypefaces.h"
@@ -33,6 +34,14 @@ const char* const plateTip = "THE PLATE: click it to strike it there. Drag the e
                              "to move it: each one hears the plate differently. The dots are the salt: it runs out of "
                              "what moves and stops on the still lines. The grey is the plate moving. Right-click: "
                              "SPILL, the points back";
+
+/** The look-and-feels of the editors open now, in the order they opened. Each instance has its
+    own editor; the desktop's default is the newest one's while it is open. */
+std::vector<juce::LookAndFeel*>& openLooks()
+{
+    static std::vector<juce::LookAndFeel*> looks;
+    return looks;
+}
 } // namespace
 
 VornTarneloEditor::VornTarneloEditor (VornTarneloProcessor& p)
@@ -53,6 +62,7 @@ VornTarneloEditor::VornTarneloEditor (VornTarneloProcessor& p)
     // The look of the editor and of every window and menu while the editor exists.
     setLookAndFeel (&lookAndFeel);
     juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
+    openLooks().push_back (&lookAndFeel);
 
     // The canvas, the tooltip window (drawn inside the editor) and the thanks spot.
     addAndMakeVisible (content);
@@ -146,7 +156,13 @@ VornTarneloEditor::VornTarneloEditor (VornTarneloProcessor& p)
 VornTarneloEditor::~VornTarneloEditor()
 {
     processor.onStatus = nullptr;
-    juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+
+    // The default goes only while it is still this editor's own: another instance's editor,
+    // opened later, keeps its own, and one opened earlier gets its own back.
+    auto& looks = openLooks();
+    looks.erase (std::remove (looks.begin(), looks.end(), &lookAndFeel), looks.end());
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::Desktop::getInstance().setDefaultLookAndFeel (looks.empty() ? nullptr : looks.back());
     setLookAndFeel (nullptr);
 }
 

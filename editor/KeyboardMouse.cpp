@@ -4,8 +4,8 @@
 // A popup click opens the MIDI-learn menu of the control under it, or the module menu over a
 // bare panel. Every other press grabs a gesture: the values at the press are kept and a fresh,
 // unnamed undo transaction begins; the release names it after what moved, so one drag of a
-// knob is one labelled step. Escape runs one step of its chain per press; ctrl+Z undoes,
-// ctrl+shift+Z and ctrl+Y redo.
+// knob is one labelled step, and a choice picked from a box's list is named when it arrives.
+// Escape runs one step of its chain per press; ctrl+Z undoes, ctrl+shift+Z and ctrl+Y redo.
 
 #include "editor/VornTarneloEditor.h"
 
@@ -65,6 +65,13 @@ void VornTarneloEditor::mouseDown (const juce::MouseEvent& e)
     }
 
     grabGesture();
+
+    for (auto* c = pressed; c != nullptr && c != &content; c = c->getParentComponent())
+        if (auto* box = dynamic_cast<juce::ComboBox*> (c))
+        {
+            gestureBox = box;
+            break;
+        }
 }
 
 std::optional<VornTarneloEditor::ModuleZone> VornTarneloEditor::moduleZoneAt (juce::Point<int> at) const
@@ -106,6 +113,7 @@ void VornTarneloEditor::grabGesture()
     for (int i = 0; i < numParams; ++i)
         grabValues[(size_t) i] = plain (i);
     ++gestureCount;
+    gestureBox = nullptr;
     processor.undoManager.beginNewTransaction();
 }
 
@@ -137,6 +145,17 @@ void VornTarneloEditor::nameGesture()
     }
 
     undo.setCurrentTransactionName (ui::HistoryPanel::name (label));
+}
+
+void VornTarneloEditor::choicePicked (const juce::ComboBox& box)
+{
+    // The pick arrives from the list's own window, after the release and its later naming. A
+    // box that follows its parameter (the host, a preset) is no pick: no press began a gesture
+    // on it.
+    if (&box != gestureBox)
+        return;
+    gestureBox = nullptr;
+    nameGesture();
 }
 
 bool VornTarneloEditor::keyPressed (const juce::KeyPress& k)

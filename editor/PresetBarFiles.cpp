@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include "editor/FileDialogFocus.h"
 #include "files/Numbers.h"
 #include "files/UserFiles.h"
 #include "sound/LegacyFill.h"
@@ -122,6 +123,7 @@ void VornTarneloEditor::savePreset()
                               if (self != nullptr)
                                   self->saveChosen (c.getResult());
                           });
+    focusFileNameField();
 }
 
 void VornTarneloEditor::saveChosen (const juce::File& chosen)

@@ -46,7 +46,12 @@ void VornTarneloEditor::setUpStandaloneWindow()
     if (window->isUsingNativeTitleBar() || ! window->isOnDesktop())
         return;
 
-    const auto before = window->getBounds();
+    // Where the window stands, at the size of what it shows: JUCE's own title bar and edges go
+    // with the native title bar, and the editor keeps the size of its stored scale.
+    auto before = window->getBounds();
+    if (auto* shown = window->getContentComponent())
+        before.setSize (shown->getWidth(), shown->getHeight());
+
     window->setTitleBarButtonsRequired (juce::DocumentWindow::allButtons, true);
     window->setUsingNativeTitleBar (true);
     window->setResizable (true, false);

@@ -42,6 +42,7 @@ public:
     using Knob = vorn::tarnelo::ui::Learnable<juce::Slider>;
     using Switch = vorn::tarnelo::ui::Learnable<juce::TextButton>;
     using LearnableKey = vorn::tarnelo::ui::Learnable<vorn::tarnelo::ui::IconKey>;
+    using Choice = vorn::tarnelo::ui::Learnable<juce::ComboBox>;
 
     /** The design canvas: the parent of every control, the side panels and the thanks page. */
     class Content : public juce::Component
@@ -188,6 +189,10 @@ private:
     // The view menu's answer, for the given usable screen area (ViewMenu.cpp)
     void viewChosen (int id, juce::Rectangle<int> area);
 
+    // A choice box changed: a pick from the list its press opened names that press's step
+    // (KeyboardMouse.cpp)
+    void choicePicked (const juce::ComboBox& box);
+
     // The Escape key's chain; one switch set as one named undo step (KeyboardMouse.cpp)
     void escapeStep();
     void setInNamedStep (int param, float value, const juce::String& label);
@@ -254,8 +259,9 @@ private:
     vorn::tarnelo::ui::IconKey midiKey { "MIDI", 5 };
     SkinButton skinKey { "skin" };
     LearnableKey randomKey;
-    LearnableKey undoKey { "UNDO (cmd-Z)", 1 };
-    LearnableKey redoKey { "REDO (cmd-shift-Z)", 2 };
+    // The names of the keys that work here: ctrl is the command key on Linux.
+    LearnableKey undoKey { "UNDO (ctrl-Z)", 1 };
+    LearnableKey redoKey { "REDO (ctrl-shift-Z)", 2 };
     LearnableKey historyKey;
     LearnableKey resetKey;
     vorn::tarnelo::ui::IconKey padKey;
@@ -270,7 +276,7 @@ private:
     Knob* fxKnobB = nullptr;
     std::vector<std::unique_ptr<Knob>> knobs;
     std::vector<std::unique_ptr<Switch>> toggles;
-    std::vector<std::unique_ptr<juce::ComboBox>> boxes;
+    std::vector<std::unique_ptr<Choice>> boxes;
     std::vector<Module> modules;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
@@ -286,6 +292,7 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     std::array<float, vorn::tarnelo::numParams> grabValues {};
     int gestureCount = 0;
+    const juce::ComboBox* gestureBox = nullptr; // the box whose press began the gesture, until its pick is named
     juce::String status;
     juce::uint32 statusTime = 0;
     vorn::tarnelo::PlatePicture picture;

@@ -48,6 +48,10 @@ public:
     static constexpr int deleteBase = 2000;
     static constexpr int saveItem = 3000;
 
+    /** The hint drawn beside the title, after the template's name; it names the keys of this
+        platform (alt, as JUCE names the option key here). */
+    static constexpr const char* hintText = "DRAG X / Y   ALT-DRAG Z   SHIFT-DRAG W   RIGHT-CLICK: MIDI LEARN";
+
     Panel (Engine& engine, Style style, MidiMenu midiMenu, Say say);
     /** An open drag ends exactly as a mouse release would, so no gesture or touch stays open. */
     ~Panel() override;

@@ -11,8 +11,6 @@ namespace vorn::pad
 {
 namespace
 {
-    const char* const hintText = "DRAG X / Y   OPTION-DRAG Z   SHIFT-DRAG W   RIGHT-CLICK: MIDI LEARN";
-
     /** The pad's inner area, where its values 0..1 lie (y counting upwards). */
     struct Inner
     {

@@ -1,5 +1,5 @@
 // The pad panel's mouse and keys: a press on the pad grabs the dot (the hand's touch), a drag
-// moves X and Y (in AXES mode Option moves Z and Shift moves W), the release lets go, the wheel
+// moves X and Y (in AXES mode alt moves Z and Shift moves W), the release lets go, the wheel
 // turns Z or W, a popup click opens the MIDI-learn menu of the four axes, Escape closes.
 
 #include "pad/PadPanel.h"

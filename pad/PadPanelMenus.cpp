@@ -15,7 +15,7 @@ namespace
         return juce::PopupMenu::Options().withTargetComponent (&key);
     }
 
-    const char* const axisHints[4] = { " (left / right)", " (down / up)", " (scroll, Option-drag)",
+    const char* const axisHints[4] = { " (left / right)", " (down / up)", " (scroll, Alt-drag)",
                                        " (Shift+scroll, Shift-drag)" };
 } // namespace
 

@@ -109,6 +109,10 @@ void Panel::askTemplateName()
     window->addTextEditor ("name", "MY PAD");
     window->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    // The name field takes the keyboard, also when the window gets it late: a name typed at once
+    // lands there and Return saves it (the window would hand the keyboard to its buttons first).
+    if (auto* field = window->getTextEditor ("name"))
+        field->setExplicitFocusOrder (1);
 
     // The window deletes itself when dismissed, after this callback has read its field.
     window->enterModalState (

@@ -5,8 +5,9 @@
 namespace vorn::tarnelo::ui
 {
 /** Makes a control MIDI-learnable: it ignores popup clicks (right button or ctrl), so that such
-    a click never moves, toggles or fires it and is left to the editor's mouse listener, which
-    opens the MIDI-learn menu for the control's "midiTarget" property. */
+    a click never moves, toggles or fires it, nor opens a choice box's list, and is left to the
+    editor's mouse listener, which opens the MIDI-learn menu for the control's "midiTarget"
+    property. On Linux ctrl is no popup key to JUCE, so a box would open its list as well. */
 template <typename T>
 class Learnable : public T
 {

@@ -182,6 +182,33 @@ TEST (EditorFrame, LookAndFeelIsTheDefaultOnlyWhileTheEditorLives)
     EXPECT_EQ (dynamic_cast<vorn::tarnelo::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
 
+TEST (EditorFrame, ClosingOneOfTwoInstancesEditorsLeavesTheOtherItsLook)
+{
+    // A component without a parent and without a look of its own (as alerts, menus and dialogs
+    // are) takes the desktop's default.
+    auto alertLook = [] {
+        juce::Component alone;
+        return &alone.getLookAndFeel();
+    };
+
+    for (const bool firstCloses : { true, false })
+    {
+        SCOPED_TRACE (firstCloses ? "the first opened closes first" : "the last opened closes first");
+        auto first = std::make_unique<Opened>();
+        auto second = std::make_unique<Opened>();
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &second->probe.lookAndFeel());
+
+        auto& closing = firstCloses ? first : second;
+        auto& staying = firstCloses ? second : first;
+        closing.reset();
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &staying->probe.lookAndFeel());
+        EXPECT_EQ (alertLook(), &staying->probe.lookAndFeel());
+
+        staying.reset();
+        EXPECT_EQ (dynamic_cast<vorn::tarnelo::LookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    }
+}
+
 TEST (EditorFrame, ProcessorMessagesReachOnlyAnOpenEditor)
 {
     SettingsFile settings;

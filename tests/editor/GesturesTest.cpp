@@ -84,6 +84,38 @@ TEST_F (Gestures, TheDelayedNamingLeavesASecondPressAlone)
     EXPECT_EQ (undoSteps(), 2);
 }
 
+TEST_F (Gestures, AChoiceIsNamedWhenItArrivesOnlyForThePressThatOpenedItsList)
+{
+    juce::ComboBox* box = nullptr;
+    for (auto* c : probe.content().getChildren())
+        if (c->getProperties()["midiTarget"] == juce::var ((int) pid::plateShape))
+            box = dynamic_cast<juce::ComboBox*> (c);
+    ASSERT_NE (box, nullptr);
+    auto* knob = probe.fxKnobA();
+    ASSERT_NE (knob, nullptr);
+    auto& shape = *processor.params[pid::plateShape];
+    auto text = [&shape] (float plain) { return shape.getText (shape.convertTo0to1 (plain), 24).trim(); };
+
+    // The pick comes from the list's window after the release: the box changes, its attachment
+    // sets the parameter, and the press's step is named then.
+    const float before = value (pid::plateShape);
+    editor->mouseDown (mouseOn (*box));
+    editor->mouseUp (mouseOn (*box));
+    box->setSelectedItemIndex (box->getSelectedItemIndex() + 1, juce::sendNotificationSync);
+    EXPECT_EQ (undoLabel(), "SHAPE  " + text (before) + " > " + text (value (pid::plateShape)));
+
+    // A box that follows its parameter from outside, while a knob is held, names nothing: the
+    // knob's step is named at its own release.
+    editor->mouseDown (mouseOn (*knob));
+    turn (pid::toneLevel, 0.25f);
+    processor.apvts.copyState();
+    processor.setParameterPlain (pid::plateShape, 0.0f);
+    EXPECT_EQ (box->getSelectedItemIndex(), 0);
+    EXPECT_EQ (processor.undoManager.getCurrentTransactionName(), juce::String());
+    editor->mouseUp (mouseOn (*knob));
+    EXPECT_TRUE (undoLabel().startsWith (getParamSpec (pid::toneLevel).name.toUpperCase())) << undoLabel();
+}
+
 TEST_F (Gestures, APressBeginsAStepOfItsOwn)
 {
     auto* knob = probe.fxKnobA();

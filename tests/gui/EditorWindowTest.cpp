@@ -24,7 +24,7 @@ TEST (EditorWindow, AKnobDraggedByTheMouseMovesItsParameterAndTheUndoKeyTakesItB
     EXPECT_NE (w.processor.raw[pid::toneLevel]->load(), before);
     ASSERT_TRUE (waitUntil ([&] { return w.processor.undoManager.canUndo(); }));
 
-    auto* undoKey = windowtest::find<juce::Button> (*w.editor, [] (juce::Button& b) { return b.getName() == "UNDO (cmd-Z)"; });
+    auto* undoKey = windowtest::find<juce::Button> (*w.editor, [] (juce::Button& b) { return b.getName() == "UNDO (ctrl-Z)"; });
     ASSERT_NE (undoKey, nullptr);
     ASSERT_TRUE (w.click (w.screenPoint (*undoKey))) << w.lastError;
     EXPECT_TRUE (waitUntil ([&] { return w.processor.raw[pid::toneLevel]->load() == before; }));

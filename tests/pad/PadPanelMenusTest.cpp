@@ -58,7 +58,7 @@ TEST_F (PadPanelMenus, TheTargetMenuGroupsByModuleAndTicksTheTarget)
     EXPECT_EQ (targets, (int) pad.setup.params.size());
     EXPECT_EQ (ticks, 1);
 
-    const char* headers[] = { "X (left / right)", "Y (down / up)", "Z (scroll, Option-drag)", "W (Shift+scroll, Shift-drag)" };
+    const char* headers[] = { "X (left / right)", "Y (down / up)", "Z (scroll, Alt-drag)", "W (Shift+scroll, Shift-drag)" };
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ (linesOf (panel->targetMenu (i))[0].text, headers[i]);
 

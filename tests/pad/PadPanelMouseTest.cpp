@@ -37,9 +37,9 @@ TEST_F (PadPanelMouse, PressesAndDragsOverModifiers)
         int movedAxis; // -1: X and Y follow the mouse
     };
     const Case cases[] = {
-        { "plain drag, AXES", false, left, -1 },         { "Option-drag, AXES", false, alt, 2 },
-        { "Shift-drag, AXES", false, shift, 3 },         { "Option wins over Shift", false, altShift, 2 },
-        { "plain drag, CORNERS", true, left, -1 },       { "Option-drag, CORNERS", true, alt, -1 },
+        { "plain drag, AXES", false, left, -1 },         { "alt-drag, AXES", false, alt, 2 },
+        { "Shift-drag, AXES", false, shift, 3 },         { "alt wins over Shift", false, altShift, 2 },
+        { "plain drag, CORNERS", true, left, -1 },       { "alt-drag, CORNERS", true, alt, -1 },
         { "Shift-drag, CORNERS", true, shift, -1 },
     };
 

@@ -1,0 +1,102 @@
+// The save dialogs in a real window, driven by real X input: a name typed as soon as the dialog
+// is there lands in its name field, and Return saves under that name.
+
+#include <gtest/gtest.h>
+#include "WindowHarness.h"
+#include "pad/TemplatesFile.h"
+
+using windowtest::EditorWindow;
+using windowtest::waitUntil;
+
+namespace
+{
+/** The dialog open now, once its window has the keyboard (what the user sees as "open"). */
+juce::Component* waitForDialog (EditorWindow& w)
+{
+    auto* dialog = w.waitForModal();
+    if (dialog == nullptr)
+        return nullptr;
+    juce::Component::SafePointer<juce::Component> safe (dialog);
+    waitUntil ([&] { return safe == nullptr || (safe->getPeer() != nullptr && safe->getPeer()->isFocused()); });
+    return safe.getComponent();
+}
+} // namespace
+
+TEST (SaveDialogWindow, TheNameTypedIntoThePadTemplateDialogIsTheNameSaved)
+{
+    EditorWindow w;
+    ASSERT_TRUE (w.isReady()) << w.lastError;
+    auto& pad = *w.processor.padEngine;
+    pad.setup.templatesFile.deleteFile();
+
+    auto* padKey = windowtest::find<juce::Button> (*w.editor, [] (juce::Button& b) { return b.getName().startsWith ("PAD:"); });
+    ASSERT_NE (padKey, nullptr);
+    ASSERT_TRUE (w.click (w.screenPoint (*padKey))) << w.lastError;
+    vorn::pad::Panel* panel = nullptr;
+    ASSERT_TRUE (waitUntil ([&] {
+        panel = windowtest::find<vorn::pad::Panel> (*w.editor, [] (vorn::pad::Panel&) { return true; });
+        return panel != nullptr && panel->isShowing();
+    }));
+
+    // TEMPLATES, then its last item: SAVE THIS PAD AS A TEMPLATE...
+    ASSERT_TRUE (w.click (w.screenPoint (panel->templatesKey))) << w.lastError;
+    auto* menu = w.waitForModal();
+    ASSERT_NE (menu, nullptr) << w.lastError;
+    ASSERT_TRUE (w.pickMenuItem (menu->getNumChildComponents() - 1)) << w.lastError;
+
+    juce::Component::SafePointer<juce::Component> dialog (waitForDialog (w));
+    ASSERT_NE (dialog, nullptr) << w.lastError;
+    ASSERT_TRUE (windowtest::xdotool ({ "type", "--delay", "20", "warm pad" }));
+    ASSERT_TRUE (w.key ("Return")) << w.lastError;
+
+    EXPECT_TRUE (waitUntil ([&] { return dialog == nullptr && pad.templateName() == "WARM PAD"; })) << pad.templateName();
+    const auto saved = pad.userTemplates();
+    ASSERT_EQ (saved.size(), 1u);
+    EXPECT_EQ (saved.front().name, "WARM PAD");
+
+    // Escape in the name field still cancels: nothing is saved.
+    panel->askTemplateName();
+    dialog = waitForDialog (w);
+    ASSERT_NE (dialog, nullptr) << w.lastError;
+    ASSERT_TRUE (windowtest::xdotool ({ "type", "--delay", "20", "other" }));
+    ASSERT_TRUE (w.key ("Escape")) << w.lastError;
+    EXPECT_TRUE (waitUntil ([&] { return dialog == nullptr; }));
+    EXPECT_EQ (pad.userTemplates().size(), 1u);
+    EXPECT_EQ (pad.templateName(), "WARM PAD");
+    pad.setup.templatesFile.deleteFile();
+}
+
+TEST (SaveDialogWindow, TheNameTypedIntoThePresetSaveDialogIsTheFileSaved)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the platform's own file dialog opens here, not JUCE's";
+
+    EditorWindow w;
+    ASSERT_TRUE (w.isReady()) << w.lastError;
+    const auto folder = VornTarneloProcessor::getUserPresetFolder();
+    folder.deleteRecursively();
+
+    auto* saveKey = windowtest::find<juce::Button> (*w.editor, [] (juce::Button& b) { return b.getButtonText() == "SAVE"; });
+    ASSERT_NE (saveKey, nullptr);
+    ASSERT_TRUE (w.click (w.screenPoint (*saveKey))) << w.lastError;
+
+    juce::Component::SafePointer<juce::Component> dialog (waitForDialog (w));
+    ASSERT_NE (dialog, nullptr) << w.lastError;
+    ASSERT_TRUE (windowtest::xdotool ({ "type", "--delay", "20", "Warm" }));
+    ASSERT_TRUE (w.key ("Return")) << w.lastError;
+
+    const auto file = folder.getChildFile ("Warm.tarnelo");
+    EXPECT_TRUE (waitUntil ([&] { return dialog == nullptr && file.existsAsFile(); }))
+        << folder.findChildFiles (juce::File::findFiles, false).size() << " files";
+    EXPECT_EQ (w.processor.getHeld().name, "Warm");
+    EXPECT_FALSE (folder.getChildFile ("INIT.tarnelo").exists());
+
+    // Escape in the name field still cancels the dialog, and nothing is written.
+    ASSERT_TRUE (w.click (w.screenPoint (*saveKey))) << w.lastError;
+    dialog = waitForDialog (w);
+    ASSERT_NE (dialog, nullptr) << w.lastError;
+    ASSERT_TRUE (w.key ("Escape")) << w.lastError;
+    EXPECT_TRUE (waitUntil ([&] { return dialog == nullptr || ! dialog->isShowing(); }));
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1);
+    folder.deleteRecursively();
+}
