@@ -325,6 +325,13 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
 }
 
 //==============================================================================
+bool LookAndFeel::shouldPopupMenuScaleWithTargetComponent (const juce::PopupMenu::Options& options)
+{
+    // At 50 % a menu would shrink to text 5 px high, and the view menu is the way back to 100 %.
+    const auto* target = options.getTargetComponent();
+    return target == nullptr || juce::Component::getApproximateScaleFactorForComponent (target) >= 1.0f;
+}
+
 void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     const auto& p = currentPalette();

@@ -51,6 +51,8 @@ public:
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
+    /** Menus grow with a window shown larger than its design size, but never draw below full size. */
+    bool shouldPopupMenuScaleWithTargetComponent (const juce::PopupMenu::Options&) override;
     /** JUCE's file row, with the file's size and date in a colour that reads on the list. */
     void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
                              juce::Image* icon, const juce::String& size, const juce::String& time, bool isDirectory,
