@@ -66,6 +66,28 @@ namespace
         g.drawText (letter, juce::Rectangle<float> (x - 5.0f, dot.y - 6.0f, 10.0f, 12.0f), juce::Justification::centred,
                     false);
     }
+
+    /** Where the readout of the X and Y targets stands: 26 px beside the dot, on the side where
+        its 236 px fit inside the pad (right of the dot unless the dot is right of the centre,
+        where both sides would do). Where neither side holds it, as at the middle of a pad of the
+        panel's own size, it takes the side with more room and is moved inside the pad. */
+    struct Readout
+    {
+        juce::Rectangle<float> area;
+        bool leftOfDot;
+    };
+
+    Readout readoutBox (juce::Point<float> dot, const Inner& in)
+    {
+        constexpr float gap = 26.0f, width = 236.0f;
+        const bool fitsRight = dot.x + gap + width <= in.x1;
+        const bool fitsLeft = dot.x - gap - width >= in.x0;
+        const bool left = fitsLeft != fitsRight ? fitsLeft : dot.x > in.x0 + in.w / 2.0f;
+
+        const float top = juce::jlimit (in.y0 + 14.0f, juce::jmax (in.y0 + 14.0f, in.y1 - 30.0f), dot.y - 34.0f);
+        const juce::Rectangle<float> beside (left ? dot.x - gap - width : dot.x + gap, top, width, 12.0f);
+        return { beside.constrainedWithin ({ in.x0, in.y0, in.w, in.h }), left };
+    }
 } // namespace
 
 void Panel::paint (juce::Graphics& g)
@@ -207,7 +229,7 @@ void Panel::paintAxes (juce::Graphics& g, juce::Point<float> dot)
     gauge (g, dot, engine.axisValue (2), 0.85f * pi, -0.7f * pi, "Z", style.ink);
     gauge (g, dot, engine.axisValue (3), 1.15f * pi, 0.7f * pi, "W", style.ink);
 
-    // The X and Y targets' values beside the dot, on the side with more room.
+    // The X and Y targets' values beside the dot.
     juce::String readout;
     auto describe = [this] (int t) {
         const auto& params = engine.setup.params;
@@ -219,11 +241,9 @@ void Panel::paintAxes (juce::Graphics& g, juce::Point<float> dot)
     if (t1 >= 0)
         readout += "   " + describe (t1);
 
-    const bool rightHalf = dot.x > in.x0 + in.w / 2.0f;
-    const float top = juce::jlimit (in.y0 + 14.0f, juce::jmax (in.y0 + 14.0f, in.y1 - 30.0f), dot.y - 34.0f);
-    const juce::Rectangle<float> box (rightHalf ? dot.x - 262.0f : dot.x + 26.0f, top, 236.0f, 12.0f);
+    const auto box = readoutBox (dot, in);
     g.setColour (style.ink);
-    g.drawText (readout, box.toNearestInt(),
-                rightHalf ? juce::Justification::centredRight : juce::Justification::centredLeft, true);
+    g.drawText (readout, box.area.toNearestInt(),
+                box.leftOfDot ? juce::Justification::centredRight : juce::Justification::centredLeft, true);
 }
 } // namespace vorn::pad

@@ -17,6 +17,17 @@ namespace
                     list.end());
         return list;
     }
+
+    /** The name dialog belongs to the pad and grows with it when the editor is shown larger, but
+        never draws below full size: at 50 % its text would be a few pixels high. */
+    struct NameDialog : juce::AlertWindow
+    {
+        using AlertWindow::AlertWindow;
+        float getDesktopScaleFactor() const override
+        {
+            return juce::jmax (AlertWindow::getDesktopScaleFactor(), juce::Desktop::getInstance().getGlobalScaleFactor());
+        }
+    };
 } // namespace
 
 juce::PopupMenu Panel::templatesMenu (const std::vector<Template>& yours) const
@@ -104,8 +115,8 @@ void Panel::templateChosen (int result, const std::vector<Template>& yours)
 
 void Panel::askTemplateName()
 {
-    auto* window = new juce::AlertWindow ("SAVE THE PAD", "A name for this pad template",
-                                          juce::MessageBoxIconType::NoIcon, this);
+    auto* window = new NameDialog ("SAVE THE PAD", "A name for this pad template",
+                                   juce::MessageBoxIconType::NoIcon, this);
     window->addTextEditor ("name", "MY PAD");
     window->addButton ("SAVE", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));

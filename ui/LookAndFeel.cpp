@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "ui/DialogColours.h"
 #include "ui/EmbeddedTypefaces.h"
 #include "ui/FontHelper.h"
 #include "ui/Legible.h"
@@ -67,6 +68,11 @@ void LookAndFeel::applyColours()
     setColour (juce::ComboBox::textColourId, col (p, 8));
     setColour (juce::BubbleComponent::backgroundColourId, col (p, 3));
     setColour (juce::BubbleComponent::outlineColourId, col (p, 2));
+
+    // The stock widgets of the windows JUCE draws (settings, file and alert dialogs) default to
+    // light text for a dark ground.
+    for (const auto& [id, colour] : dialogColours (p))
+        setColour (id, colour);
 }
 
 //==============================================================================
@@ -319,6 +325,13 @@ void LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, b
 }
 
 //==============================================================================
+bool LookAndFeel::shouldPopupMenuScaleWithTargetComponent (const juce::PopupMenu::Options& options)
+{
+    // At 50 % a menu would shrink to text 5 px high, and the view menu is the way back to 100 %.
+    const auto* target = options.getTargetComponent();
+    return target == nullptr || juce::Component::getApproximateScaleFactorForComponent (target) >= 1.0f;
+}
+
 void LookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     const auto& p = currentPalette();

@@ -15,7 +15,8 @@ public:
     ~LookAndFeel() override;
 
     /** Copies the current palette into the colour ids through which JUCE's own components
-        (menus, tooltips, alert windows, text editors, combo boxes) are coloured. */
+        (menus, tooltips, alert windows, text editors, combo boxes, and the labels, lists and
+        file browser of the windows JUCE draws for the instrument) are coloured. */
     void applyColours();
 
     /** Caption font: the default sans-serif face, at least 14 high. */
@@ -49,6 +50,13 @@ public:
     juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    /** Menus grow with a window shown larger than its design size, but never draw below full size. */
+    bool shouldPopupMenuScaleWithTargetComponent (const juce::PopupMenu::Options&) override;
+    /** JUCE's file row, with the file's size and date in a colour that reads on the list. */
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename,
+                             juce::Image* icon, const juce::String& size, const juce::String& time, bool isDirectory,
+                             bool selected, int index, juce::DirectoryContentsDisplayComponent&) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeel)

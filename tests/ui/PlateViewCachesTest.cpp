@@ -13,7 +13,7 @@ using namespace uitest;
 namespace
 {
 /** A moving plate: a mode's motion, grains on the quiet lines, some of them piled up. */
-void fillPicture (PlatePicture& p, int mode)
+void fillModePicture (PlatePicture& p, int mode)
 {
     const float pi = juce::MathConstants<float>::pi;
     for (int r = 0; r < PlatePicture::gridSize; ++r)
@@ -30,7 +30,7 @@ struct PaintedView
     explicit PaintedView (int shape = 0, int size = 452, int mode = 3)
     {
         view.picture.shape = shape;
-        fillPicture (view.picture, mode);
+        fillModePicture (view.picture, mode);
         view.setBounds (0, 0, size, size);
         view.getPoint = [] (int i) { return juce::Point<float> (0.2f + 0.3f * (float) i, 0.6f); };
     }
@@ -50,7 +50,7 @@ TEST (PlateViewCaches, APaintAfterAChangeLooksLikeAFreshView)
     };
 
     // A new picture.
-    fillPicture (kept.view.picture, 5);
+    fillModePicture (kept.view.picture, 5);
     expectFresh (0, 452, 5);
 
     // Another skin: the map's dot colour and the face under the blocks change.
