@@ -3,28 +3,16 @@
 // and its popup click showing the MIDI-learn menu of the four pad axes.
 
 #include "EditorProbe.h"
+#include "Snapshots.h"
 #include "editor/ViewMenu.h"
 #include "ui/Legible.h"
 #include "ui/Palette.h"
-
-#include <dlfcn.h>
 
 using editortest::EditorFixture;
 using vorn::tarnelo::Skin;
 
 namespace
 {
-/** Windows under Xvfb may draw X errors that JUCE only tolerates inside a full application: make
-    them harmless (libX11 is loaded by JUCE once a display is in use). */
-void tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        if (auto set = (SetHandler) dlsym (lib, "XSetErrorHandler"))
-            set ([] (void*, void*) { return 0; });
-}
-
 struct PadHosting : EditorFixture
 {
     vorn::pad::Engine& pad = *processor.padEngine;
@@ -162,7 +150,7 @@ TEST_F (PadHosting, ASkinChangeRebuildsThePanelAndLeavesThePad)
 
 TEST_F (PadHosting, APopupClickShowsTheMidiMenuOfTheFourAxes)
 {
-    tolerateXErrors();
+    testsupport::tolerateXErrors();
     editor->addToDesktop (0);
     editor->setVisible (true);
     editor->togglePad();
@@ -194,7 +182,7 @@ TEST_F (PadHosting, APopupClickShowsTheMidiMenuOfTheFourAxes)
 
 TEST_F (PadHosting, TheSaveDialogAsksForAName)
 {
-    tolerateXErrors();
+    testsupport::tolerateXErrors();
     auto file = pad.setup.templatesFile;
     file.deleteFile();
     editor->togglePad();

@@ -3,6 +3,7 @@
 // as PNG for a person to look at; the test itself checks only a few pixels.
 
 #include "EditorProbe.h"
+#include "Snapshots.h"
 #include "editor/ViewMenu.h"
 #include "ui/Palette.h"
 
@@ -11,20 +12,6 @@ using vorn::tarnelo::Skin;
 
 namespace
 {
-void save (const juce::Image& image, const juce::String& name)
-{
-    const auto path = juce::SystemStats::getEnvironmentVariable ("VORN_UI_SNAPSHOTS", {});
-    if (path.isEmpty())
-        return;
-    const juce::File folder (path);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 struct PadSnapshots : EditorFixture
 {
     vorn::pad::Engine& pad = *processor.padEngine;
@@ -64,7 +51,7 @@ TEST_F (PadSnapshots, EveryPadInEverySkin)
             panel->timerCallback();
         }
         auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 2.0f);
-        save (image, juce::String ("pad-axes-") + s.name);
+        testsupport::saveSnapshot (image, juce::String ("pad-axes-") + s.name);
 
         const auto& c = vorn::tarnelo::getPalette (s.skin).colours;
         const auto field = panel->getPadArea().getTopLeft().translated (20, 160) * 2;
@@ -76,11 +63,11 @@ TEST_F (PadSnapshots, EveryPadInEverySkin)
         moveDot (0.7f, 0.75f);
         panel->timerCallback();
         image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 2.0f);
-        save (image, juce::String ("pad-corners-") + s.name);
+        testsupport::saveSnapshot (image, juce::String ("pad-corners-") + s.name);
 
         pad.set ("on", false);
         panel->timerCallback();
-        save (panel->createComponentSnapshot (panel->getLocalBounds(), true, 2.0f), juce::String ("pad-off-") + s.name);
+        testsupport::saveSnapshot (panel->createComponentSnapshot (panel->getLocalBounds(), true, 2.0f), juce::String ("pad-off-") + s.name);
         pad.set ("on", true);
     }
 }

@@ -5,6 +5,7 @@
 // skin, as the editor styles it, for a person to look at.
 
 #include "PanelFixture.h"
+#include "Snapshots.h"
 #include "ui/EmbeddedTypefaces.h"
 #include "ui/Legible.h"
 #include "ui/LookAndFeel.h"
@@ -109,7 +110,6 @@ TEST_F (PadReadout, TakesTheSideOfTheDotWhereItFits)
 TEST_F (PadReadout, AtTheDefaultDotInEverySkin)
 {
     using namespace vorn::tarnelo;
-    const auto path = juce::SystemStats::getEnvironmentVariable ("VORN_UI_SNAPSHOTS", {});
 
     // The editor's look, the default while the test lasts (also when it stops early).
     struct Look
@@ -158,17 +158,8 @@ TEST_F (PadReadout, AtTheDefaultDotInEverySkin)
         for (int y = styled.getPadArea().getY() * 2; y < styled.getPadArea().getBottom() * 2; ++y)
             ASSERT_EQ (image.getPixelAt (gapX, y), image.getPixelAt (gapX, styled.getPadArea().getY() * 2)) << y;
 
-        if (path.isNotEmpty())
-        {
-            const juce::File folder (path);
-            folder.createDirectory();
-            const juce::String name = skin == Skin::silver ? "silver" : skin == Skin::paper ? "paper" : "vorn";
-            const auto file = folder.getChildFile ("pad-default-dot-" + name + ".png");
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            ASSERT_TRUE (out.openedOk());
-            juce::PNGImageFormat().writeImageToStream (image, out);
-        }
+        const juce::String name = skin == Skin::silver ? "silver" : skin == Skin::paper ? "paper" : "vorn";
+        testsupport::saveSnapshot (image, "pad-default-dot-" + name);
     }
 }
 } // namespace

@@ -6,10 +6,10 @@
 // label, list row and message must hold a pixel that stands out from its ground. With
 // VORN_UI_SNAPSHOTS naming a folder, the painted windows are written there as PNG.
 
+#include "Snapshots.h"
 #include "UiTestSupport.h"
 #include "ui/Legible.h"
 
-#include <dlfcn.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <map>
 
@@ -20,31 +20,6 @@ namespace
 {
 constexpr float textContrast = 4.5f;  // WCAG's floor for text
 constexpr float markContrast = 3.0f;  // tick boxes, the caret; and the dim menu headers, as dim text is elsewhere
-
-void writeSnapshot (const juce::Image& image, const juce::String& name)
-{
-    const auto path = juce::SystemStats::getEnvironmentVariable ("VORN_UI_SNAPSHOTS", {});
-    if (path.isEmpty())
-        return;
-    const juce::File folder (path);
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
-/** An alert window is a window of its own; under Xvfb X reports errors that JUCE only tolerates
-    inside a full application: make them harmless (libX11 is loaded once a display is in use). */
-void tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto* lib = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        if (auto set = (SetHandler) dlsym (lib, "XSetErrorHandler"))
-            set ([] (void*, void*) { return 0; });
-}
 
 /** The highest contrast that any pixel of the area has with the area's commonest colour, its
     ground: a text that can be read has pixels of its own colour. */
@@ -211,7 +186,7 @@ TEST_F (Dialogs, TheSettingsWindowReadsInEverySkin)
         SettingsWindow window (devices);
         window.sendLookAndFeelChange();
         const auto image = snapshot (window);
-        writeSnapshot (image, juce::String ("settings-") + skinName (s));
+        testsupport::saveSnapshot (image, juce::String ("settings-") + skinName (s));
 
         std::vector<juce::Label*> labels;
         collect (window, labels);
@@ -255,7 +230,7 @@ TEST_F (Dialogs, TheSaveDialogReadsInEverySkin)
         ASSERT_EQ (list.getSelectedFile(), chosen);
 
         const auto image = snapshot (dialog.box);
-        writeSnapshot (image, juce::String ("save-dialog-") + skinName (s));
+        testsupport::saveSnapshot (image, juce::String ("save-dialog-") + skinName (s));
 
         // The title, above the browser.
         EXPECT_GE (bestContrast (image, { 0, 0, 600, within (dialog.box, dialog.browser).getY() }), textContrast);
@@ -293,14 +268,15 @@ TEST_F (Dialogs, AnAlertReadsInEverySkin)
         SCOPED_TRACE (skinName (s));
         ScopedSkin skin (s);
         look.lnf.applyColours();
-        tolerateXErrors();
+        // An alert window is a window of its own.
+        testsupport::tolerateXErrors();
         juce::AlertWindow alert ("Replace GLASS BELL.tarnelo?",
                                  "A preset of that name is already in MY PRESETS. Replace it with these settings?",
                                  juce::MessageBoxIconType::QuestionIcon);
         alert.addButton ("REPLACE", 1);
         alert.addButton ("CANCEL", 0);
         const auto image = snapshot (alert);
-        writeSnapshot (image, juce::String ("alert-") + skinName (s));
+        testsupport::saveSnapshot (image, juce::String ("alert-") + skinName (s));
 
         // The message's area (where the window keeps its label for screen readers), right of the icon.
         std::vector<juce::Label*> labels;

@@ -1,5 +1,6 @@
 // Renders every widget in every skin. With VORN_UI_SNAPSHOTS naming a folder, the pictures are
 // written there as PNG for a person to look at; nothing here compares them.
+#include "Snapshots.h"
 #include "UiTestSupport.h"
 #include "ui/HistoryPanel.h"
 #include "ui/IconKey.h"
@@ -15,25 +16,6 @@ namespace ui = vorn::tarnelo::ui;
 
 namespace
 {
-juce::File outputFolder()
-{
-    const auto path = juce::SystemStats::getEnvironmentVariable ("VORN_UI_SNAPSHOTS", {});
-    return path.isEmpty() ? juce::File() : juce::File (path);
-}
-
-void save (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = outputFolder();
-    if (folder == juce::File())
-        return;
-    folder.createDirectory();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 /** A picture like the engine's: a (3, 2) mode's motion, grains on its still lines. */
 void fillPicture (vorn::tarnelo::PlatePicture& p, int shape)
 {
@@ -185,7 +167,7 @@ TEST (Snapshots, RenderEveryWidgetInEverySkin)
         const juce::String suffix = juce::String ("-") + skinName (s);
 
         Gallery gallery (look.lnf);
-        save (snapshot (gallery), "gallery" + suffix);
+        testsupport::saveSnapshot (snapshot (gallery), "gallery" + suffix);
 
         for (int shape : { 0, 1, 2 })
         {
@@ -198,7 +180,7 @@ TEST (Snapshots, RenderEveryWidgetInEverySkin)
             view.drift = [] { return 0.5f; };
             view.hovered = 1;
             view.ripples.push_back ({ { 0.62f, 0.3f }, juce::Time::getMillisecondCounter() - 150 });
-            save (snapshot (view), "plate-" + juce::String (shape) + suffix);
+            testsupport::saveSnapshot (snapshot (view), "plate-" + juce::String (shape) + suffix);
         }
 
         std::vector<ui::RandomDock::Chip> chips;
@@ -209,10 +191,10 @@ TEST (Snapshots, RenderEveryWidgetInEverySkin)
         dock.setLookAndFeel (&look.lnf);
         dock.setBounds (0, 0, 600, 170);
         dock.setOriginal (true, false);
-        save (snapshot (dock), "random-dock" + suffix);
+        testsupport::saveSnapshot (snapshot (dock), "random-dock" + suffix);
         dock.note = "RANDOM  PLATE SALT   (ON KEYS, FRESH, RIM, THE MIX LEVELS, TEMPO AND OUTPUT NEVER CHANGE)";
         dock.setSize (460, 200);
-        save (snapshot (dock), "random-dock-narrow" + suffix);
+        testsupport::saveSnapshot (snapshot (dock), "random-dock-narrow" + suffix);
         dock.setLookAndFeel (nullptr);
 
         juce::UndoManager undo;
@@ -226,7 +208,7 @@ TEST (Snapshots, RenderEveryWidgetInEverySkin)
         ui::HistoryPanel history (undo);
         history.setLookAndFeel (&look.lnf);
         history.setBounds (0, 0, 320, 400);
-        save (snapshot (history), "history" + suffix);
+        testsupport::saveSnapshot (snapshot (history), "history" + suffix);
         history.setLookAndFeel (nullptr);
     }
 
@@ -236,8 +218,8 @@ TEST (Snapshots, RenderEveryWidgetInEverySkin)
     page.showOver (editor);
     page.time = 4;
     page.hover = 20;
-    save (snapshot (page), "thanks");
+    testsupport::saveSnapshot (snapshot (page), "thanks");
     page.setSize (700, 420);
     page.scroll = 200;
-    save (snapshot (page), "thanks-small");
+    testsupport::saveSnapshot (snapshot (page), "thanks-small");
 }
