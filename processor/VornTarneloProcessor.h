@@ -163,7 +163,6 @@ public:
     juce::Random random;
     std::unique_ptr<vorn::MidiMap> midiMap;
     MidiSettings midiSettings;
-    juce::MidiBuffer midiScratch;
     std::unique_ptr<vorn::pad::Engine> padEngine;
     bool randomRequested = false;
 
