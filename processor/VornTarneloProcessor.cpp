@@ -5,6 +5,8 @@
 #include "pad/PadAxes.h"
 #include "pad/PadTemplates.h"
 
+#include <cmath>
+
 using vorn::tarnelo::getParamSpec;
 using vorn::tarnelo::numParams;
 
@@ -68,6 +70,10 @@ const juce::String VornTarneloProcessor::getName() const { return "VORN TARNELO"
 
 void VornTarneloProcessor::prepareToPlay (double sampleRate, int)
 {
+    // A rate that is no finite positive number is odd host input: refused, nothing changes (the
+    // engine would take an infinite one as it stands, and overflow converting it).
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+        return;
     for (int i = 0; i < numParams; ++i)
         values[(size_t) i] = raw[(size_t) i]->load (std::memory_order_relaxed);
     engine.prepare (sampleRate);
