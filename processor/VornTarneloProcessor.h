@@ -177,7 +177,7 @@ public:
     void letRandomOriginalGo();
 
 private:
-    void restoreState (juce::ValueTree tree);
+    void restoreState (const juce::ValueTree& tree);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornTarneloProcessor)
 };

@@ -377,6 +377,57 @@ TEST_F (StateTest, AStateWithoutPadSettingsGetsThePadsDefaults)
     EXPECT_EQ (saveState (q), saved);
 }
 
+TEST_F (StateTest, ARestoreKeepsOnlyWhatTheStateFormatDefines)
+{
+    // A state of our own, with content the format does not define put in everywhere it can go.
+    VornTarneloProcessor source;
+    makeDistinct (source);
+    source.padEngine->set ("corners", true);
+    source.padEngine->set ("d2", true);
+    const auto clean = saveState (source);
+    auto xml = stateXml (clean);
+    ASSERT_NE (xml, nullptr);
+
+    auto junk = [] (juce::XmlElement& e, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            e.setAttribute ("junk" + juce::String (i), i);
+        e.createNewChildElement ("NESTED")->setAttribute ("deep", "1");
+    };
+    junk (*xml, 50);
+    junk (*xml->createNewChildElement ("UNKNOWN"), 2000);
+    junk (*xml->getChildByName ("PAD"), 50);
+    junk (*xml->getChildByAttribute ("id", "plateSize"), 50);
+    junk (*xml->getChildByAttribute ("id", "padY"), 50);
+    auto* secondPad = xml->createNewChildElement ("PAD");
+    secondPad->setAttribute ("hold", "1");
+    xml->createNewChildElement ("PARAM")->setAttribute ("id", "noSuchParameter");
+    xml->createNewChildElement ("PARAM")->setAttribute ("value", "0.5");
+
+    VornTarneloProcessor p;
+    restoreXml (p, xml->toString());
+
+    // Only what the format defines comes back, and exactly what the clean state holds.
+    EXPECT_EQ (saveState (p), clean);
+    EXPECT_TRUE (p.padEngine->isCorners());
+    EXPECT_TRUE (p.padEngine->cornerDown (2));
+    EXPECT_FALSE (p.padEngine->isHold()) << "the first PAD child counts";
+
+    const auto& state = p.apvts.state;
+    EXPECT_EQ (state.getNumProperties(), 0);
+    for (const auto& child : state)
+    {
+        EXPECT_EQ (child.getNumChildren(), 0) << child.getType().toString();
+        if (child.hasType ("PAD"))
+            continue;
+        ASSERT_TRUE (child.hasType ("PARAM")) << child.getType().toString();
+        ASSERT_EQ (child.getNumProperties(), 2) << child["id"].toString();
+        EXPECT_EQ (child.getPropertyName (0).toString(), "id");
+        EXPECT_EQ (child.getPropertyName (1).toString(), "value");
+    }
+    EXPECT_EQ (state.getNumChildren(), 96) << "95 parameters and the pad";
+}
+
 TEST_F (StateTest, MidiSettingsAndTheIdentityAreClamped)
 {
     const auto& presets = getFactoryPresets();
