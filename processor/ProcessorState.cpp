@@ -92,12 +92,7 @@ std::pair<const char*, size_t> wrappedText (const void* data, int sizeInBytes)
 
 juce::ValueTree VornTarneloProcessor::makeStateTree()
 {
-    // A host may save on its own thread while the pad's tick writes its settings.
-    auto tree = [this]
-    {
-        const juce::ScopedLock padLock (padEngine->getTreeLock());
-        return apvts.copyState();
-    }();
+    auto tree = apvts.copyState();
     const auto identity = getHeld();
     tree.setProperty (presetNameKey, identity.name, nullptr);
     tree.setProperty (factoryKey, identity.program, nullptr);
@@ -270,23 +265,17 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
     }
 
     {
-        // The pad's tick works on the tree and the targets on the message thread: it waits while
-        // the restored values and tree go in, and then takes them as a whole.
+        // The parameters take the restored values now, on whatever thread this is, so that the host
+        // and the audio thread have the restored sound at once. The pad's tick waits meanwhile and
+        // then takes the restored pad values as they are: no target moves on their account.
         const juce::ScopedLock padLock (padEngine->getTreeLock());
-
-        // Set the parameters first, each so that it holds exactly the stored value: the tree then
-        // finds nothing to change and the next save writes the same bytes.
-        for (int i = 0; i < numParams + 4; ++i)
-        {
-            auto* param = i < numParams ? params[(size_t) i] : padEngine->axisParams[(size_t) (i - numParams)];
-            const auto& child = childOf[(size_t) i];
-            if (param != nullptr && child.isValid())
-                param->setValueNotifyingHost (vorn::tarnelo::normalisedFor (*param, (float) child.getProperty (valueKey)));
-        }
-
-        apvts.replaceState (restored); // also clears the undo history
+        apvts.setParametersFrom (restored);
+        padEngine->resetPending.store (true);
     }
-    setHeld (identity);
+    // The tree and the undo history belong to the message thread: there the tree goes in now; from
+    // another thread it is handed over, and goes in before the message thread next works on it.
+    apvts.replaceState (restored);
+    setHeldSince (identity, -1, true);
 
     letRandomOriginalGo();
     engine.spillCount.fetch_add (1);
