@@ -7,8 +7,10 @@
 // Each line: where the unknown attributes sat, the restore's time, the first and the next save's
 // times after it, the next save's ratio to the same after restoring the clean state, and the saved
 // size (medians of the runs). A restore that keeps only what the format defines saves in the clean
-// state's time and size. (The first save after a restore that freed a large parse also pays the C
-// library's one-time sorting of the many small blocks freed, at its first larger allocation.)
+// state's time and size. The first save after a restore that freed a large parse also pays the C
+// library's one-time sorting of the many small blocks freed, at its first larger allocation; and
+// the last line, the clean state once more, shows what the process keeps of the large parses
+// (JUCE's pool of names holds the unknown ones until it next collects).
 
 #include "processor/VornTarneloProcessor.h"
 
@@ -95,7 +97,7 @@ int main (int argc, char** argv)
 
     const std::pair<const char*, std::string> places[] = {
         { "nothing (clean state)", "-" }, { "an unknown child", "" }, { "the PAD child", "<PAD" },
-        { "a PARAM child", "<PARAM id=\"plateSize\"" }, { "the root", "<VORN_TARNELO" }
+        { "a PARAM child", "<PARAM id=\"plateSize\"" }, { "the root", "<VORN_TARNELO" }, { "nothing, once more", "-" }
     };
     double cleanSave = 0.0;
     for (const auto& [where, tag] : places)
