@@ -19,11 +19,11 @@ namespace vorn::pad
     message thread carries pad moves to the targets and runs the drive.
 
     Threads: everything runs on the message thread except parameterChanged (any thread that moves
-    a pad parameter: host automation and learned controllers on the audio thread) and
-    valueTreeRedirected (whatever thread restores a state); both only set atomics. The audio
-    thread stores bpm, ppq and playing once per block. Every use of the state tree here happens
-    under getTreeLock(), which the owner also holds while it replaces or copies the state on a
-    host's thread; the audio thread never takes it.
+    a pad parameter: host automation and learned controllers on the audio thread), which only sets
+    atomics. The audio thread stores bpm, ppq and playing once per block. The state tree is the
+    message thread's (the owner replaces it there, also for a state a host restores on its own
+    thread). The tick runs under getTreeLock(), which the owner also holds while a host's thread
+    sets the parameters of a restored state; the audio thread never takes it.
 
     Undo: only a touch by hand (grab ... release) opens change gestures on the targets. Moves that
     follow automation, a learned controller or the drive open none, so they stay out of the undo
@@ -129,8 +129,8 @@ public:
         with juce::Time::getMillisecondCounterHiRes; tests call it with a time of their own. */
     void tick (double nowMs);
 
-    /** Held by every use of the state tree here; whoever replaces or copies the tree's state on
-        another thread holds it too. Never taken on the audio thread. */
+    /** Held by every use of the state tree here and by the tick; whoever sets restored values on
+        another thread holds it too, and then sets resetPending. Never taken on the audio thread. */
     const juce::CriticalSection& getTreeLock() const noexcept { return treeLock; }
 
     // Members, reached by the pad panel ------------------------------------------------------

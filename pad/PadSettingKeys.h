@@ -21,4 +21,16 @@ inline const juce::Identifier templateKey { "template" };
 inline const std::array<juce::Identifier, 4> axisKeys { "t0", "t1", "t2", "t3" };
 inline const std::array<juce::Identifier, 4> cornerKeys { "c0", "c1", "c2", "c3" };
 inline const std::array<juce::Identifier, 4> downKeys { "d0", "d1", "d2", "d3" };
+
+/** Whether `key` names one of the pad's settings (a restored state keeps no other property). */
+inline bool isSettingKey (const juce::Identifier& key)
+{
+    for (const auto* k : { &onKey, &cornersKey, &holdKey, &driveKey, &rateKey, &shapeKey, &sizeKey, &templateKey })
+        if (key == *k)
+            return true;
+    for (size_t i = 0; i < 4; ++i)
+        if (key == axisKeys[i] || key == cornerKeys[i] || key == downKeys[i])
+            return true;
+    return false;
+}
 } // namespace vorn::pad::settingkeys

@@ -1,4 +1,5 @@
 #include "processor/ParameterTree.h"
+#include "processor/NormalisedFor.h"
 #include "processor/ParamNodeKeys.h"
 
 namespace vorn::tarnelo
@@ -52,15 +53,14 @@ ParameterTree::~ParameterTree()
 
 juce::ValueTree ParameterTree::copyState()
 {
-    const juce::ScopedLock lock (writeLock);
     if (onMessageThread())
     {
-        flushLocked();
+        flush();
         return state.createCopy();
     }
 
     // A host's own thread: the live tree and the history belong to the message thread.
-    auto copy = state.createCopy();
+    auto copy = handOff.copy();
     for (int i = 0; i < copy.getNumChildren(); ++i)
     {
         auto child = copy.getChild (i);
@@ -72,20 +72,59 @@ juce::ValueTree ParameterTree::copyState()
 
 void ParameterTree::replaceState (const juce::ValueTree& newState)
 {
-    const juce::ScopedLock lock (writeLock);
-    juce::AudioProcessorValueTreeState::replaceState (newState);
+    if (! onMessageThread())
+    {
+        handOff.handOver (newState);
+        return;
+    }
+    handOff.drop(); // this one comes later than any that waits
+    install (newState);
+}
+
+void ParameterTree::setParametersFrom (const juce::ValueTree& tree)
+{
+    for (const auto& child : tree)
+    {
+        auto* slot = slotOf (child);
+        const auto* stored = child.getPropertyPointer (valueKey);
+        if (slot == nullptr || stored == nullptr)
+            continue;
+        const auto value = (float) *stored;
+        if (slot->value->load() != value)
+            slot->param->setValueNotifyingHost (normalisedFor (*slot->param, value));
+    }
+}
+
+void ParameterTree::install (const juce::ValueTree& newState)
+{
+    // The parameters first, each exactly at its stored value (whatever moved them since a host's
+    // thread set them): the base then finds nothing to change, and the next save writes the
+    // same bytes.
+    setParametersFrom (newState);
+    juce::AudioProcessorValueTreeState::replaceState (newState); // also clears the history
 }
 
 void ParameterTree::flush()
 {
     if (! onMessageThread())
         return;
-    const juce::ScopedLock lock (writeLock);
-    flushLocked();
+    handOff.takeIn();
+    for (int i = 0; i < state.getNumChildren(); ++i)
+    {
+        auto child = state.getChild (i);
+        if (auto* slot = slotOf (child))
+        {
+            const bool open = slot->openGestures.load() > 0;
+            write (*slot, child, open || slot->gestured.load());
+            if (! open)
+                slot->gestured = false;
+        }
+    }
 }
 
 void ParameterTree::startFlushing()
 {
+    handOff.publish();
     timerOf (*this).startTimerHz (10);
 }
 
@@ -100,14 +139,10 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
         return;
     auto& slot = *slotAtIndex[(size_t) parameterIndex];
 
-    // Called with the parameter's listener lock held, so the tree is written here only when its
-    // lock is free at once (a host's thread may be copying it); otherwise the next flush writes it.
+    // The tree is the message thread's: elsewhere the next flush writes the change.
     auto writeNow = [this, &slot] (bool record)
     {
         if (! onMessageThread())
-            return false;
-        const juce::ScopedTryLock lock (writeLock);
-        if (! lock.isLocked())
             return false;
         if (auto child = childOf (slot); child.isValid())
             write (slot, child, record);
@@ -148,21 +183,6 @@ juce::ValueTree ParameterTree::childOf (const Slot& slot) const
         if (auto child = state.getChild (i); slotOf (child) == &slot)
             return child;
     return {};
-}
-
-void ParameterTree::flushLocked()
-{
-    for (int i = 0; i < state.getNumChildren(); ++i)
-    {
-        auto child = state.getChild (i);
-        if (auto* slot = slotOf (child))
-        {
-            const bool open = slot->openGestures.load() > 0;
-            write (*slot, child, open || slot->gestured.load());
-            if (! open)
-                slot->gestured = false;
-        }
-    }
 }
 
 void ParameterTree::write (Slot& slot, juce::ValueTree child, bool record)

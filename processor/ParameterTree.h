@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/StateHandOff.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 #include <memory>
@@ -31,6 +32,10 @@ namespace vorn::tarnelo
     - off the message thread (a host saving its project) copyState leaves the live tree and the
       history alone and returns a copy that carries the current values.
 
+    The live tree and the undo history belong to the message thread: a host's other threads read a
+    published copy and hand a restored state over (StateHandOff), which the message thread takes in
+    before its flushes and copies.
+
     Non-parameter properties written through the undo manager (the pad's settings, the held
     identity's step) are not touched by any of this. */
 class ParameterTree : public juce::AudioProcessorValueTreeState, private juce::AudioProcessorParameter::Listener
@@ -40,13 +45,22 @@ public:
                    ParameterLayout layout);
     ~ParameterTree() override;
 
-    /** Brings the state up to date with the parameters (on the message thread) and returns a copy. */
+    /** Brings the state up to date with the parameters (on the message thread) and returns a copy.
+        Elsewhere: a copy of the state as published, with the parameters' current values. */
     juce::ValueTree copyState();
 
-    /** The state becomes `newState` under the lock that copyState takes; the history is cleared. */
+    /** The state becomes `newState` and the history is cleared: at once on the message thread;
+        from any other thread it is handed over to the message thread (copyState there returns it
+        at once), and set the parameters first with setParametersFrom. */
     void replaceState (const juce::ValueTree& newState);
 
-    /** Brings the state up to date with the parameters. Message thread only; elsewhere it does nothing. */
+    /** Sets every parameter that a PARAM child of `tree` names to the child's value, each so that it
+        holds exactly that value where its range allows; a parameter already there is left alone.
+        Any thread. */
+    void setParametersFrom (const juce::ValueTree& tree);
+
+    /** Brings the state up to date with the parameters, after taking in a restored state that
+        waits. Message thread only; elsewhere it does nothing. */
     void flush();
 
     /** Starts the flushing timer; the owner calls it once it is built (and holds the message
@@ -68,13 +82,13 @@ private:
 
     Slot* slotOf (const juce::ValueTree& child) const;
     juce::ValueTree childOf (const Slot& slot) const;
-    void flushLocked();
+    void install (const juce::ValueTree& newState);
     void write (Slot& slot, juce::ValueTree child, bool record);
 
     std::vector<std::unique_ptr<Slot>> slots;
     std::vector<Slot*> slotAtIndex; // by the processor's parameter index
     std::unordered_map<juce::String, Slot*> slotOfId;
-    juce::CriticalSection writeLock;
+    StateHandOff handOff { state, [this] (const juce::ValueTree& newState) { install (newState); } };
 
     JUCE_DECLARE_NON_COPYABLE (ParameterTree)
 };

@@ -49,15 +49,30 @@ void VornTarneloProcessor::changeProgramName (int, const juce::String&) {}
 
 VornTarneloProcessor::Held VornTarneloProcessor::getHeld() const
 {
+    int ignored = 0;
+    return getHeldSince (ignored);
+}
+
+VornTarneloProcessor::Held VornTarneloProcessor::getHeldSince (int& restoresSeen) const
+{
     const juce::ScopedLock lock (heldLock);
+    restoresSeen = restores;
     return { presetName, factory, held };
 }
 
 void VornTarneloProcessor::setHeld (const Held& identity)
 {
+    setHeldSince (identity, -1);
+}
+
+bool VornTarneloProcessor::setHeldSince (const Held& identity, int restoresSeen, bool restoring)
+{
     bool programChanged = false;
     {
         const juce::ScopedLock lock (heldLock);
+        if (restoresSeen >= 0 && restoresSeen != restores)
+            return false;
+        restores += restoring ? 1 : 0;
         programChanged = factory != identity.program;
         presetName = identity.name;
         factory = identity.program;
@@ -66,6 +81,7 @@ void VornTarneloProcessor::setHeld (const Held& identity)
     // The host shows the current program; tell it when that changes.
     if (programChanged)
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    return true;
 }
 
 VornTarneloProcessor::RandomMemory VornTarneloProcessor::getRandomMemory() const
@@ -144,22 +160,27 @@ void VornTarneloProcessor::setValues (const vorn::tarnelo::Values& newValues, co
 
 void VornTarneloProcessor::addHeldStep (const Held& before)
 {
+    // A restore sets the identity at once, on the host's thread, and clears the history on the
+    // message thread afterwards: a swap made before a restore leaves the identity alone.
     struct HeldSwap : juce::UndoableAction
     {
-        HeldSwap (VornTarneloProcessor& p, Held b, Held a) : processor (p), before (std::move (b)), after (std::move (a)) {}
+        HeldSwap (VornTarneloProcessor& p, Held b, Held a, int r)
+            : processor (p), before (std::move (b)), after (std::move (a)), restoresSeen (r)
+        {
+        }
 
         bool perform() override
         {
             // The caller has already made the change; only redos set it again.
             if (! first)
-                processor.setHeld (after);
+                processor.setHeldSince (after, restoresSeen);
             first = false;
             return true;
         }
 
         bool undo() override
         {
-            processor.setHeld (before);
+            processor.setHeldSince (before, restoresSeen);
             return true;
         }
 
@@ -167,8 +188,11 @@ void VornTarneloProcessor::addHeldStep (const Held& before)
 
         VornTarneloProcessor& processor;
         Held before, after;
+        int restoresSeen;
         bool first = true;
     };
 
-    undoManager.perform (new HeldSwap (*this, before, getHeld()));
+    int restoresSeen = 0;
+    const auto after = getHeldSince (restoresSeen);
+    undoManager.perform (new HeldSwap (*this, before, after, restoresSeen));
 }

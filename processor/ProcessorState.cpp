@@ -4,8 +4,10 @@
 #include "processor/VornTarneloProcessor.h"
 #include "processor/NormalisedFor.h"
 #include "processor/ParamNodeKeys.h"
+#include "files/Numbers.h"
 #include "files/UserFiles.h"
 #include "files/XmlGate.h"
+#include "pad/PadSettingKeys.h"
 #include "sound/FactoryPresets.h"
 #include "sound/LegacyFill.h"
 
@@ -20,6 +22,7 @@ using vorn::tarnelo::numParams;
 using vorn::tarnelo::idKey;
 using vorn::tarnelo::paramType;
 using vorn::tarnelo::valueKey;
+using vorn::pad::settingkeys::padType;
 
 namespace
 {
@@ -92,12 +95,7 @@ std::pair<const char*, size_t> wrappedText (const void* data, int sizeInBytes)
 
 juce::ValueTree VornTarneloProcessor::makeStateTree()
 {
-    // A host may save on its own thread while the pad's tick writes its settings.
-    auto tree = [this]
-    {
-        const juce::ScopedLock padLock (padEngine->getTreeLock());
-        return apvts.copyState();
-    }();
+    auto tree = apvts.copyState();
     const auto identity = getHeld();
     tree.setProperty (presetNameKey, identity.name, nullptr);
     tree.setProperty (factoryKey, identity.program, nullptr);
@@ -118,7 +116,9 @@ void VornTarneloProcessor::getStateInformation (juce::MemoryBlock& destData)
     settings.setProperty (outChannelKey, midiSettings.outChannel.load(), nullptr);
     tree.appendChild (settings, nullptr);
 
-    if (auto xml = tree.createXml())
+    // Numbers as text of our own: JUCE would format them through the process's locale, which a
+    // host may have set to one with a decimal comma.
+    if (auto xml = vorn::files::withNumbersAsText (tree).createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -138,15 +138,15 @@ void VornTarneloProcessor::setStateInformation (const void* data, int sizeInByte
     restoreState (juce::ValueTree::fromXml (*xml));
 }
 
-void VornTarneloProcessor::restoreState (juce::ValueTree tree)
+void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
 {
     if (! tree.hasType (rootType))
         return;
 
-    // Take the children apart: the first "MIDI_MAP" and "MIDI_SETTINGS" are the MIDI side's (every
-    // further copy is dropped, or a stale one would win at the next save and restore), the
-    // first child that names a parameter counts for it (the parameter tree would otherwise follow
-    // the last one), and everything else passes through untouched.
+    // Keep only what the state format defines: the first child that names each parameter (as a
+    // "PARAM" child with its id and value) and the first "PAD" child with the pad's settings; the
+    // first "MIDI_MAP" and "MIDI_SETTINGS" are the MIDI side's. Anything else would be saved again
+    // with every later save, and cost every one of them its time.
     std::unordered_map<juce::String, int> indexOfId;
     for (int i = 0; i < numParams; ++i)
         indexOfId.emplace (getParamSpec (i).id, i);
@@ -154,12 +154,11 @@ void VornTarneloProcessor::restoreState (juce::ValueTree tree)
         if (auto* axis = padEngine->axisParams[(size_t) a])
             indexOfId.emplace (axis->getParameterID(), numParams + a);
 
-    juce::ValueTree mapTree, settingsTree;
-    std::array<juce::ValueTree, numParams + 4> childOf;
+    juce::ValueTree mapTree, settingsTree, padTree;
+    std::array<juce::ValueTree, numParams + 4> given, childOf;
     std::vector<juce::ValueTree> kept;
-    kept.reserve ((size_t) tree.getNumChildren());
 
-    for (auto child : tree)
+    for (const auto& child : tree)
     {
         if (child.hasType (midiMapType) || child.hasType (midiSettingsType))
         {
@@ -169,28 +168,34 @@ void VornTarneloProcessor::restoreState (juce::ValueTree tree)
             continue;
         }
 
+        if (child.hasType (padType))
+        {
+            if (padTree.isValid())
+                continue;
+            padTree = juce::ValueTree (padType);
+            for (int k = 0; k < child.getNumProperties(); ++k)
+                if (const auto key = child.getPropertyName (k); vorn::pad::settingkeys::isSettingKey (key))
+                    padTree.setProperty (key, child.getProperty (key), nullptr);
+            kept.push_back (padTree);
+            continue;
+        }
+
+        // The first child that names a parameter counts for it, whatever its type (the parameter
+        // tree would otherwise follow the last one).
         const auto* id = child.getPropertyPointer (idKey);
         const auto found = id == nullptr ? indexOfId.end() : indexOfId.find (id->toString());
-        if (found != indexOfId.end())
-        {
-            auto& slot = childOf[(size_t) found->second];
-            if (slot.isValid())
-                continue;
-            if (! child.hasType (paramType))
-            {
-                // The parameter tree follows later edits (undo) only on children of its own type.
-                juce::ValueTree param (paramType);
-                param.copyPropertiesFrom (child, nullptr);
-                child = param;
-            }
-            slot = child;
-        }
-        kept.push_back (child);
+        if (found == indexOfId.end() || given[(size_t) found->second].isValid())
+            continue;
+        given[(size_t) found->second] = child;
+        auto& param = childOf[(size_t) found->second];
+        param = juce::ValueTree (paramType);
+        param.setProperty (idKey, found->first, nullptr);
+        kept.push_back (param);
     }
 
-    tree.removeAllChildren (nullptr);
+    juce::ValueTree restored (rootType);
     for (auto& child : kept)
-        tree.appendChild (child, nullptr);
+        restored.appendChild (child, nullptr);
     kept.clear();
 
     if (settingsTree.isValid())
@@ -208,7 +213,7 @@ void VornTarneloProcessor::restoreState (juce::ValueTree tree)
         midiSettings.outChannel.store (1);
     }
 
-    // The shown identity.
+    // The shown identity (the processor's own: makeStateTree writes it afresh).
     Held identity;
     identity.name = tree.hasProperty (presetNameKey) ? tree.getProperty (presetNameKey).toString() : juce::String ("INIT");
     identity.program = juce::jlimit (0, juce::jmax (0, getNumPrograms() - 1), readInt (tree, factoryKey, 0));
@@ -222,9 +227,9 @@ void VornTarneloProcessor::restoreState (juce::ValueTree tree)
     vorn::tarnelo::ValueMask present {};
     for (int i = 0; i < numParams; ++i)
     {
-        if (! childOf[(size_t) i].isValid())
+        if (! given[(size_t) i].isValid())
             continue;
-        if (auto number = readNumber (childOf[(size_t) i], valueKey))
+        if (auto number = readNumber (given[(size_t) i], valueKey))
         {
             stored[(size_t) i] = toFiniteFloat (*number);
             present[(size_t) i] = true;
@@ -241,7 +246,7 @@ void VornTarneloProcessor::restoreState (juce::ValueTree tree)
         {
             child = juce::ValueTree (paramType);
             child.setProperty (idKey, getParamSpec (i).id, nullptr);
-            tree.appendChild (child, nullptr);
+            restored.appendChild (child, nullptr);
         }
         child.setProperty (valueKey, (double) stored[(size_t) i], nullptr);
     }
@@ -258,34 +263,25 @@ void VornTarneloProcessor::restoreState (juce::ValueTree tree)
         {
             child = juce::ValueTree (paramType);
             child.setProperty (idKey, axis->getParameterID(), nullptr);
-            tree.appendChild (child, nullptr);
+            restored.appendChild (child, nullptr);
         }
-        const auto number = readNumber (child, valueKey);
+        const auto number = readNumber (given[(size_t) (numParams + a)], valueKey);
         const auto value = number ? toFiniteFloat (*number) : axis->convertFrom0to1 (axis->getDefaultValue());
         child.setProperty (valueKey, (double) value, nullptr);
     }
 
-    // The identity is the processor's own; makeStateTree writes it afresh.
-    tree.removeAllProperties (nullptr);
-
     {
-        // The pad's tick works on the tree and the targets on the message thread: it waits while
-        // the restored values and tree go in, and then takes them as a whole.
+        // The parameters take the restored values now, on whatever thread this is, so that the host
+        // and the audio thread have the restored sound at once. The pad's tick waits meanwhile and
+        // then takes the restored pad values as they are: no target moves on their account.
         const juce::ScopedLock padLock (padEngine->getTreeLock());
-
-        // Set the parameters first, each so that it holds exactly the stored value: the tree then
-        // finds nothing to change and the next save writes the same bytes.
-        for (int i = 0; i < numParams + 4; ++i)
-        {
-            auto* param = i < numParams ? params[(size_t) i] : padEngine->axisParams[(size_t) (i - numParams)];
-            const auto& child = childOf[(size_t) i];
-            if (param != nullptr && child.isValid())
-                param->setValueNotifyingHost (vorn::tarnelo::normalisedFor (*param, (float) child.getProperty (valueKey)));
-        }
-
-        apvts.replaceState (tree); // also clears the undo history
+        apvts.setParametersFrom (restored);
+        padEngine->resetPending.store (true);
     }
-    setHeld (identity);
+    // The tree and the undo history belong to the message thread: there the tree goes in now; from
+    // another thread it is handed over, and goes in before the message thread next works on it.
+    apvts.replaceState (restored);
+    setHeldSince (identity, -1, true);
 
     letRandomOriginalGo();
     engine.spillCount.fetch_add (1);

@@ -1,8 +1,11 @@
 #include "processor/VornTarneloProcessor.h"
 #include "editor/VornTarneloEditor.h"
+#include "processor/MidiFilter.h"
 #include "sound/FactoryPresets.h"
 #include "pad/PadAxes.h"
 #include "pad/PadTemplates.h"
+
+#include <cmath>
 
 using vorn::tarnelo::getParamSpec;
 using vorn::tarnelo::numParams;
@@ -67,7 +70,10 @@ const juce::String VornTarneloProcessor::getName() const { return "VORN TARNELO"
 
 void VornTarneloProcessor::prepareToPlay (double sampleRate, int)
 {
-    midiScratch.ensureSize (8192);
+    // A rate that is no finite positive number is odd host input: refused, nothing changes (the
+    // engine would take an infinite one as it stands, and overflow converting it).
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+        return;
     for (int i = 0; i < numParams; ++i)
         values[(size_t) i] = raw[(size_t) i]->load (std::memory_order_relaxed);
     engine.prepare (sampleRate);
@@ -82,30 +88,11 @@ void VornTarneloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (int i = 0; i < numParams; ++i)
         values[(size_t) i] = raw[(size_t) i]->load (std::memory_order_relaxed);
 
-    // Channel and program-change filter. The passing events are gathered in the reserved
-    // scratch buffer and copied back, so the host's buffer keeps its own storage.
+    // Channel and program-change filter, in the host's buffer itself.
     const int listen = midiSettings.channel.load (std::memory_order_relaxed);
     const bool takePrograms = midiSettings.programChange.load (std::memory_order_relaxed);
     if (listen != 0 || ! takePrograms)
-    {
-        midiScratch.clear();
-        for (const auto event : midi)
-        {
-            if (event.numBytes <= 0)
-                continue;
-            const auto status = event.data[0];
-            bool passes = true;
-            if (status >= 0x80 && status < 0xF0)
-            {
-                const int channel = (status & 0x0F) + 1;
-                passes = (listen == 0 || channel == listen) && (takePrograms || (status & 0xF0) != 0xC0);
-            }
-            if (passes)
-                midiScratch.addEvent (event.data, event.numBytes, event.samplePosition);
-        }
-        midi.data.clearQuick();
-        midi.data.addArray (midiScratch.data);
-    }
+        vorn::tarnelo::filterMidi (midi, listen, takePrograms);
 
     for (const auto event : midi)
         midiMap->handleMessage (event.data, event.numBytes);

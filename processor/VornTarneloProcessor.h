@@ -150,11 +150,12 @@ public:
 private:
     // The shown identity of the sound. A host may save or restore the state on any thread while
     // the editor works on the message thread, so these are reached only through getHeld() and
-    // setHeld(), under heldLock (which the audio thread never takes).
+    // setHeld() (and their kin below), under heldLock (which the audio thread never takes).
     mutable juce::CriticalSection heldLock;
     juce::String presetName { "INIT" };
     int factory = 0;
     int held = -1;
+    int restores = 0; // how many restores have set the identity
 
     // The RANDOM dock's memory, under heldLock too (getRandomMemory, setRandomMemory).
     RandomMemory randomMemory;
@@ -163,7 +164,6 @@ public:
     juce::Random random;
     std::unique_ptr<vorn::MidiMap> midiMap;
     MidiSettings midiSettings;
-    juce::MidiBuffer midiScratch;
     std::unique_ptr<vorn::pad::Engine> padEngine;
     bool randomRequested = false;
 
@@ -178,7 +178,16 @@ public:
     void letRandomOriginalGo();
 
 private:
-    void restoreState (juce::ValueTree tree);
+    void restoreState (const juce::ValueTree& tree);
+
+    /** The identity and how many restores have set it, read as one. */
+    Held getHeldSince (int& restoresSeen) const;
+
+    /** Sets the identity unless a restore has come since the caller saw `restoresSeen` restores
+        (-1: in any case); `restoring` counts this one, a restore's own. An undo step made before a
+        restore thus never sets the identity again, though it may run on the message thread before
+        the restored tree and history go in there. Returns whether it was set. */
+    bool setHeldSince (const Held& identity, int restoresSeen, bool restoring = false);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornTarneloProcessor)
 };

@@ -2,8 +2,9 @@
 
 namespace testsupport
 {
-/** Counts the calls of the global operator new made by the calling thread while it lives.
-    The test program's operator new and delete are replaced in AllocationCounter.cpp (one
+/** Counts the allocations made by the calling thread while it lives: the global operator new and
+    malloc, calloc and realloc (which JUCE's containers use). The test program's operator new and
+    delete, and outside the sanitizers its malloc, are replaced in AllocationCounter.cpp (one
     replacement per program; every test of the program shares it). */
 class AllocationCounter
 {

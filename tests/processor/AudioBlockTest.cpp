@@ -85,7 +85,6 @@ TEST_F (AudioBlockTest, EveryChannelAndProgramsOnLeaveTheMidiAsItCame)
     EXPECT_TRUE (processor->engine.heldKeys[64]);
     EXPECT_FLOAT_EQ (processor->raw[pid::plateBright]->load(), 1.0f);
     EXPECT_EQ (processor->midiMap->pendingProgram.load(), 12);
-    EXPECT_EQ (processor->midiScratch.getNumEvents(), 0) << "the filter pass is skipped";
 }
 
 TEST_F (AudioBlockTest, TheListenChannelFiltersBeforeTheMapAndTheEngine)

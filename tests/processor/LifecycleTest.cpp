@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 using namespace testsupport;
@@ -138,20 +140,57 @@ TEST (Lifecycle, AHostileMapFileGivesAnEmptyMap)
     }
 }
 
-TEST (Lifecycle, PrepareTakesTheRateOrFortyEightThousand)
+TEST (Lifecycle, PrepareTakesAFinitePositiveRateAndRefusesAnyOther)
 {
     VornTarneloProcessor p;
-    const std::pair<double, double> cases[] = { { 0.0, 48000.0 }, { -5.0, 48000.0 }, { 96000.0, 96000.0 }, { 44100.0, 44100.0 } };
-    for (auto [rate, expected] : cases)
+    auto plays = [] (VornTarneloProcessor& p)
     {
-        p.prepareToPlay (rate, 64);
-        EXPECT_EQ (p.engine.sampleRate, expected);
-    }
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110), 0);
+        float peak = 0.0f;
+        for (int k = 0; k < 8; ++k)
+        {
+            const auto block = renderBlock (p, midi, 512);
+            midi.clear();
+            for (int c = 0; c < block.getNumChannels(); ++c)
+                for (int s = 0; s < block.getNumSamples(); ++s)
+                {
+                    if (! std::isfinite (block.getSample (c, s)))
+                        return false;
+                    peak = std::max (peak, std::abs (block.getSample (c, s)));
+                }
+        }
+        return peak > 0.0f;
+    };
 
-    // prepareToPlay refreshes the audio thread's copy of the values.
+    p.prepareToPlay (96000.0, 64);
+    EXPECT_EQ (p.engine.sampleRate, 96000.0);
+    EXPECT_TRUE (plays (p));
+
+    // Odd host input changes nothing, not even the audio thread's copy of the values.
     p.setParameterPlain (vorn::tarnelo::pid::plateSize, 300.0f);
-    p.prepareToPlay (48000.0, 512);
+    const auto before = p.values;
+    const double refused[] = { 0.0, -0.0, -5.0, -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+    for (double rate : refused)
+    {
+        p.prepareToPlay (rate, 512);
+        EXPECT_EQ (p.engine.sampleRate, 96000.0) << rate;
+        EXPECT_EQ (p.values, before) << rate;
+    }
+    EXPECT_TRUE (plays (p));
+
+    // A good rate afterwards prepares as ever, and refreshes the values.
+    p.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (p.engine.sampleRate, 44100.0);
     EXPECT_NEAR (p.values[vorn::tarnelo::pid::plateSize], 300.0f, 0.05f);
+    EXPECT_TRUE (plays (p));
+
+    // A fresh instance whose only preparation was refused still renders, at its own rate.
+    VornTarneloProcessor q;
+    q.prepareToPlay (std::numeric_limits<double>::quiet_NaN(), 512);
+    EXPECT_EQ (q.engine.sampleRate, 48000.0);
+    EXPECT_TRUE (plays (q));
 }
 
 TEST (Lifecycle, MidiTargetsAndActionNames)

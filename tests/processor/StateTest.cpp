@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "ProcessorFixture.h"
 #include "sound/FactoryPresets.h"
 #include "sound/LegacyFill.h"
@@ -143,6 +144,30 @@ TEST_F (StateTest, SaveRestoreSaveGivesTheSameBytesAndTheSameInstance)
         for (int k = 0; k < 91; ++k)
             ASSERT_EQ (b.raw[(size_t) k]->load(), a.raw[(size_t) k]->load()) << round << " " << getParamSpec (k).id;
     }
+}
+
+TEST_F (StateTest, AStateReadsTheSameWhicheverLocaleSavedOrRestoredIt)
+{
+    // Hosts that take the user's locale for the whole process would otherwise write 1500.5 as
+    // "1.500,5", which a restore reads as 1.5.
+    VornTarneloProcessor a;
+    makeDistinct (a);
+    const auto plain = saveState (a);
+    juce::MemoryBlock comma;
+    {
+        CommaLocale locale;
+        ASSERT_TRUE (locale.active) << CommaLocale::missing();
+        comma = saveState (a);
+
+        VornTarneloProcessor b;
+        restoreState (b, plain);
+        EXPECT_EQ (normalised (b), normalised (a)) << "restored in the comma locale";
+    }
+    EXPECT_EQ (comma, plain) << "the same bytes in both locales";
+
+    VornTarneloProcessor c;
+    restoreState (c, comma);
+    EXPECT_EQ (normalised (c), normalised (a)) << "saved in the comma locale";
 }
 
 TEST_F (StateTest, ARestoredInstanceRendersTheSameAudio)
@@ -376,6 +401,57 @@ TEST_F (StateTest, AStateWithoutPadSettingsGetsThePadsDefaults)
     EXPECT_EQ (saveState (q), saved);
 }
 
+TEST_F (StateTest, ARestoreKeepsOnlyWhatTheStateFormatDefines)
+{
+    // A state of our own, with content the format does not define put in everywhere it can go.
+    VornTarneloProcessor source;
+    makeDistinct (source);
+    source.padEngine->set ("corners", true);
+    source.padEngine->set ("d2", true);
+    const auto clean = saveState (source);
+    auto xml = stateXml (clean);
+    ASSERT_NE (xml, nullptr);
+
+    auto junk = [] (juce::XmlElement& e, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            e.setAttribute ("junk" + juce::String (i), i);
+        e.createNewChildElement ("NESTED")->setAttribute ("deep", "1");
+    };
+    junk (*xml, 50);
+    junk (*xml->createNewChildElement ("UNKNOWN"), 2000);
+    junk (*xml->getChildByName ("PAD"), 50);
+    junk (*xml->getChildByAttribute ("id", "plateSize"), 50);
+    junk (*xml->getChildByAttribute ("id", "padY"), 50);
+    auto* secondPad = xml->createNewChildElement ("PAD");
+    secondPad->setAttribute ("hold", "1");
+    xml->createNewChildElement ("PARAM")->setAttribute ("id", "noSuchParameter");
+    xml->createNewChildElement ("PARAM")->setAttribute ("value", "0.5");
+
+    VornTarneloProcessor p;
+    restoreXml (p, xml->toString());
+
+    // Only what the format defines comes back, and exactly what the clean state holds.
+    EXPECT_EQ (saveState (p), clean);
+    EXPECT_TRUE (p.padEngine->isCorners());
+    EXPECT_TRUE (p.padEngine->cornerDown (2));
+    EXPECT_FALSE (p.padEngine->isHold()) << "the first PAD child counts";
+
+    const auto& state = p.apvts.state;
+    EXPECT_EQ (state.getNumProperties(), 0);
+    for (const auto& child : state)
+    {
+        EXPECT_EQ (child.getNumChildren(), 0) << child.getType().toString();
+        if (child.hasType ("PAD"))
+            continue;
+        ASSERT_TRUE (child.hasType ("PARAM")) << child.getType().toString();
+        ASSERT_EQ (child.getNumProperties(), 2) << child["id"].toString();
+        EXPECT_EQ (child.getPropertyName (0).toString(), "id");
+        EXPECT_EQ (child.getPropertyName (1).toString(), "value");
+    }
+    EXPECT_EQ (state.getNumChildren(), 96) << "95 parameters and the pad";
+}
+
 TEST_F (StateTest, MidiSettingsAndTheIdentityAreClamped)
 {
     const auto& presets = getFactoryPresets();
@@ -558,7 +634,8 @@ TEST_F (StateTest, ARestoreOnAHostThreadLetsTheRandomMemoryGoAsOne)
     int rolls = 0, torn = 0;
     for (; ! done || rolls < 100; ++rolls)
     {
-        VornTarneloProcessor::RandomMemory memory;
+        // As the dock does: the memory read, then written back (refused when a restore came between).
+        auto memory = p.getRandomMemory();
         memory.randomOriginal.emplace();
         memory.randomOriginal->fill ((float) rolls);
         memory.randomOriginalHeld = VornTarneloProcessor::Held { "ROLL " + juce::String (rolls), rolls, -1 };
@@ -581,6 +658,12 @@ TEST_F (StateTest, ARestoreOnAHostThreadLetsTheRandomMemoryGoAsOne)
     host.join();
     EXPECT_EQ (torn, 0) << rolls << " rolls";
 
+    // One roll once the host is done, which nothing can refuse, and a last restore.
+    auto memory = p.getRandomMemory();
+    memory.randomOriginal.emplace();
+    memory.randomOriginalHeld = VornTarneloProcessor::Held { "LAST ROLL", 1, -1 };
+    memory.atRandomOriginal = true;
+    ASSERT_TRUE (p.setRandomMemory (memory));
     restoreState (p, state);
     EXPECT_FALSE (p.getRandomMemory().randomOriginal.has_value());
     EXPECT_FALSE (p.getRandomMemory().atRandomOriginal);

@@ -1,0 +1,157 @@
+// A host may save and restore the state on a thread of its own while the message thread works on
+// the undo history: undo, redo, preset loads, named steps, knobs, the pad's settings and ticks.
+
+#include "ProcessorFixture.h"
+#include "sound/FactoryPresets.h"
+#include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using namespace testsupport;
+namespace pid = vorn::tarnelo::pid;
+
+namespace
+{
+/** Two host states that differ in the sound, the identity and the pad's settings. */
+std::array<juce::MemoryBlock, 2> twoStates()
+{
+    VornTarneloProcessor source;
+    source.loadFactoryPreset (12);
+    const auto first = saveState (source);
+    source.loadFactoryPreset (61);
+    source.setParameterPlain (pid::plateSize, 410.0f);
+    source.padEngine->set ("corners", true);
+    source.padEngine->set ("hold", true);
+    source.padEngine->axisParams[0]->setValueNotifyingHost (0.2f);
+    return { first, saveState (source) };
+}
+
+/** One thing the message thread does to the sound or its history, picked by `what`. */
+void messageThreadStep (VornTarneloProcessor& p, juce::Random& random, int what)
+{
+    switch (what)
+    {
+        case 0: p.loadFactoryPreset (random.nextInt (p.getNumPrograms())); break;
+        case 1: p.undoManager.undo(); break;
+        case 2: p.undoManager.redo(); break;
+        case 3:
+        {
+            // A named step that carries the identity, as the editor's user presets make it.
+            const auto before = p.getHeld();
+            vorn::tarnelo::Values values {};
+            for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+                values[(size_t) i] = plainOf (*p.params[(size_t) i]);
+            values[pid::toneLevel] = random.nextFloat();
+            p.setValues (values, vorn::tarnelo::UndoStepNames::name ("USER"));
+            p.setHeld ({ "USER " + juce::String (random.nextInt (100)), 0, -1 });
+            p.addHeldStep (before);
+            break;
+        }
+        case 4:
+            p.undoManager.beginNewTransaction();
+            p.setParameterPlain (pid::plateSize, 20.0f + 1000.0f * random.nextFloat());
+            break;
+        case 5:
+            p.undoManager.beginNewTransaction ("PAD");
+            p.padEngine->set ("hold", random.nextBool());
+            break;
+        case 6:
+            p.padEngine->axisParams[1]->setValueNotifyingHost (random.nextFloat());
+            p.padEngine->tick (juce::Time::getMillisecondCounterHiRes());
+            break;
+        default:
+            p.undoManager.getUndoDescriptions();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            break;
+    }
+}
+} // namespace
+
+TEST (HostThreads, RestoresOnAHostThreadNeverRaceTheUndoHistory)
+{
+    NoMapFile noMap;
+    const auto states = twoStates();
+    VornTarneloProcessor p;
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> restores { 0 };
+    std::thread host ([&]
+    {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            restoreState (p, states[(size_t) (i % 2)]);
+            if (i % 3 == 0)
+                saveState (p);
+            restores.fetch_add (1);
+        }
+    });
+
+    juce::Random random (26);
+    int steps = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (2500);
+    while (std::chrono::steady_clock::now() < end || restores.load() < 20)
+    {
+        messageThreadStep (p, random, random.nextInt (8));
+        ++steps;
+    }
+    stop = true;
+    host.join();
+    EXPECT_GT (steps, 100);
+
+    // Whatever the message thread did, the last restore is what the instance holds once the
+    // message thread has taken it in, with nothing to undo.
+    std::thread ([&] { restoreState (p, states[0]); }).join();
+    p.apvts.flush();
+    EXPECT_EQ (saveState (p), states[0]);
+    EXPECT_FALSE (p.undoManager.canUndo());
+    EXPECT_FALSE (p.undoManager.canRedo());
+}
+
+TEST (HostThreads, ARestoreOnAHostThreadHoldsAtOnceAndTheMessageThreadTakesItIn)
+{
+    NoMapFile noMap;
+    const auto states = twoStates();
+    const auto restoredName = vorn::tarnelo::getFactoryPresets()[61].name;
+    auto onHostThread = [] (std::function<void()> f) { std::thread (std::move (f)).join(); };
+
+    for (const bool undoFirst : { true, false })
+    {
+        SCOPED_TRACE (undoFirst ? "an undo before the message thread takes the restore in" : "a preset load before it");
+        VornTarneloProcessor p;
+        p.loadFactoryPreset (5);
+        p.loadFactoryPreset (9);
+        onHostThread ([&] { restoreState (p, states[1]); });
+
+        // The host has the restored state at once: the sound, the identity, and what it saves.
+        EXPECT_EQ (p.getHeld().name, restoredName);
+        EXPECT_NEAR (p.raw[pid::plateSize]->load(), 410.0f, 1e-3f);
+        juce::MemoryBlock saved;
+        onHostThread ([&] { saved = saveState (p); });
+        EXPECT_EQ (saved, states[1]);
+
+        if (undoFirst)
+        {
+            // An undo that comes first works on the history from before the restore: it moves
+            // nothing of what the restore set for longer than until the restore goes in.
+            p.undoManager.undo();
+            EXPECT_EQ (p.getHeld().name, restoredName);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            EXPECT_FALSE (p.undoManager.canUndo());
+            EXPECT_FALSE (p.undoManager.canRedo());
+            EXPECT_EQ (saveState (p), states[1]);
+            EXPECT_TRUE (p.padEngine->isCorners());
+        }
+        else
+        {
+            // A step the message thread makes comes after the restore: its undo leads back to it.
+            p.loadFactoryPreset (20);
+            EXPECT_EQ (p.undoManager.getUndoDescriptions().size(), 1);
+            EXPECT_TRUE (p.padEngine->isCorners());
+            ASSERT_TRUE (p.undoManager.undo());
+            EXPECT_EQ (saveState (p), states[1]);
+            EXPECT_FALSE (p.undoManager.canUndo());
+        }
+    }
+}
