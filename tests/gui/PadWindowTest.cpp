@@ -23,14 +23,8 @@ TEST (PadWindow, ThePadKeyOpensThePadAndADragMovesTheDotAndItsTargets)
     auto& across = *w.processor.apvts.getParameter (pad.setup.params[(size_t) pad.axisTarget (0)]->getParameterID());
     auto& down = *w.processor.apvts.getParameter (pad.setup.params[(size_t) pad.axisTarget (1)]->getParameterID());
 
-    auto* padKey = windowtest::find<juce::Button> (*w.editor, [] (juce::Button& b) { return b.getName().startsWith ("PAD:"); });
-    ASSERT_NE (padKey, nullptr);
-    ASSERT_TRUE (w.click (w.screenPoint (*padKey))) << w.lastError;
-    vorn::pad::Panel* panel = nullptr;
-    ASSERT_TRUE (waitUntil ([&] {
-        panel = windowtest::find<vorn::pad::Panel> (*w.editor, [] (vorn::pad::Panel&) { return true; });
-        return panel != nullptr && panel->isShowing();
-    }));
+    auto* panel = w.openPad();
+    ASSERT_NE (panel, nullptr) << w.lastError;
 
     // Where pad values lie on the screen.
     auto at = [&] (float u, float v) {
@@ -68,6 +62,8 @@ TEST (PadWindow, ThePadKeyOpensThePadAndADragMovesTheDotAndItsTargets)
     EXPECT_TRUE (near (x.getValue(), 0.2f) && same (across.getValue(), x.getValue()));
 
     // The key closes it again; the pad keeps its setup.
+    auto* padKey = windowtest::find<juce::Button> (*w.editor, [] (juce::Button& b) { return b.getName().startsWith ("PAD:"); });
+    ASSERT_NE (padKey, nullptr);
     ASSERT_TRUE (w.click (w.screenPoint (*padKey))) << w.lastError;
     EXPECT_TRUE (waitUntil ([&] {
         return windowtest::find<vorn::pad::Panel> (*w.editor, [] (vorn::pad::Panel&) { return true; }) == nullptr;

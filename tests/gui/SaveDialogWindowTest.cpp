@@ -29,14 +29,8 @@ TEST (SaveDialogWindow, TheNameTypedIntoThePadTemplateDialogIsTheNameSaved)
     auto& pad = *w.processor.padEngine;
     pad.setup.templatesFile.deleteFile();
 
-    auto* padKey = windowtest::find<juce::Button> (*w.editor, [] (juce::Button& b) { return b.getName().startsWith ("PAD:"); });
-    ASSERT_NE (padKey, nullptr);
-    ASSERT_TRUE (w.click (w.screenPoint (*padKey))) << w.lastError;
-    vorn::pad::Panel* panel = nullptr;
-    ASSERT_TRUE (waitUntil ([&] {
-        panel = windowtest::find<vorn::pad::Panel> (*w.editor, [] (vorn::pad::Panel&) { return true; });
-        return panel != nullptr && panel->isShowing();
-    }));
+    auto* panel = w.openPad();
+    ASSERT_NE (panel, nullptr) << w.lastError;
 
     // TEMPLATES, then its last item: SAVE THIS PAD AS A TEMPLATE...
     ASSERT_TRUE (w.click (w.screenPoint (panel->templatesKey))) << w.lastError;

@@ -286,4 +286,26 @@ bool EditorWindow::pickMenuItem (int index)
     }
     return fail ("the menu stayed open after its item was clicked");
 }
+
+vorn::pad::Panel* EditorWindow::openPad()
+{
+    auto* padKey = find<juce::Button> (*editor, [] (juce::Button& b) { return b.getName().startsWith ("PAD:"); });
+    if (padKey == nullptr)
+    {
+        fail ("no PAD key");
+        return nullptr;
+    }
+    if (! click (screenPoint (*padKey)))
+        return nullptr;
+    vorn::pad::Panel* panel = nullptr;
+    if (! waitUntil ([&] {
+            panel = find<vorn::pad::Panel> (*editor, [] (vorn::pad::Panel&) { return true; });
+            return panel != nullptr && panel->isShowing();
+        }))
+    {
+        fail ("the pad's panel did not show");
+        return nullptr;
+    }
+    return panel;
+}
 } // namespace windowtest

@@ -4,6 +4,7 @@
 #include <memory>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "editor/VornTarneloEditor.h"
+#include "pad/PadPanel.h"
 
 /** Tests in a real window: the editor of a fresh processor shown in a desktop window on a screen
     of the test process's own (an Xvfb server it starts), driven by real X input from xdotool, a
@@ -77,6 +78,8 @@ public:
     /** Clicks item `index` of the open menu (its components in order, section headers
         included) and waits until the menu has closed. */
     bool pickMenuItem (int index);
+    /** Clicks the key row's PAD key and waits for the pad's panel to show; nullptr when it did not. */
+    vorn::pad::Panel* openPad();
 
     juce::String lastError;
 
