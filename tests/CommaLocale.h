@@ -19,7 +19,10 @@ struct CommaLocale
         try
         {
             std::locale::global (std::locale (name));
-            active = std::setlocale (LC_ALL, name) != nullptr;
+            // In force for the C library and for C++ streams alike: both now write and read a
+            // decimal comma.
+            active = std::setlocale (LC_ALL, name) != nullptr && std::localeconv()->decimal_point[0] == ','
+                     && std::use_facet<std::numpunct<char>> (std::locale()).decimal_point() == ',';
         }
         catch (const std::runtime_error&)
         {

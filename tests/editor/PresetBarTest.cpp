@@ -1,7 +1,7 @@
 // The preset bar: stepping, the grouped menu, and user preset files saved, loaded back and
 // refused.
 
-#include <cstdlib>
+#include <cmath>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -314,7 +314,6 @@ TEST_F (PresetBar, AUserPresetComesBackWholeWhateverLocaleSavedOrLoadsIt)
         {
             comma.emplace();
             ASSERT_TRUE (comma->active) << testsupport::CommaLocale::missing();
-            ASSERT_EQ (std::strtod ("0.5", nullptr), 0.0) << "the C library now reads numbers the German way";
         }
         ASSERT_TRUE (editor->loadUserPreset (file));
         EXPECT_EQ (probe.status(), "PRESET  |  KOMMA");

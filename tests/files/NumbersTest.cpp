@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include "CommaLocale.h"
@@ -24,8 +23,6 @@ void inBothLocales (Check check)
     }
     CommaLocale comma;
     ASSERT_TRUE (comma.active) << CommaLocale::missing();
-    // The fault the readers and writers must not have: the C library now reads "0.5" as 0.
-    ASSERT_EQ (std::strtod ("0.5", nullptr), 0.0);
     SCOPED_TRACE (CommaLocale::name);
     check();
 }
