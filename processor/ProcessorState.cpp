@@ -40,16 +40,12 @@ const juce::Identifier programChangeKey ("programChange");
 const juce::Identifier thruKey ("thru");
 const juce::Identifier outChannelKey ("outChannel");
 
-/** A stored number; nothing when it is missing or not finite (those count as missing). */
+/** A stored number, read as every file's numbers are; nothing when it is missing, no number or
+    not finite (those count as missing). */
 std::optional<double> readNumber (const juce::ValueTree& tree, const juce::Identifier& key)
 {
     const auto* v = tree.getPropertyPointer (key);
-    if (v == nullptr)
-        return {};
-    const auto d = (double) *v;
-    if (! std::isfinite (d))
-        return {};
-    return d;
+    return v == nullptr ? std::nullopt : vorn::files::finiteNumber (*v);
 }
 
 /** Narrowed to float without overflowing into infinity; the parameter clamps it into its range. */
