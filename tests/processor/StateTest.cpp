@@ -251,9 +251,11 @@ TEST_F (StateTest, MakeStateTreeHoldsTheSoundAndTheIdentityButNoMidi)
 
 TEST_F (StateTest, MissingAndUnusableValuesAreFilledAsForAnOlderSound)
 {
-    // A few present values, and some that count as missing because they are not finite.
+    // A few present values, and some that count as missing because they are not finite or no
+    // number at all (a decimal comma included: numbers are read the same in every locale).
     struct Case { const char* text; bool present; };
-    const Case unusable[] = { { "nan", false }, { "inf", false }, { "-inf", false }, { "1e999", false }, { "-1e999", false } };
+    const Case unusable[] = { { "nan", false }, { "inf", false }, { "-inf", false }, { "1e999", false }, { "-1e999", false },
+                              { "loud", false }, { "0,5", false }, { "0.5abc", false }, { "", false } };
 
     for (auto& c : unusable)
     {
