@@ -10,10 +10,7 @@
 
 using namespace vorn::tarnelo;
 
-namespace
-{
-/** The pad panel's look from the skin in force now. */
-vorn::pad::Style padStyle()
+vorn::pad::Style VornTarneloEditor::padStyle()
 {
     const auto& c = currentPalette().colours;
     vorn::pad::Style s;
@@ -30,7 +27,6 @@ vorn::pad::Style padStyle()
     };
     return s;
 }
-} // namespace
 
 void VornTarneloEditor::togglePad()
 {

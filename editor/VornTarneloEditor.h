@@ -137,6 +137,8 @@ public:
     void toggleResetPanel();
     void toggleHistory();
     void togglePad();
+    /** The pad panel's look, from the skin in force now (PadHosting.cpp). */
+    static vorn::pad::Style padStyle();
     void closeSidePanels();
     void wayBack (bool opening);
     void showViewMenu();

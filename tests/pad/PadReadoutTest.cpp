@@ -5,11 +5,10 @@
 // skin, as the editor styles it, for a person to look at.
 
 #include "PanelFixture.h"
+#include "editor/VornTarneloEditor.h"
 #include "Snapshots.h"
 #include "ui/EmbeddedTypefaces.h"
-#include "ui/Legible.h"
 #include "ui/LookAndFeel.h"
-#include "ui/Palette.h"
 
 using padtest::PanelFixture;
 
@@ -132,21 +131,7 @@ TEST_F (PadReadout, AtTheDefaultDotInEverySkin)
     {
         currentSkin() = skin;
         look.lnf.applyColours();
-        // The style the editor gives the panel.
-        const auto& c = currentPalette().colours;
-        vorn::pad::Style style;
-        style.title = "PAD";
-        style.background = c[0];
-        style.field = c[3];
-        style.ink = c[8];
-        style.dim = vorn::legible::reach (c[7], c[1], 5.0f);
-        style.accent = c[9];
-        style.track = c[6];
-        style.font = [] (float h) { return LookAndFeel::font (h); };
-        style.panel = [] (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& title) {
-            LookAndFeel::drawPanel (g, area, 0.0f, title);
-        };
-        vorn::pad::Panel styled (pad, style, {}, {});
+        vorn::pad::Panel styled (pad, VornTarneloEditor::padStyle(), {}, {});
         styled.setSize (700, 300);
         moveAxis (0, 0.5f);
         moveAxis (1, 0.5f);
