@@ -75,7 +75,9 @@ TEST (PadThreadsTest, AStateRestoredOnAHostThreadNeverRacesTheTick)
     host.join();
     audio.join();
 
-    // The last state restored was the AXES one: the next tick takes it in as a whole.
+    // The last state restored was the AXES one: the message thread takes it in at its next turn,
+    // and the next tick follows it as a whole.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     pad.tick (now += 16.0);
     EXPECT_FALSE (pad.isCorners());
     EXPECT_EQ (pad.templateName(), templates[2].name);
