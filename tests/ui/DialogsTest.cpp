@@ -61,6 +61,18 @@ juce::Rectangle<int> within (juce::Component& top, juce::Component& c)
     return top.getLocalArea (&c, c.getLocalBounds());
 }
 
+/** Every label under `root` that shows a text stands out from its ground in the painted image;
+    returns how many labels there are. */
+size_t expectLabelsStandOut (const juce::Image& image, juce::Component& root)
+{
+    std::vector<juce::Label*> labels;
+    collect (root, labels);
+    for (auto* label : labels)
+        if (label->getText().isNotEmpty())
+            EXPECT_GE (bestContrast (image, within (root, *label)), textContrast) << label->getText();
+    return labels.size();
+}
+
 /** The standalone wrapper's audio/MIDI settings as it builds them for this instrument: no audio
     input, a stereo output, MIDI inputs and no MIDI output, on the window's ground. */
 struct SettingsWindow : juce::Component
@@ -188,14 +200,9 @@ TEST_F (Dialogs, TheSettingsWindowReadsInEverySkin)
         const auto image = snapshot (window);
         testsupport::saveSnapshot (image, juce::String ("settings-") + skinName (s));
 
-        std::vector<juce::Label*> labels;
-        collect (window, labels);
+        EXPECT_GE (expectLabelsStandOut (image, window), 2u) << "the window has its labels";
         std::vector<juce::Button*> buttons;
         collect (window, buttons);
-        ASSERT_GE (labels.size(), 2u) << "the window has its labels";
-        for (auto* label : labels)
-            if (label->getText().isNotEmpty())
-                EXPECT_GE (bestContrast (image, within (window, *label)), textContrast) << label->getText();
         for (auto* button : buttons)
             if (button->getButtonText().isNotEmpty() && button->isEnabled()) // a disabled key is dimmed on purpose
                 EXPECT_GE (bestContrast (image, within (window, *button)), textContrast) << button->getButtonText();
@@ -235,11 +242,7 @@ TEST_F (Dialogs, TheSaveDialogReadsInEverySkin)
         // The title, above the browser.
         EXPECT_GE (bestContrast (image, { 0, 0, 600, within (dialog.box, dialog.browser).getY() }), textContrast);
 
-        std::vector<juce::Label*> labels;
-        collect (dialog.box, labels);
-        for (auto* label : labels)
-            if (label->getText().isNotEmpty())
-                EXPECT_GE (bestContrast (image, within (dialog.box, *label)), textContrast) << label->getText();
+        expectLabelsStandOut (image, dialog.box);
         std::vector<juce::TextEditor*> fields;
         collect (dialog.box, fields);
         for (auto* field : fields)
