@@ -2,6 +2,7 @@
 // is there lands in its name field, and Return saves under that name.
 
 #include <gtest/gtest.h>
+#include <typeinfo>
 #include "WindowHarness.h"
 #include "pad/TemplatesFile.h"
 
@@ -10,14 +11,28 @@ using windowtest::waitUntil;
 
 namespace
 {
-/** The dialog open now, once its window has the keyboard (what the user sees as "open"). */
+/** The dialog open now, once its window has the keyboard (what the user sees as "open") and has
+    handed it to its name field; nullptr (and why in w.lastError) when either does not come. */
 juce::Component* waitForDialog (EditorWindow& w)
 {
     auto* dialog = w.waitForModal();
     if (dialog == nullptr)
         return nullptr;
     juce::Component::SafePointer<juce::Component> safe (dialog);
-    waitUntil ([&] { return safe == nullptr || (safe->getPeer() != nullptr && safe->getPeer()->isFocused()); });
+    const bool ready = waitUntil ([&] {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return safe == nullptr
+               || (safe->getPeer() != nullptr && safe->getPeer()->isFocused() && dynamic_cast<juce::TextEditor*> (focused) != nullptr
+                   && safe->isParentOf (focused));
+    });
+    if (safe == nullptr || ! ready)
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        w.lastError = juce::String ("the dialog's name field never had the keyboard (window focused: ")
+                      + (safe != nullptr && safe->getPeer() != nullptr && safe->getPeer()->isFocused() ? "yes" : "no")
+                      + ", keyboard on: " + (focused != nullptr ? typeid (*focused).name() : "nothing") + ")";
+        return nullptr;
+    }
     return safe.getComponent();
 }
 } // namespace
