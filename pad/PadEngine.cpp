@@ -129,10 +129,17 @@ int Engine::targetIndexOf (const juce::String& id) const
     return -1;
 }
 
+void Engine::takeInRestored() const
+{
+    if (setup.takeInRestored != nullptr)
+        setup.takeInRestored();
+}
+
 void Engine::set (const juce::String& key, const juce::var& value)
 {
     if (key.isEmpty())
         return;
+    takeInRestored(); // a setting written into the tree a restore replaces would be lost
     {
         const juce::ScopedLock sl (treeLock);
         padState().setProperty (juce::Identifier (key), value, apvts.undoManager);
@@ -164,6 +171,8 @@ juce::String Engine::valueText (int t, float normalised) const
 
 void Engine::applyTemplate (const Template& t, bool undoable)
 {
+    if (undoable)
+        takeInRestored();
     const juce::ScopedLock sl (treeLock);
     endTouch();
     auto* um = undoable ? apvts.undoManager : nullptr;

@@ -22,8 +22,9 @@ namespace vorn::pad
     a pad parameter: host automation and learned controllers on the audio thread), which only sets
     atomics. The audio thread stores bpm, ppq and playing once per block. The state tree is the
     message thread's (the owner replaces it there, also for a state a host restores on its own
-    thread). The tick runs under getTreeLock(), which the owner also holds while a host's thread
-    sets the parameters of a restored state; the audio thread never takes it.
+    thread: the tick and the settings' writes take such a state in first). The tick runs under
+    getTreeLock(), which the owner also holds while a host's thread sets the parameters of a
+    restored state and hands its tree over; the audio thread never takes it.
 
     Undo: only a touch by hand (grab ... release) opens change gestures on the targets. Moves that
     follow automation, a learned controller or the drive open none, so they stay out of the undo
@@ -45,6 +46,10 @@ public:
         bool allowRandom = true;
         /** Id prefix of the four pad parameters ("pad": "padX" .. "padW"). */
         juce::String prefix;
+        /** Called on the message thread before the pad works on the state: takes in a state that
+            a host restored on its own thread and that still waits to replace the tree (empty
+            when none ever waits). */
+        std::function<void()> takeInRestored;
     };
 
     static constexpr int tickIntervalMs = 16;
@@ -164,6 +169,7 @@ public:
 
 private:
     juce::ValueTree padState() const;
+    void takeInRestored() const;
     void raiseChange() noexcept { changeCount.fetch_add (1, std::memory_order_relaxed); }
 
     // Steps of the tick.

@@ -14,9 +14,12 @@ void Engine::timerCallback()
 
 void Engine::tick (double nowMs)
 {
-    // Held for the whole tick: a state restored on a host's thread sets its parameters and
-    // replaces the tree under the same lock, so a tick never moves targets halfway through it.
+    // Held for the whole tick: a state restored on a host's thread sets its parameters and hands
+    // its tree over under the same lock, so a tick never moves targets halfway through it, and
+    // the tree goes in before the tick reads the settings (the restored values must not be run
+    // on with the settings they replace).
     const juce::ScopedLock sl (treeLock);
+    takeInRestored();
     const auto nowCount = (juce::uint32) (juce::int64) nowMs;
 
     if (resetPending.exchange (false, std::memory_order_acq_rel))

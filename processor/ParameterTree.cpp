@@ -97,18 +97,27 @@ void ParameterTree::setParametersFrom (const juce::ValueTree& tree)
 
 void ParameterTree::install (const juce::ValueTree& newState)
 {
-    // The parameters first, each exactly at its stored value (whatever moved them since a host's
-    // thread set them): the base then finds nothing to change, and the next save writes the
-    // same bytes.
-    setParametersFrom (newState);
+    // The tree follows the parameters, which the restore has set (setParametersFrom) before it
+    // came here: setting them once more from the tree would tell the host of a change for every
+    // value a parameter cannot hold exactly (a value out of range, one filled in for an older
+    // state), after the host's call has returned, and would set back automation that came since.
+    // The base then finds nothing to change.
+    for (auto child : newState)
+        if (auto* slot = slotOf (child))
+            child.setProperty (valueKey, slot->value->load(), nullptr);
     juce::AudioProcessorValueTreeState::replaceState (newState); // also clears the history
+}
+
+bool ParameterTree::takeInRestored()
+{
+    return onMessageThread() && handOff.takeIn();
 }
 
 void ParameterTree::flush()
 {
     if (! onMessageThread())
         return;
-    handOff.takeIn();
+    takeInRestored();
     for (int i = 0; i < state.getNumChildren(); ++i)
     {
         auto child = state.getChild (i);

@@ -34,7 +34,9 @@ namespace vorn::tarnelo
 
     The live tree and the undo history belong to the message thread: a host's other threads read a
     published copy and hand a restored state over (StateHandOff), which the message thread takes in
-    before its flushes and copies.
+    (takeInRestored) before anything there works on the state. The restore has set the parameters
+    already, inside the host's call; taking the state in makes the tree follow what they hold, so
+    the host hears of nothing once its call has returned.
 
     Non-parameter properties written through the undo manager (the pad's settings, the held
     identity's step) are not touched by any of this. */
@@ -51,7 +53,8 @@ public:
 
     /** The state becomes `newState` and the history is cleared: at once on the message thread;
         from any other thread it is handed over to the message thread (copyState there returns it
-        at once), and set the parameters first with setParametersFrom. */
+        at once). Set the parameters first with setParametersFrom: the parameter values in
+        `newState` are replaced by what the parameters hold when it goes in. */
     void replaceState (const juce::ValueTree& newState);
 
     /** Sets every parameter that a PARAM child of `tree` names to the child's value, each so that it
@@ -62,6 +65,13 @@ public:
     /** Brings the state up to date with the parameters, after taking in a restored state that
         waits. Message thread only; elsewhere it does nothing. */
     void flush();
+
+    /** Message thread: installs a state that a host restored on its own thread and that waits for
+        the message thread, unless the undo history is being undone or redone right now (then it
+        waits for the next turn). Everything on the message thread that works on the state (the
+        flush, a copy, undo and redo, the pad's tick) calls this first. Returns whether a state went
+        in. Elsewhere it does nothing. */
+    bool takeInRestored();
 
     /** Starts the flushing timer; the owner calls it once it is built (and holds the message
         thread while it goes away, when that happens on another thread). */
@@ -88,7 +98,8 @@ private:
     std::vector<std::unique_ptr<Slot>> slots;
     std::vector<Slot*> slotAtIndex; // by the processor's parameter index
     std::unordered_map<juce::String, Slot*> slotOfId;
-    StateHandOff handOff { state, [this] (const juce::ValueTree& newState) { install (newState); } };
+    StateHandOff handOff { state, [this] (const juce::ValueTree& newState) { install (newState); },
+                           [this] { return undoManager == nullptr || ! undoManager->isPerformingUndoRedo(); } };
 
     JUCE_DECLARE_NON_COPYABLE (ParameterTree)
 };

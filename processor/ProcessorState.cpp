@@ -268,15 +268,16 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
 
     {
         // The parameters take the restored values now, on whatever thread this is, so that the host
-        // and the audio thread have the restored sound at once. The pad's tick waits meanwhile and
-        // then takes the restored pad values as they are: no target moves on their account.
+        // and the audio thread have the restored sound at once. The tree and the undo history
+        // belong to the message thread: there the tree goes in now; from another thread it is
+        // handed over, and goes in before anything on the message thread next works on it. The
+        // pad's tick waits meanwhile, then takes the tree in and the restored pad values as they
+        // are: no target moves on their account, nor by the settings the restore replaces.
         const juce::ScopedLock padLock (padEngine->getTreeLock());
         apvts.setParametersFrom (restored);
+        apvts.replaceState (restored);
         padEngine->resetPending.store (true);
     }
-    // The tree and the undo history belong to the message thread: there the tree goes in now; from
-    // another thread it is handed over, and goes in before the message thread next works on it.
-    apvts.replaceState (restored);
     setHeldSince (identity, -1, true);
 
     letRandomOriginalGo();

@@ -3,8 +3,9 @@
 
 namespace vorn::tarnelo
 {
-StateHandOff::StateHandOff (juce::ValueTree& liveState, std::function<void (const juce::ValueTree&)> installState)
-    : live (liveState), install (std::move (installState))
+StateHandOff::StateHandOff (juce::ValueTree& liveState, std::function<void (const juce::ValueTree&)> installState,
+                            std::function<bool()> mayInstallNow)
+    : live (liveState), install (std::move (installState)), mayInstall (std::move (mayInstallNow))
 {
     live.addListener (this);
     publish();
@@ -36,17 +37,24 @@ void StateHandOff::handOver (juce::ValueTree restored)
     triggerAsyncUpdate();
 }
 
-void StateHandOff::takeIn()
+bool StateHandOff::takeIn()
 {
     juce::ValueTree restored;
     {
         const juce::ScopedLock sl (lock);
+        if (! pending.isValid())
+            return false;
+        if (mayInstall != nullptr && ! mayInstall())
+        {
+            triggerAsyncUpdate(); // its turn comes again
+            return false;
+        }
         std::swap (restored, pending);
     }
     // Installing it publishes it afresh (the live state is redirected), unless a later restore
     // has been handed over meanwhile.
-    if (restored.isValid())
-        install (restored);
+    install (restored);
+    return true;
 }
 
 void StateHandOff::drop()

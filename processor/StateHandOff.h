@@ -17,8 +17,9 @@ namespace vorn::tarnelo
       from the parameters themselves);
     - a restored state is handed over: it becomes the published copy at once, and the message
       thread installs it (the live state is replaced and the history cleared) at its next turn or
-      before it next works on the state, whichever comes first. A later restore replaces one that
-      still waits.
+      before it next works on the state (takeIn), whichever comes first; never while the undo
+      history is being undone or redone (it waits for the next turn then). A later restore
+      replaces one that still waits.
 
     Nothing here waits on the message thread: the lock guards only the two trees' handles and is
     never held while anything outside this class runs. */
@@ -26,8 +27,9 @@ class StateHandOff : private juce::ValueTree::Listener, private juce::AsyncUpdat
 {
 public:
     /** live: the state the message thread works on (listened to from now on); install: what the
-        message thread does with a state handed over. */
-    StateHandOff (juce::ValueTree& live, std::function<void (const juce::ValueTree&)> install);
+        message thread does with a state handed over; mayInstall: whether it may do so now. */
+    StateHandOff (juce::ValueTree& live, std::function<void (const juce::ValueTree&)> install,
+                  std::function<bool()> mayInstall);
     ~StateHandOff() override;
 
     /** Any thread: a deep copy of the state as other threads see it. */
@@ -37,8 +39,9 @@ public:
         and goes to the message thread. The caller gives it up. */
     void handOver (juce::ValueTree restored);
 
-    /** Message thread: installs the state handed over, if one waits. */
-    void takeIn();
+    /** Message thread: installs the state handed over, if one waits and it may go in now;
+        returns whether one went in. */
+    bool takeIn();
 
     /** Message thread: forgets a state that waits (a restore made there now comes after it). */
     void drop();
@@ -56,6 +59,7 @@ private:
 
     juce::ValueTree& live;
     const std::function<void (const juce::ValueTree&)> install;
+    const std::function<bool()> mayInstall;
 
     mutable juce::CriticalSection lock;
     juce::ValueTree published; // never changed once published: readers copy it outside the lock

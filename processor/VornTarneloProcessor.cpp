@@ -37,6 +37,7 @@ VornTarneloProcessor::VornTarneloProcessor()
     setup.templatesFile = getUserPresetFolder().getParentDirectory().getChildFile ("Pad Templates.xml");
     setup.allowRandom = true;
     setup.prefix = "pad";
+    setup.takeInRestored = [this] { apvts.takeInRestored(); };
     padEngine = std::make_unique<vorn::pad::Engine> (apvts, std::move (setup));
 
     std::vector<juce::RangedAudioParameter*> targets (params.begin(), params.end());
@@ -54,6 +55,7 @@ VornTarneloProcessor::VornTarneloProcessor()
     apvts.flush();
     undoManager.clearUndoHistory();
 
+    undoManager.takeInRestored = [this] { return apvts.takeInRestored(); };
     apvts.startFlushing();
     startTimer (100);
 }

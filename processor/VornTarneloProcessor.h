@@ -4,6 +4,7 @@
 #include "processor/MidiMap.h"
 #include "processor/MessageThreadHold.h"
 #include "processor/ParameterTree.h"
+#include "processor/UndoHistory.h"
 #include "processor/UndoSettle.h"
 #include "pad/PadEngine.h"
 #include "sound/ParamSpec.h"
@@ -140,7 +141,7 @@ private:
 
 public:
     std::function<void (const juce::String&)> onStatus;
-    juce::UndoManager undoManager { 30000, 50 };
+    vorn::tarnelo::UndoHistory undoManager { 30000, 50 };
     vorn::tarnelo::ParameterTree apvts;
     std::array<juce::RangedAudioParameter*, vorn::tarnelo::numParams> params {};
     std::array<std::atomic<float>*, vorn::tarnelo::numParams> raw {};

@@ -26,7 +26,7 @@ namespace
 } // namespace
 
 //==============================================================================
-HistoryPanel::HistoryPanel (juce::UndoManager& um) : undoManager (um)
+HistoryPanel::HistoryPanel (UndoHistory& um) : undoManager (um)
 {
     setWantsKeyboardFocus (true);
 
@@ -79,6 +79,13 @@ int HistoryPanel::getNumRows()
 
 void HistoryPanel::listBoxItemClicked (int row, const juce::MouseEvent&)
 {
+    // The rows may show a history that a state restored meanwhile has ended: the click then finds
+    // the new history instead, and moves nothing.
+    if (undoManager.catchUp())
+    {
+        reload();
+        return;
+    }
     const int R = redoNames.size();
     juce::String message;
     if (row < R)

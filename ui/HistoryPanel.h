@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "processor/UndoHistory.h"
 #include "processor/UndoStepNames.h"
 
 namespace vorn::tarnelo::ui
@@ -14,7 +15,7 @@ class HistoryPanel : public juce::Component,
                      private juce::Timer
 {
 public:
-    explicit HistoryPanel (juce::UndoManager& undoManager);
+    explicit HistoryPanel (UndoHistory& undoManager);
     ~HistoryPanel() override;
 
     /** Reads the undo and redo names again; touches the list only when they changed. */
@@ -31,7 +32,7 @@ public:
     std::function<void()> onClose;
     std::function<void (const juce::String&)> say;
 
-    juce::UndoManager& undoManager;
+    UndoHistory& undoManager;
     juce::ListBox list;
     juce::TextButton closeKey { "CLOSE" };
     juce::StringArray undoNames; // newest first

@@ -75,11 +75,44 @@ TEST (PadThreadsTest, AStateRestoredOnAHostThreadNeverRacesTheTick)
     host.join();
     audio.join();
 
-    // The last state restored was the AXES one: the message thread takes it in at its next turn,
-    // and the next tick follows it as a whole.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    // The last state restored was the AXES one: the next tick takes it in and follows it as a
+    // whole.
     pad.tick (now += 16.0);
     EXPECT_FALSE (pad.isCorners());
     EXPECT_EQ (pad.templateName(), templates[2].name);
+}
+
+TEST (PadThreadsTest, TheTickRightAfterARestoreOnAHostThreadFollowsTheRestoredSettings)
+{
+    VornTarneloProcessor processor;
+    auto& pad = *processor.padEngine;
+    pad.setDrive (true);
+    double now = 1000.0;
+    for (int i = 0; i < 10; ++i)
+        pad.tick (now += 16.0); // the drive runs
+    const auto state = stateWith (pad.setup.templates[0], 0.2f, false);
+
+    struct HostEars : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++notices; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::atomic<int> notices { 0 };
+    } ears;
+    processor.addListener (&ears);
+
+    std::thread ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); }).join();
+    const int duringTheCall = ears.notices.load();
+
+    // Ticks before the message thread's next turn: the drive the restore switched off moves nothing.
+    pad.tick (now += 16.0);
+    pad.tick (now += 16.0);
+    EXPECT_FALSE (pad.isDriveOn());
+    EXPECT_FLOAT_EQ (pad.axisParams[0]->getValue(), 0.2f);
+    EXPECT_EQ (ears.notices.load(), duringTheCall);
+
+    juce::MemoryBlock saved;
+    std::thread ([&] { processor.getStateInformation (saved); }).join();
+    EXPECT_EQ (saved, state);
+    processor.removeListener (&ears);
 }
 } // namespace

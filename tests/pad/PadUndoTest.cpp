@@ -16,7 +16,7 @@ struct PadUndoTest : PadFixture
         processor.undoManager.clearUndoHistory();
     }
     int steps() { return processor.undoManager.getUndoDescriptions().size(); }
-    juce::UndoManager& undo() { return processor.undoManager; }
+    vorn::tarnelo::UndoHistory& undo() { return processor.undoManager; }
 };
 
 TEST_F (PadUndoTest, PadSettingsUndoAndRedo)

@@ -133,13 +133,13 @@ TEST (HostThreads, ARestoreOnAHostThreadHoldsAtOnceAndTheMessageThreadTakesItIn)
 
         if (undoFirst)
         {
-            // An undo that comes first works on the history from before the restore: it moves
-            // nothing of what the restore set for longer than until the restore goes in.
-            p.undoManager.undo();
-            EXPECT_EQ (p.getHeld().name, restoredName);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            // An undo that comes before the message thread's next turn takes the restore in
+            // first, and finds its empty history: nothing moves.
+            EXPECT_FALSE (p.undoManager.undo());
             EXPECT_FALSE (p.undoManager.canUndo());
             EXPECT_FALSE (p.undoManager.canRedo());
+            EXPECT_EQ (p.getHeld().name, restoredName);
+            EXPECT_NEAR (p.raw[pid::plateSize]->load(), 410.0f, 1e-3f);
             EXPECT_EQ (saveState (p), states[1]);
             EXPECT_TRUE (p.padEngine->isCorners());
         }
@@ -154,4 +154,100 @@ TEST (HostThreads, ARestoreOnAHostThreadHoldsAtOnceAndTheMessageThreadTakesItIn)
             EXPECT_FALSE (p.undoManager.canUndo());
         }
     }
+}
+
+namespace
+{
+/** Counts what the host hears of parameter values (from any thread). */
+struct HostEars : juce::AudioProcessorListener
+{
+    explicit HostEars (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostEars() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++notices; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& processor;
+    std::atomic<int> notices { 0 };
+};
+
+/** A host state edited as text: `edit` gets the state's XML. */
+juce::MemoryBlock editedState (VornTarneloProcessor& source, const std::function<void (juce::XmlElement&)>& edit)
+{
+    auto xml = stateXml (saveState (source));
+    edit (*xml);
+    return wrapXml (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+}
+
+juce::XmlElement* paramNamed (juce::XmlElement& root, const juce::String& id)
+{
+    return root.getChildByAttribute ("id", id);
+}
+} // namespace
+
+TEST (HostThreads, OnceTheHostsCallReturnsARestoreTellsTheHostNothingMore)
+{
+    NoMapFile noMap;
+    VornTarneloProcessor source;
+    source.loadFactoryPreset (33);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::XmlElement&)> edit;
+    };
+    const Case cases[] = {
+        // An older version's state: the decay it lacks is filled in from its release.
+        { "a state without toneDecay", [] (juce::XmlElement& x)
+          {
+              x.removeChildElement (paramNamed (x, "toneDecay"), true);
+              paramNamed (x, "toneRelease")->setAttribute ("value", "11999.123");
+          } },
+        // Values a parameter cannot hold exactly.
+        { "plateSize 400", [] (juce::XmlElement& x) { paramNamed (x, "plateSize")->setAttribute ("value", "400"); } },
+        { "plateSize 99999", [] (juce::XmlElement& x) { paramNamed (x, "plateSize")->setAttribute ("value", "99999"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto state = editedState (source, c.edit);
+        VornTarneloProcessor p;
+        p.loadFactoryPreset (5);
+        HostEars ears (p);
+
+        std::thread ([&] { restoreState (p, state); }).join();
+        const int duringTheCall = ears.notices.load();
+        EXPECT_GT (duringTheCall, 0);
+        juce::MemoryBlock savedOnTheHostsThread;
+        std::thread ([&] { savedOnTheHostsThread = saveState (p); }).join();
+
+        // Everything that takes the restore in on the message thread: its turn, the tree's flush,
+        // the pad's tick, an undo.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+        p.apvts.flush();
+        p.padEngine->tick (juce::Time::getMillisecondCounterHiRes());
+        p.undoManager.undo();
+        EXPECT_EQ (ears.notices.load(), duringTheCall);
+        EXPECT_EQ (saveState (p), savedOnTheHostsThread);
+    }
+}
+
+TEST (HostThreads, AutomationThatComesAfterARestoreOnAHostThreadStays)
+{
+    NoMapFile noMap;
+    VornTarneloProcessor source;
+    source.loadFactoryPreset (40);
+    const auto state = saveState (source);
+
+    VornTarneloProcessor p;
+    std::thread ([&] { restoreState (p, state); }).join();
+    auto& size = *p.params[pid::plateSize];
+    size.setValueNotifyingHost (0.25f); // the host's automation, before the message thread turns
+    const float automated = p.raw[pid::plateSize]->load();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    p.apvts.flush();
+    EXPECT_EQ (p.raw[pid::plateSize]->load(), automated);
+    EXPECT_EQ ((float) stateXml (saveState (p))->getChildByAttribute ("id", "plateSize")->getDoubleAttribute ("value"),
+               automated);
 }

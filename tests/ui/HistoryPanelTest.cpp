@@ -24,7 +24,7 @@ struct History
 
     int value() const { return tree["v"]; }
 
-    juce::UndoManager undo;
+    vorn::tarnelo::UndoHistory undo { 30000, 50 };
     juce::ValueTree tree { "T" };
     HistoryPanel panel;
     juce::StringArray said;
@@ -160,4 +160,27 @@ TEST (HistoryPanel, ThePresentRowIsMarkedInTheAccent)
         EXPECT_TRUE (inkIn (present, 230, 286));
         EXPECT_FALSE (inkIn (opened, 230, 286));
     }
+}
+
+TEST (HistoryPanel, AClickOnRowsThatARestoreHasEndedMovesNothing)
+{
+    History h;
+    h.step (HistoryPanel::name ("PRESET  ONE"), 1);
+    h.step (HistoryPanel::name ("RANDOM"), 2);
+    h.panel.reload(); // the rows as they were before a host restored a state
+
+    // The restore waits for the message thread: the click takes it in first.
+    bool waiting = true;
+    h.undo.takeInRestored = [&]
+    {
+        if (! std::exchange (waiting, false))
+            return false;
+        h.tree.setProperty ("v", 7, nullptr);
+        h.undo.clearUndoHistory();
+        return true;
+    };
+    clickRow (h.panel, 2); // two steps back, as the rows showed it
+    EXPECT_EQ (h.value(), 7);
+    EXPECT_TRUE (h.said.isEmpty());
+    EXPECT_EQ (h.panel.getNumRows(), 1);
 }

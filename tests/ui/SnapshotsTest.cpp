@@ -197,7 +197,7 @@ TEST (Snapshots, RenderEveryWidgetInEverySkin)
         testsupport::saveSnapshot (snapshot (dock), "random-dock-narrow" + suffix);
         dock.setLookAndFeel (nullptr);
 
-        juce::UndoManager undo;
+        vorn::tarnelo::UndoHistory undo { 30000, 50 };
         juce::ValueTree tree ("T");
         for (auto [label, v] : { std::pair { "PRESET  GLASS BELL", 1 }, { "RANDOM", 2 }, { "", 3 }, { "RESET", 4 } })
         {
