@@ -66,6 +66,7 @@ VornTarneloProcessor::~VornTarneloProcessor()
     // while the parts go away.
     teardownHold.hold();
     stopTimer();
+    undoManager.takeInRestored = nullptr; // the history outlives the tree it takes states into
 }
 
 const juce::String VornTarneloProcessor::getName() const { return "VORN TARNELO"; }
