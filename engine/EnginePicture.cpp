@@ -82,6 +82,7 @@ void Engine::servePicture()
     p.running = running;
     p.peak = peak;
     p.cpu = cpu;
+    p.filled = true;
 
     pictureLock.exit();
 }

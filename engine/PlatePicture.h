@@ -33,5 +33,6 @@ struct PlatePicture
     bool running = false;                               ///< the beat clock runs
     float peak = 0.0f;
     float cpu = 0.0f;
+    bool filled = false;                                ///< the engine has filled it; a default picture's points all lie at (0, 0)
 };
 } // namespace vorn::tarnelo

@@ -5,6 +5,7 @@
 #include "pad/PadPanel.h"
 #include "pad/DriveFigures.h"
 
+#include <array>
 #include <cmath>
 
 namespace vorn::pad
@@ -45,26 +46,90 @@ namespace
             g.drawHorizontalLine ((int) y, in.x0, in.x1);
     }
 
-    /** An arc gauge round the dot: its track, its value and its letter. Angles are clockwise from
-        twelve o'clock; a negative sweep puts the gauge on the dot's right. */
-    void gauge (juce::Graphics& g, juce::Point<float> dot, float value, float start, float sweep, const char* letter,
+    /** v within lo..hi; lo where the range is empty. */
+    float within (float v, float lo, float hi) { return juce::jlimit (lo, juce::jmax (lo, hi), v); }
+
+    /** Where a line of text drawn in a box lies: as wide as the text, at most the box, and one
+        line of the font high, placed in the box as the text is. */
+    juce::Rectangle<float> written (const juce::Font& font, const juce::String& text, juce::Rectangle<float> box,
+                                    juce::Justification place)
+    {
+        const juce::Rectangle<float> size (juce::jmin (font.getStringWidthFloat (text), box.getWidth()),
+                                           juce::jmin (font.getHeight(), box.getHeight()));
+        return place.appliedToRectangle (size, box);
+    }
+
+    /** The Z and W gauges, two arcs of radius 16 either side of a centre (the dot, where they fit)
+        with a letter 25 px out from each. */
+    struct Gauges
+    {
+        static constexpr float radius = 16.0f;
+        static constexpr float reach = 30.0f;   ///< to the outer edge of a letter's box
+        static constexpr float halfHeight = 16.0f;
+        static constexpr float beside = 39.0f;  ///< centre to dot where they stand beside it: 3 px from its edge
+
+        static juce::Rectangle<float> letterBox (juce::Point<float> centre, bool right)
+        {
+            return { centre.x + (right ? 25.0f : -25.0f) - 5.0f, centre.y - 6.0f, 10.0f, 12.0f };
+        }
+
+        /** What they draw round a centre: the arcs with their strokes (1.75 px beyond the radius,
+            rounded up), and the two letters. */
+        static std::array<juce::Rectangle<float>, 3> parts (juce::Point<float> centre, const juce::Font& font)
+        {
+            return { juce::Rectangle<float> (2 * (radius + 2.0f), 2 * halfHeight).withCentre (centre),
+                     written (font, "Z", letterBox (centre, true), juce::Justification::centred),
+                     written (font, "W", letterBox (centre, false), juce::Justification::centred) };
+        }
+
+        /** Where they stand: round the dot where that lies inside the pad's inner area, as the
+            readout does; otherwise moved inside it, beside the dot on the side with room where they
+            cannot straddle it. Then clear of what is written in the pad (the corner labels, the
+            readout), each of which pushes them away from the edge it lies nearer to. */
+        static juce::Point<float> place (juce::Point<float> dot, juce::Rectangle<float> room,
+                                         std::initializer_list<juce::Rectangle<float>> writing, const juce::Font& font)
+        {
+            float x = dot.x;
+            if (x - reach < room.getX() || x + reach > room.getRight())
+                x += dot.x - room.getX() < room.getRight() - dot.x ? beside : -beside;
+            x = within (x, room.getX() + reach, room.getRight() - reach);
+            float y = within (dot.y, room.getY() + halfHeight, room.getBottom() - halfHeight);
+
+            // A push past one piece of writing may land them on the next (a corner label, then the
+            // readout beside the dot), so the pieces are looked at again.
+            for (int pass = 0; pass < 3; ++pass)
+                for (const auto& text : writing)
+                {
+                    const bool down = text.getCentreY() < room.getCentreY();
+                    float shift = 0.0f;
+                    for (const auto& part : parts ({ x, y }, font))
+                        if (part.intersects (text))
+                            shift = juce::jmax (shift, down ? text.getBottom() - part.getY()
+                                                            : part.getBottom() - text.getY());
+                    y += down ? shift : -shift;
+                }
+            return { x, within (y, room.getY() + halfHeight, room.getBottom() - halfHeight) };
+        }
+    };
+
+    /** An arc gauge round a centre: its track, its value and its letter. Angles are clockwise from
+        twelve o'clock; a negative sweep puts the gauge on the centre's right. */
+    void gauge (juce::Graphics& g, juce::Point<float> centre, float value, float start, float sweep, const char* letter,
                 juce::Colour ink)
     {
-        constexpr float radius = 16.0f;
+        constexpr float radius = Gauges::radius;
         juce::Path track;
-        track.addCentredArc (dot.x, dot.y, radius, radius, 0.0f, start, start + sweep, true);
+        track.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, start, start + sweep, true);
         g.setColour (ink.withAlpha ((juce::uint8) 76));
         g.strokePath (track, juce::PathStrokeType (2.5f));
 
         juce::Path filled;
-        filled.addCentredArc (dot.x, dot.y, radius, radius, 0.0f, start, start + juce::jlimit (0.0f, 1.0f, value) * sweep,
-                              true);
+        filled.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, start,
+                              start + juce::jlimit (0.0f, 1.0f, value) * sweep, true);
         g.setColour (ink);
         g.strokePath (filled, juce::PathStrokeType (3.5f));
 
-        const float x = sweep < 0.0f ? dot.x + 25.0f : dot.x - 25.0f;
-        g.drawText (letter, juce::Rectangle<float> (x - 5.0f, dot.y - 6.0f, 10.0f, 12.0f), juce::Justification::centred,
-                    false);
+        g.drawText (letter, Gauges::letterBox (centre, sweep < 0.0f), juce::Justification::centred, false);
     }
 
     /** Where the readout of the X and Y targets stands: 26 px beside the dot, on the side where
@@ -221,13 +286,10 @@ void Panel::paintAxes (juce::Graphics& g, juce::Point<float> dot)
 
     const auto labels = in.labels();
     const int t0 = engine.axisTarget (0), t1 = engine.axisTarget (1);
+    const auto xLabel = "X  " + targetName (t0), yLabel = "Y  " + targetName (t1);
     g.setColour (style.dim);
-    g.drawText ("X  " + targetName (t0), labels, juce::Justification::bottomRight, true);
-    g.drawText ("Y  " + targetName (t1), labels, juce::Justification::topLeft, true);
-
-    const float pi = juce::MathConstants<float>::pi;
-    gauge (g, dot, engine.axisValue (2), 0.85f * pi, -0.7f * pi, "Z", style.ink);
-    gauge (g, dot, engine.axisValue (3), 1.15f * pi, 0.7f * pi, "W", style.ink);
+    g.drawText (xLabel, labels, juce::Justification::bottomRight, true);
+    g.drawText (yLabel, labels, juce::Justification::topLeft, true);
 
     // The X and Y targets' values beside the dot.
     juce::String readout;
@@ -240,10 +302,21 @@ void Panel::paintAxes (juce::Graphics& g, juce::Point<float> dot)
         readout = describe (t0);
     if (t1 >= 0)
         readout += "   " + describe (t1);
-
     const auto box = readoutBox (dot, in);
+    const auto readoutArea = box.area.toNearestInt();
+    const auto readoutPlace = box.leftOfDot ? juce::Justification::centredRight : juce::Justification::centredLeft;
+
+    const auto font = g.getCurrentFont();
+    const auto centre = Gauges::place (dot, { in.x0, in.y0, in.w, in.h },
+                                       { written (font, xLabel, labels.toFloat(), juce::Justification::bottomRight),
+                                         written (font, yLabel, labels.toFloat(), juce::Justification::topLeft),
+                                         written (font, readout, readoutArea.toFloat(), readoutPlace) },
+                                       font);
+    const float pi = juce::MathConstants<float>::pi;
+    gauge (g, centre, engine.axisValue (2), 0.85f * pi, -0.7f * pi, "Z", style.ink);
+    gauge (g, centre, engine.axisValue (3), 1.15f * pi, 0.7f * pi, "W", style.ink);
+
     g.setColour (style.ink);
-    g.drawText (readout, box.area.toNearestInt(),
-                box.leftOfDot ? juce::Justification::centredRight : juce::Justification::centredLeft, true);
+    g.drawText (readout, readoutArea, readoutPlace, true);
 }
 } // namespace vorn::pad

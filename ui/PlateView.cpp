@@ -362,6 +362,8 @@ void PlateView::paint (juce::Graphics& g)
 
     if (getPoint)
     {
+        // Where MOVIMIENTO has taken the points is known only from a picture the engine has
+        // filled; a default one (no audio yet) would put them all in the plate's corner.
         g.setColour (ink.withAlpha ((juce::uint8) 0x8c));
         const float orbitSize = orbit ? orbit() : 0.0f;
         if (orbitSize > 0.002f)
@@ -374,9 +376,10 @@ void PlateView::paint (juce::Graphics& g)
             };
             for (int i = 0; i < 48; i += 2)
                 g.drawLine ({ ring (i), ring (i + 1) }, 1.0f);
-            g.drawRect (around (toView (picture.exciter), 9, 9), 1.0f);
+            if (picture.filled)
+                g.drawRect (around (toView (picture.exciter), 9, 9), 1.0f);
         }
-        if ((drift ? drift() : 0.0f) > 0.002f)
+        if ((drift ? drift() : 0.0f) > 0.002f && picture.filled)
         {
             for (auto [i, moved] : { std::pair { 1, picture.pickupL }, { 2, picture.pickupR } })
             {

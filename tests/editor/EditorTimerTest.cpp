@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include "EditorProbe.h"
+#include "Snapshots.h"
+#include "editor/ViewMenu.h"
 #include "sound/FactoryPresets.h"
 
 using namespace vorn::tarnelo;
@@ -77,6 +79,59 @@ TEST_F (EditorTimer, AnEditorOpeningOnALongStrikingEngineShowsNoOldStrikes)
         fresh.tick();
         EXPECT_EQ (fresh.plateView().ripples.size(), ripples);
     }
+}
+
+TEST_F (EditorTimer, BeforeAnyAudioThePlateDrawsNoMovedPoint)
+{
+    // No device, or a host that has not played yet: the engine has made no picture. MOVIMIENTO
+    // with DRIFT and ORBIT (as RANDOM may leave it) must not draw the moved points from the
+    // default picture, at the plate's top-left corner or on the lines from the pickups to it.
+    auto& view = probe.plateView();
+    for (int item : { viewmenu::vornItem, viewmenu::paperItem, viewmenu::silverItem })
+    {
+        SCOPED_TRACE (item);
+        probe.chooseView (item, {});
+        setPlain (pid::moveOn, 0.0f);
+        probe.tick();
+        const auto still = view.createComponentSnapshot (view.getLocalBounds());
+
+        setPlain (pid::moveOn, 1.0f);
+        setPlain (pid::moveDrift, 0.8f);
+        setPlain (pid::moveOrbit, 0.1f);
+        probe.tick();
+        probe.tick();
+        ASSERT_FALSE (view.picture.filled);
+        ASSERT_GT (view.drift(), 0.002f);
+        const auto moving = view.createComponentSnapshot (view.getLocalBounds());
+
+        const auto corner = view.toView ({ 0, 0 });
+        std::vector<juce::Point<float>> places;
+        for (float d : { -3.0f, 0.0f, 3.0f })
+            places.push_back (corner + juce::Point<float> (d, -d));
+        for (int i : { 1, 2 })
+            for (float t : { 0.25f, 0.5f, 0.75f, 0.9f })
+                places.push_back (view.toView (view.getPoint (i)) + (corner - view.toView (view.getPoint (i))) * t);
+        juce::Array<juce::Point<int>> drawn;
+        for (auto place : places)
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy)
+                {
+                    const auto at = place.toInt() + juce::Point<int> (dx, dy);
+                    if (moving.getPixelAt (at.x, at.y) != still.getPixelAt (at.x, at.y))
+                        drawn.add (at);
+                }
+        EXPECT_TRUE (drawn.isEmpty()) << drawn.size() << " pixels drawn, the first at " << drawn.getFirst().toString();
+        testsupport::saveSnapshot (moving, "plate-before-audio-" + juce::String (item));
+    }
+
+    // Once audio has run, the plate view draws from the engine's picture.
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    probe.tick();
+    EXPECT_TRUE (view.picture.filled);
+    processor.releaseResources();
 }
 
 TEST_F (EditorTimer, CambioKnobsAreNamedAfterTheEffect)

@@ -25,10 +25,13 @@ TEST (PlatePicture, DefaultBeforeAnyRequest)
     EXPECT_EQ (p.hailStep, -1);
     EXPECT_EQ (p.grainCount, 0);
     EXPECT_EQ (p.hitCount, 0);
+    EXPECT_FALSE (p.filled);
 
     Rig rig;
     rig.render (defaultValues(), 4096);
     EXPECT_EQ (rig.engine->picture.baseFreq, 0.0f); // nobody asked
+    EXPECT_FALSE (rig.engine->picture.filled);
+    EXPECT_TRUE (takePicture (rig, defaultValues()).filled);
 }
 
 TEST (PlatePicture, HitsAreNewestFirst)

@@ -361,6 +361,7 @@ TEST (PlateView, MovementMarkersOnALongPlateAreElliptic)
     ScopedSkin skin (Skin::vorn);
     const auto& p = palette (Skin::vorn);
     View v (2);
+    v.view.picture.filled = true; // as the engine fills it
     v.points[0] = { 0.5f, 0.5f };
     v.view.orbit = [] { return 0.3f; };
     const auto plateFace = p.colours[3].brighter (0.05f);
@@ -377,6 +378,48 @@ TEST (PlateView, MovementMarkersOnALongPlateAreElliptic)
     v.view.picture.pickupL = { 0.75f, 0.6f }; // (336, 253.5)
     image = snapshot (v.view);
     EXPECT_FALSE (near (image.getPixelAt (336, 253), plateFace, 30));
+}
+
+TEST (PlateView, MovedPointsWaitForAPictureFromTheEngine)
+{
+    // Before any audio the picture is the default one, whose moved points all lie at (0, 0): with
+    // DRIFT and ORBIT on, nothing may be drawn from them, in the plate's corner or on the way there.
+    // Looked at in 3 x 3 blocks along the lines from each pickup to the corner, and at the corner.
+    ScopedLook look;
+    for (auto s : allSkins())
+    {
+        SCOPED_TRACE (skinName (s));
+        ScopedSkin skin (s);
+        View v;
+        const auto still = snapshot (v.view);
+        const auto corner = v.view.toView ({ 0, 0 });
+        std::vector<juce::Point<int>> blocks;
+        for (int x = -4; x <= 4; x += 2)
+            for (int y = -4; y <= 4; y += 2)
+                blocks.push_back ((corner + P ((float) x, (float) y)).toInt());
+        for (int i : { 1, 2 })
+        {
+            const auto pickup = v.view.toView (v.points[(size_t) i]);
+            for (float t : { 0.2f, 0.4f, 0.6f, 0.8f, 0.9f })
+                blocks.push_back ((pickup + (corner - pickup) * t).toInt());
+        }
+        auto blocksChanged = [&] (const juce::Image& image) {
+            int n = 0;
+            for (auto b : blocks)
+                for (int dx = -1; dx <= 1; ++dx)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        n += image.getPixelAt (b.x + dx, b.y + dy) != still.getPixelAt (b.x + dx, b.y + dy) ? 1 : 0;
+            return n;
+        };
+
+        v.view.orbit = [] { return 0.1f; };
+        v.view.drift = [] { return 0.5f; };
+        EXPECT_EQ (blocksChanged (snapshot (v.view)), 0);
+
+        // Had the engine filled this picture, its points would be drawn there: the blocks see them.
+        v.view.picture.filled = true;
+        EXPECT_GT (blocksChanged (snapshot (v.view)), 2 * 5);
+    }
 }
 
 TEST (PlateView, RingsGrowAndFadeWithTheUnsignedAgeOfTheCounter)

@@ -40,6 +40,7 @@ void fillPicture (vorn::tarnelo::PlatePicture& p, int shape)
     p.exciter = { 0.36f, 0.42f };
     p.pickupL = { 0.22f, 0.7f };
     p.pickupR = { 0.8f, 0.66f };
+    p.filled = true;
 }
 
 struct Gallery : public juce::Component
