@@ -86,6 +86,18 @@ namespace
             }
         }
     }
+
+    /** Makes a rename in the folder durable: until the folder itself is synced, a power cut can
+        bring the old entry back. The file is in place whatever this gives (some file systems
+        cannot sync a folder), so a failure is not the write's. */
+    void syncFolder (const juce::File& folder)
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        ::fsync (fd);
+        ::close (fd);
+    }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::String* whyNot)
@@ -115,14 +127,15 @@ bool writeTextAtomically (const juce::File& file, const juce::String& text)
     if (exists && ! S_ISREG (existing.st_mode))
         return false;
 
-    // Hidden, and named so that no listing of presets, maps or templates ever matches it.
+    // Hidden, and named so that no listing of presets, maps or templates ever matches it; its
+    // length does not grow with the target's, so any name the file system takes can be saved.
+    const auto folder = target.getParentDirectory();
     juce::String tempPath;
     int fd = -1;
     juce::Random random;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
     {
-        tempPath = target.getParentDirectory()
-                       .getChildFile ("." + target.getFileName() + "." + juce::String::toHexString (random.nextInt64()) + ".tmp")
+        tempPath = folder.getChildFile (".saving-" + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16) + ".tmp")
                        .getFullPathName();
         fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST)
@@ -151,8 +164,12 @@ bool writeTextAtomically (const juce::File& file, const juce::String& text)
     ok = ::close (fd) == 0 && ok;
     ok = ok && ::rename (tempPath.toRawUTF8(), targetPath.toRawUTF8()) == 0;
     if (! ok)
+    {
         ::unlink (tempPath.toRawUTF8());
-    return ok;
+        return false;
+    }
+    syncFolder (folder);
+    return true;
 }
 
 int toIntSaturated (const juce::var& value, int fallback)

@@ -253,6 +253,19 @@ TEST_F (PresetBar, SavingNamesTheFileSafelyAndAppendsTheExtension)
     EXPECT_EQ (probe.status(), juce::String());
 }
 
+// 120 Cyrillic letters are 240 bytes: with the extension a name the file system takes.
+TEST_F (PresetBar, ALongNameSaves)
+{
+    const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xd0\x96"), 120);
+    folder().createDirectory();
+    editor->saveChosen (folder().getChildFile (name));
+    EXPECT_EQ (probe.status(), "SAVED  |  " + name.toUpperCase() + "  |  MY PRESETS");
+    ASSERT_TRUE (folder().getChildFile (name + ".tarnelo").existsAsFile());
+    processor.loadFactoryPreset (3);
+    EXPECT_TRUE (editor->loadUserPreset (folder().getChildFile (name + ".tarnelo")));
+    EXPECT_EQ (processor.getHeld().name, name);
+}
+
 TEST_F (PresetBar, AFailedWriteKeepsTheNameAndSaysSo)
 {
     processor.loadFactoryPreset (2);
