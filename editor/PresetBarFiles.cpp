@@ -24,7 +24,7 @@ const char* const extension = ".tarnelo";
 
 /** A stored "value" that is a finite number, also as a float; anything else counts as missing.
     Read the same in every locale. */
-std::optional<float> finiteNumber (const juce::var& stored)
+std::optional<float> finiteFloat (const juce::var& stored)
 {
     const auto d = vorn::files::finiteNumber (stored);
     if (! d.has_value() || ! std::isfinite ((float) *d))
@@ -86,7 +86,7 @@ bool VornTarneloEditor::loadUserPreset (const juce::File& file)
             if (getParamSpec (row).id == id)
             {
                 // A later entry of the same id wins, also when it cannot be read.
-                const auto value = finiteNumber (child["value"]);
+                const auto value = finiteFloat (child["value"]);
                 v[(size_t) row] = value.value_or (0.0f);
                 present[(size_t) row] = value.has_value();
                 stored[(size_t) row] = true;
