@@ -16,9 +16,9 @@ std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::String*
 /** Writes the text to a temporary file beside the target, renames it into place and syncs the
     folder, so a crash or a power cut never leaves a truncated file; the temporary file is hidden
     (".saving-<hex>.tmp", the same length for every target), so no listing of the user's files
-    shows one left behind. A symbolic link is written through
-    to the file it leads to (writeTargetOf) and stays a link; the file keeps its permissions.
-    Creates the parent folder when missing. Fails, writing nothing, for a link that leads nowhere
+    shows one left behind. A symbolic link is written through to the file it leads to
+    (writeTargetOf) and stays a link; the file keeps its permissions. Creates the parent folder
+    when missing. Fails, writing nothing, for a link that leads nowhere
     and for something there that is not a regular file (a folder, a pipe). */
 bool writeTextAtomically (const juce::File& file, const juce::String& text);
 
