@@ -86,18 +86,6 @@ namespace
             }
         }
     }
-
-    /** Makes a rename in the folder durable: until the folder itself is synced, a power cut can
-        bring the old entry back. The file is in place whatever this gives (some file systems
-        cannot sync a folder), so a failure is not the write's. */
-    void syncFolder (const juce::File& folder)
-    {
-        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        ::fsync (fd);
-        ::close (fd);
-    }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::String* whyNot)
@@ -168,7 +156,14 @@ bool writeTextAtomically (const juce::File& file, const juce::String& text)
         ::unlink (tempPath.toRawUTF8());
         return false;
     }
-    syncFolder (folder);
+
+    // Until the folder itself is synced, a power cut can bring the old entry back. The file is in
+    // place whatever this gives (some file systems cannot sync a folder): no failure of the write.
+    if (const int dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
+    {
+        ::fsync (dir);
+        ::close (dir);
+    }
     return true;
 }
 
