@@ -60,8 +60,8 @@ float scale (const juce::PropertySet* settings)
     auto s = 1.0f;
     if (settings != nullptr && settings->containsKey ("scale"))
     {
-        // Text that is no number reads as 0; a number that is not finite counts as missing.
-        s = (float) vorn::files::readNumber (settings->getValue ("scale")).value_or (0.0);
+        // Text that is no number, or a number that is not finite, counts as missing.
+        s = (float) vorn::files::finiteNumber (settings->getValue ("scale")).value_or (1.0);
         if (! std::isfinite (s))
             s = 1.0f;
     }

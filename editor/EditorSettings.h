@@ -25,9 +25,8 @@ std::unique_ptr<juce::PropertiesFile> open (juce::String& problem);
     as 0). Without settings: SILVER. */
 Skin skin (const juce::PropertySet* settings);
 
-/** "scale": the window size as a factor of 1180 x 760, 1.0 when missing or not a finite number,
-    clamped to 0.5 ... 1.75 (text that is no number reads as 0, so 0.5). Read the same in every
-    locale. */
+/** "scale": the window size as a factor of 1180 x 760, 1.0 when missing, no number or not finite,
+    clamped to 0.5 ... 1.75. Read the same in every locale. */
 float scale (const juce::PropertySet* settings);
 
 /** Stores "scale" as text that reads back as exactly `scale` in every locale (a double

@@ -13,6 +13,7 @@
 #include "editor/FileDialogFocus.h"
 #include "files/Numbers.h"
 #include "files/UserFiles.h"
+#include "files/XmlText.h"
 #include "sound/LegacyFill.h"
 
 using namespace vorn::tarnelo;
@@ -23,7 +24,7 @@ const char* const extension = ".tarnelo";
 
 /** A stored "value" that is a finite number, also as a float; anything else counts as missing.
     Read the same in every locale. */
-std::optional<float> finiteNumber (const juce::var& stored)
+std::optional<float> finiteFloat (const juce::var& stored)
 {
     const auto d = vorn::files::finiteNumber (stored);
     if (! d.has_value() || ! std::isfinite ((float) *d))
@@ -31,12 +32,13 @@ std::optional<float> finiteNumber (const juce::var& stored)
     return (float) *d;
 }
 
-/** A preset name as a file name: no path separators, "..", control characters or characters
-    that file systems forbid. Empty when nothing usable is left. */
+/** A preset name as a file name: no path separators, "..", control characters, characters that
+    file systems forbid or that XML cannot hold (the file stores its own name). Empty when nothing
+    usable is left. */
 juce::String safeFileName (const juce::String& name)
 {
     juce::String kept;
-    for (auto c : name)
+    for (auto c : vorn::files::textXmlCanHold (name))
         if (c >= 32 && c != 127)
             kept << juce::String::charToString (c);
     kept = kept.replace ("..", "");
@@ -57,7 +59,8 @@ juce::Array<juce::File> VornTarneloEditor::listUserPresets()
 
 bool VornTarneloEditor::loadUserPreset (const juce::File& file)
 {
-    const auto name = file.getFileNameWithoutExtension();
+    // The name goes into every later state and preset: only what XML can hold of it.
+    const auto name = vorn::files::textXmlCanHold (file.getFileNameWithoutExtension());
     juce::String whyNot;
     const auto xml = vorn::files::readXml (file, &whyNot);
     if (xml == nullptr)
@@ -83,7 +86,7 @@ bool VornTarneloEditor::loadUserPreset (const juce::File& file)
             if (getParamSpec (row).id == id)
             {
                 // A later entry of the same id wins, also when it cannot be read.
-                const auto value = finiteNumber (child["value"]);
+                const auto value = finiteFloat (child["value"]);
                 v[(size_t) row] = value.value_or (0.0f);
                 present[(size_t) row] = value.has_value();
                 stored[(size_t) row] = true;
@@ -169,7 +172,7 @@ bool VornTarneloEditor::writeUserPreset (const juce::File& file)
 {
     // The file keeps its own name inside it.
     const auto before = processor.getHeld();
-    processor.setHeld ({ file.getFileNameWithoutExtension(), before.program, before.held });
+    processor.setHeld ({ vorn::files::textXmlCanHold (file.getFileNameWithoutExtension()), before.program, before.held });
 
     // Numbers as text of our own: JUCE would write them through the process's locale.
     const auto tree = vorn::files::withNumbersAsText (processor.makeStateTree());

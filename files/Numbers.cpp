@@ -1,5 +1,6 @@
 #include "files/Numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -11,6 +12,47 @@ namespace vorn::files
 namespace
 {
     bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+    bool isDigit (char c) { return c >= '0' && c <= '9'; }
+
+    /** The power of ten of the number's first non-zero digit: 0 for "5.1", 2 for "123", -3 for
+        "0.00123", 399 for "1e399", and negative when every digit is 0. For text that from_chars
+        read as a number; only the sign is wanted, so a long exponent is cut short, never
+        overflowing. */
+    long long decimalOrder (std::string_view number)
+    {
+        if (! number.empty() && number.front() == '-')
+            number.remove_prefix (1);
+        const auto digitsEnd = [&] (size_t from) {
+            while (from < number.size() && isDigit (number[from]))
+                ++from;
+            return from;
+        };
+
+        const auto wholeEnd = digitsEnd (0);
+        const auto fractionEnd = wholeEnd < number.size() && number[wholeEnd] == '.' ? digitsEnd (wholeEnd + 1) : wholeEnd;
+        long long order = 0;
+        if (const auto first = number.substr (0, wholeEnd).find_first_not_of ('0'); first != std::string_view::npos)
+            order = (long long) (wholeEnd - first) - 1;
+        else if (const auto place = number.substr (wholeEnd, fractionEnd - wholeEnd).find_first_not_of (".0");
+                 place != std::string_view::npos)
+            order = -(long long) place; // the dot stands at place 0
+        else
+            return -1;
+
+        if (fractionEnd < number.size() && (number[fractionEnd] == 'e' || number[fractionEnd] == 'E'))
+        {
+            auto i = fractionEnd + 1;
+            const bool negative = i < number.size() && number[i] == '-';
+            if (i < number.size() && (number[i] == '-' || number[i] == '+'))
+                ++i;
+            long long exponent = 0;
+            for (; i < number.size() && isDigit (number[i]); ++i)
+                exponent = std::min (exponent * 10 + (number[i] - '0'), 1'000'000'000'000LL);
+            order += negative ? -exponent : exponent;
+        }
+        return order;
+    }
 } // namespace
 
 std::optional<double> readNumber (juce::StringRef text)
@@ -36,13 +78,11 @@ std::optional<double> readNumber (juce::StringRef text)
         return std::nullopt;
     if (error == std::errc::result_out_of_range)
     {
-        // Too large reads as infinite; too small to tell from zero reads as zero.
-        const std::string_view number (first, (size_t) (last - first));
-        const auto e = number.find_first_of ("eE");
-        const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
-        const bool negative = number.front() == '-';
-        return tiny ? (negative ? -0.0 : 0.0)
-                    : (negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+        // Beyond the double range: too large reads as infinite, too small to tell from zero as zero.
+        const bool negative = *first == '-';
+        return decimalOrder (std::string_view (first, (size_t) (last - first))) >= 0
+                   ? (negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity())
+                   : (negative ? -0.0 : 0.0);
     }
     if (error != std::errc())
         return std::nullopt;

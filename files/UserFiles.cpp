@@ -115,14 +115,15 @@ bool writeTextAtomically (const juce::File& file, const juce::String& text)
     if (exists && ! S_ISREG (existing.st_mode))
         return false;
 
-    // Hidden, and named so that no listing of presets, maps or templates ever matches it.
+    // Hidden, and named so that no listing of presets, maps or templates ever matches it; its
+    // length does not grow with the target's, so any name the file system takes can be saved.
+    const auto folder = target.getParentDirectory();
     juce::String tempPath;
     int fd = -1;
     juce::Random random;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
     {
-        tempPath = target.getParentDirectory()
-                       .getChildFile ("." + target.getFileName() + "." + juce::String::toHexString (random.nextInt64()) + ".tmp")
+        tempPath = folder.getChildFile (".saving-" + juce::String::toHexString (random.nextInt64()).paddedLeft ('0', 16) + ".tmp")
                        .getFullPathName();
         fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST)
@@ -151,8 +152,19 @@ bool writeTextAtomically (const juce::File& file, const juce::String& text)
     ok = ::close (fd) == 0 && ok;
     ok = ok && ::rename (tempPath.toRawUTF8(), targetPath.toRawUTF8()) == 0;
     if (! ok)
+    {
         ::unlink (tempPath.toRawUTF8());
-    return ok;
+        return false;
+    }
+
+    // Until the folder itself is synced, a power cut can bring the old entry back. The file is in
+    // place whatever this gives (some file systems cannot sync a folder): no failure of the write.
+    if (const int dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
+    {
+        ::fsync (dir);
+        ::close (dir);
+    }
+    return true;
 }
 
 int toIntSaturated (const juce::var& value, int fallback)

@@ -13,11 +13,12 @@ constexpr juce::int64 maxReadBytes = 4 * 1024 * 1024;
     document type declaration) or that does not parse; nothing else is touched. */
 std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::String* whyNot = nullptr);
 
-/** Writes the text to a temporary file beside the target and renames it into place, so a crash
-    mid-write never leaves a truncated file; the temporary file is hidden (".<name>.<hex>.tmp"),
-    so no listing of the user's files shows one left behind. A symbolic link is written through
-    to the file it leads to (writeTargetOf) and stays a link; the file keeps its permissions.
-    Creates the parent folder when missing. Fails, writing nothing, for a link that leads nowhere
+/** Writes the text to a temporary file beside the target, renames it into place and syncs the
+    folder, so a crash or a power cut never leaves a truncated file; the temporary file is hidden
+    (".saving-<hex>.tmp", the same length for every target), so no listing of the user's files
+    shows one left behind. A symbolic link is written through to the file it leads to
+    (writeTargetOf) and stays a link; the file keeps its permissions. Creates the parent folder
+    when missing. Fails, writing nothing, for a link that leads nowhere
     and for something there that is not a regular file (a folder, a pipe). */
 bool writeTextAtomically (const juce::File& file, const juce::String& text);
 

@@ -3,6 +3,7 @@
 
 #include "pad/PadPanel.h"
 #include "pad/TemplatesFile.h"
+#include "files/XmlText.h"
 
 #include <algorithm>
 
@@ -138,7 +139,8 @@ void Panel::askTemplateName()
 
 void Panel::templateNamed (int result, const juce::String& typed)
 {
-    const auto name = typed.trim().toUpperCase();
+    // Typed or pasted: only what XML can hold, or the templates file could not be read again.
+    const auto name = vorn::files::textXmlCanHold (typed).trim().toUpperCase();
     if (result != 1 || name.isEmpty())
         return;
 

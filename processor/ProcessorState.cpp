@@ -42,7 +42,7 @@ const juce::Identifier outChannelKey ("outChannel");
 
 /** A stored number, read as every file's numbers are; nothing when it is missing, no number or
     not finite (those count as missing). */
-std::optional<double> readNumber (const juce::ValueTree& tree, const juce::Identifier& key)
+std::optional<double> finiteProperty (const juce::ValueTree& tree, const juce::Identifier& key)
 {
     const auto* v = tree.getPropertyPointer (key);
     return v == nullptr ? std::nullopt : vorn::files::finiteNumber (*v);
@@ -225,7 +225,7 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
     {
         if (! given[(size_t) i].isValid())
             continue;
-        if (auto number = readNumber (given[(size_t) i], valueKey))
+        if (auto number = finiteProperty (given[(size_t) i], valueKey))
         {
             stored[(size_t) i] = toFiniteFloat (*number);
             present[(size_t) i] = true;
@@ -261,7 +261,7 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
             child.setProperty (idKey, axis->getParameterID(), nullptr);
             restored.appendChild (child, nullptr);
         }
-        const auto number = readNumber (given[(size_t) (numParams + a)], valueKey);
+        const auto number = finiteProperty (given[(size_t) (numParams + a)], valueKey);
         const auto value = number ? toFiniteFloat (*number) : axis->convertFrom0to1 (axis->getDefaultValue());
         child.setProperty (valueKey, (double) value, nullptr);
     }

@@ -73,9 +73,10 @@ const juce::String VornTarneloProcessor::getName() const { return "VORN TARNELO"
 
 void VornTarneloProcessor::prepareToPlay (double sampleRate, int)
 {
-    // A rate that is no finite positive number is odd host input: refused, nothing changes (the
-    // engine would take an infinite one as it stands, and overflow converting it).
-    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+    // A rate that is no finite positive number, or above the highest that audio hardware offers,
+    // is odd host input: refused, nothing changes (the engine sizes its delay lines by the rate,
+    // and would take an infinite or absurd one as it stands).
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0 || sampleRate > maxSampleRate)
         return;
     for (int i = 0; i < numParams; ++i)
         values[(size_t) i] = raw[(size_t) i]->load (std::memory_order_relaxed);

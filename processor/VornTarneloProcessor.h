@@ -39,6 +39,10 @@ public:
     /** MIDI actions, numbered from vorn::MidiMap::actionBase. */
     static constexpr int numMidiActions = 5;
 
+    /** The highest sample rate that audio hardware offers: prepareToPlay refuses any above it, as
+        it refuses rates that are not finite or not positive. */
+    static constexpr double maxSampleRate = 768000.0;
+
     VornTarneloProcessor();
     ~VornTarneloProcessor() override;
 

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing.
+#   --test-locale: also generates the locale the tests switch to (the test command asks for it;
+#   the start command leaves the system's locales alone).
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config ccache libgtest-dev
           juce-modules-source juce-tools fonts-dejavu-core fontconfig-config xvfb xauth xdotool
-          libxsimd-dev libexpat1-dev locales)
+          libxsimd-dev libexpat1-dev)
 
 # Tests switch the process to this comma-decimal locale, as hosts that take the user's locale do.
 test_locale="de_DE.UTF-8"
+want_test_locale=false
+if [ "${1:-}" = "--test-locale" ]; then
+    want_test_locale=true
+    packages+=(locales)
+fi
 has_test_locale() { locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; }
+test_locale_ready() { ! $want_test_locale || has_test_locale; }
 
 missing=()
 for p in "${packages[@]}"; do
@@ -17,19 +25,25 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ] && has_test_locale; then
-    echo "setup: every package and the locale $test_locale are installed"
+if [ ${#missing[@]} -eq 0 ] && test_locale_ready; then
+    if $want_test_locale; then
+        echo "setup: every package and the locale $test_locale are installed"
+    else
+        echo "setup: every package is installed"
+    fi
     exit 0
 fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "setup: need root or sudo to install: ${missing[*]} (and the locale $test_locale)" >&2; exit 1; }
+    needed="${missing[*]}"
+    test_locale_ready || needed="${needed:+$needed and }the locale $test_locale"
+    command -v sudo >/dev/null || { echo "setup: need root or sudo to install $needed" >&2; exit 1; }
     sudo_cmd=(sudo)
 fi
 
 make_test_locale() {
-    has_test_locale && return 0
+    test_locale_ready && return 0
     echo "setup: generating the locale $test_locale"
     # locale-gen builds every locale that /etc/locale.gen names, so it is named there rather than
     # built on its own (a later locale-gen would drop it).

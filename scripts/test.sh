@@ -17,7 +17,7 @@ run_tests() {
     fi
 }
 
-bash scripts/setup.sh
+bash scripts/setup.sh --test-locale
 
 # The shipped build and its own tests: the plug-ins in the validator, the standalone's window (also
 # with hostile files where it reads XML as it starts), the engine's suite once more with every unit

@@ -43,9 +43,10 @@ TEST (EditorSettings, SkinAndScaleOfTheFirstWindow)
     const Case cases[] = {
         { nullptr, nullptr, Skin::silver, 1.0f }, { "0", nullptr, Skin::vorn, 1.0f },
         { "1", "0.2", Skin::paper, 0.5f },       { "2", "9", Skin::silver, 1.75f },
-        { "7", "abc", Skin::silver, 0.5f },      { "-1", "nan", Skin::silver, 1.0f },
+        { "7", "abc", Skin::silver, 1.0f },      { "-1", "nan", Skin::silver, 1.0f },
         { "abc", "1.3", Skin::vorn, 1.3f },      { "1", "inf", Skin::paper, 1.0f },
-        { "1", "0.85", Skin::paper, 0.85f },
+        { "1", "0.85", Skin::paper, 0.85f },     { "0", "0.5abc", Skin::vorn, 1.0f },
+        { "0", "", Skin::vorn, 1.0f },
     };
 
     VornTarneloProcessor processor;
@@ -132,7 +133,7 @@ TEST (EditorSettings, TheScaleReadsAndWritesTheSameInACommaDecimalLocale)
     settings->setValue ("scale", "1.3");
     EXPECT_EQ (editorsettings::scale (settings.get()), 1.3f);
     settings->setValue ("scale", "1,3");
-    EXPECT_EQ (editorsettings::scale (settings.get()), 0.5f) << "no number, read as 0";
+    EXPECT_EQ (editorsettings::scale (settings.get()), 1.0f) << "no number, counts as missing";
 }
 
 TEST (EditorSettings, ALinkedSettingsFileIsSavedWhereItLeadsAndStaysALink)

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "CharactersXmlCannotHold.h"
 #include "CommaLocale.h"
 #include "HandFixture.h"
 #include "files/UserFiles.h"
@@ -251,6 +252,51 @@ TEST_F (PresetBar, SavingNamesTheFileSafelyAndAppendsTheExtension)
     editor->say ({});
     editor->saveChosen ({});
     EXPECT_EQ (probe.status(), juce::String());
+}
+
+// A name holds only what XML can: the preset and every later state carry it, and must read back.
+TEST_F (PresetBar, ANameTakesNoCharacterThatXmlCannotHold)
+{
+    const auto preset = [] (float size)
+    { return "<VORN_TARNELO><PARAM id=\"plateSize\" value=\"" + juce::String (size) + "\"/></VORN_TARNELO>"; };
+    for (const auto& odd : testsupport::charactersXmlCannotHold())
+    {
+        SCOPED_TRACE (odd.name);
+        clearFolder();
+
+        // Loaded from a file whose name holds it: the host's state restores.
+        ASSERT_TRUE (editor->loadUserPreset (write (odd.between ("Warm", "th") + ".tarnelo", preset (220.0f))));
+        EXPECT_EQ (processor.getHeld().name, "Warmth");
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            VornTarneloProcessor host;
+            host.setStateInformation (state.getData(), (int) state.getSize());
+            EXPECT_EQ (host.getHeld().name, "Warmth");
+            EXPECT_NEAR (host.raw[pid::plateSize]->load(), 220.0f, 0.01f);
+        }
+
+        // Saved under a name that holds it: the file loads.
+        editor->saveChosen (folder().getChildFile (odd.between ("Cold", "er")));
+        EXPECT_EQ (probe.status(), "SAVED  |  COLDER  |  MY PRESETS");
+        processor.loadFactoryPreset (3);
+        ASSERT_TRUE (editor->loadUserPreset (folder().getChildFile ("Colder.tarnelo"))) << probe.status();
+        EXPECT_EQ (processor.getHeld().name, "Colder");
+        EXPECT_NEAR (value (pid::plateSize), 220.0f, 0.01f);
+    }
+}
+
+// 120 Cyrillic letters are 240 bytes: with the extension a name the file system takes.
+TEST_F (PresetBar, ALongNameSaves)
+{
+    const auto name = juce::String::repeatedString (juce::String::fromUTF8 ("\xd0\x96"), 120);
+    folder().createDirectory();
+    editor->saveChosen (folder().getChildFile (name));
+    EXPECT_EQ (probe.status(), "SAVED  |  " + name.toUpperCase() + "  |  MY PRESETS");
+    ASSERT_TRUE (folder().getChildFile (name + ".tarnelo").existsAsFile());
+    processor.loadFactoryPreset (3);
+    EXPECT_TRUE (editor->loadUserPreset (folder().getChildFile (name + ".tarnelo")));
+    EXPECT_EQ (processor.getHeld().name, name);
 }
 
 TEST_F (PresetBar, AFailedWriteKeepsTheNameAndSaysSo)

@@ -3,12 +3,28 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include "TestSupport.h"
 #include "files/UserFiles.h"
+
+// Every fsync of this test program passes here on its way to the system, so that a test can see
+// what was synced and what the folder held at that moment.
+namespace
+{
+std::function<void (int fd)> onFsync;
+} // namespace
+
+extern "C" int fsync (int fd)
+{
+    if (onFsync)
+        onFsync (fd);
+    return (int) ::syscall (SYS_fsync, fd);
+}
 
 namespace
 {
@@ -150,8 +166,51 @@ TEST_F (AtomicWrite, AWriteKilledHalfwayLeavesTheFileAndOnlyAHiddenTemporaryFile
     EXPECT_EQ (file.loadFileAsString(), "the user's preset");
     const auto left = temp.folder.findChildFiles (juce::File::findFiles, false, ".*");
     ASSERT_EQ (left.size(), 1) << "the half-written temporary file";
-    EXPECT_TRUE (left[0].getFileName().startsWith (".Warm.tarnelo."));
+    EXPECT_TRUE (left[0].getFileName().startsWith (".saving-"));
     EXPECT_TRUE (left[0].getFileName().endsWith (".tmp"));
     EXPECT_GT (left[0].getSize(), 0);
     EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, "*.tarnelo"), juce::Array<juce::File> ({ file }));
+}
+
+TEST_F (AtomicWrite, TheFolderIsSyncedOnceTheNewFileIsInPlace)
+{
+    const auto file = at ("Warm.tarnelo");
+    ASSERT_TRUE (file.replaceWithText ("old"));
+
+    // Until the folder is synced, a power cut can bring the old entry back.
+    const auto folderId = file.getParentDirectory().getFileIdentifier();
+    int folderSyncs = 0;
+    juce::String heldThen;
+    onFsync = [&] (int fd) {
+        struct stat info {};
+        if (::fstat (fd, &info) == 0 && S_ISDIR (info.st_mode) && (juce::uint64) info.st_ino == folderId)
+        {
+            ++folderSyncs;
+            heldThen = file.loadFileAsString();
+        }
+    };
+    const bool written = writeTextAtomically (file, "new");
+    onFsync = nullptr;
+
+    ASSERT_TRUE (written);
+    EXPECT_EQ (folderSyncs, 1);
+    EXPECT_EQ (heldThen, "new") << "the folder is synced after the rename";
+}
+
+TEST_F (AtomicWrite, AnyNameTheFileSystemTakesCanBeSaved)
+{
+    // The temporary file's name is as long for every target: a target name of 255 bytes, the most
+    // a file system takes (123 Cyrillic letters of two bytes and one of one, and the extension), saves.
+    const auto longest = juce::String::repeatedString (juce::String::fromUTF8 ("\xd1\x8f"), 123) + "a.tarnelo";
+    ASSERT_EQ (longest.getNumBytesAsUTF8(), 255u);
+    for (const auto& name : { juce::String ("W.tarnelo"), longest })
+    {
+        SCOPED_TRACE (name.getNumBytesAsUTF8());
+        const auto file = temp.folder.getChildFile (name);
+        ASSERT_TRUE (writeTextAtomically (file, "one"));
+        ASSERT_TRUE (writeTextAtomically (file, "two"));
+        EXPECT_EQ (file.loadFileAsString(), "two");
+        EXPECT_EQ (file.getFileName(), name);
+    }
+    EXPECT_EQ (entries (temp.folder), 2) << "no temporary file left behind";
 }

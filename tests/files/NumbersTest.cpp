@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include "CommaLocale.h"
 #include "files/Numbers.h"
 
@@ -32,21 +33,26 @@ TEST (Numbers, TextReadsAsTheSameNumberInEveryLocale)
 {
     struct Case
     {
-        const char* text;
+        std::string text;
         std::optional<double> want; // empty: no number
     };
+    const std::string zeros (400, '0');
     const Case cases[] = {
         { "0.25", 0.25 },    { "  -3 ", -3.0 },     { "+1e-3", 0.001 },  { ".5", 0.5 },           { "5.", 5.0 },
         { "110.0", 110.0 },  { "1500.5", 1500.5 },  { "1e999", inf },    { "-1e999", -inf },      { "1e-999", 0.0 },
         { "inf", inf },      { "", std::nullopt },  { "  ", std::nullopt }, { "0,5", std::nullopt }, { "1.500,5", std::nullopt },
         { "0.5abc", std::nullopt }, { "abc", std::nullopt }, { "0x10", std::nullopt }, { "+", std::nullopt },
         { "+-1", std::nullopt }, { "1 2", std::nullopt },
+        // Beyond the double range by the number's size, whatever the sign of its exponent.
+        { "0." + zeros + "1", 0.0 },      { "-0." + zeros + "1", -0.0 },  { "1" + zeros + "e-10", inf },
+        { "-1" + zeros + "e-10", -inf },  { "0." + zeros + "1e400", 0.1 }, { "1e-99999999999999999999999", 0.0 },
+        { "0e99999", 0.0 },
     };
     inBothLocales ([&] {
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.text);
-            EXPECT_EQ (vorn::files::readNumber (c.text), c.want);
+            EXPECT_EQ (vorn::files::readNumber (c.text.c_str()), c.want);
         }
         EXPECT_TRUE (std::isnan (vorn::files::readNumber ("nan").value_or (0.0)));
     });

@@ -370,6 +370,30 @@ TEST_F (PadEngineTest, ARestoredStateIsTakenInWithoutMovingATarget)
     EXPECT_EQ (targets()[1], restored[1]);
 }
 
+TEST_F (PadEngineTest, EverySettingOfThePadComesBackFromAState)
+{
+    // The pad's twenty settings, each off its default, written as the panel and the menus write them.
+    const std::pair<const char*, juce::var> settings[] = {
+        { "on", false },          { "corners", true },        { "hold", true },          { "drive", true },
+        { "rate", 3 },            { "shape", 2 },             { "size", 0.25 },          { "template", "MINE" },
+        { "t0", "plateSize" },    { "t1", "plateBright" },    { "t2", "plateDecay" },    { "t3", "plateGong" },
+        { "c0", "spaceMix" },     { "c1", "ecoMix" },         { "c2", "outPlate" },      { "c3", "saltJump" },
+        { "d0", true },           { "d1", true },             { "d2", true },            { "d3", true },
+    };
+    for (const auto& [key, value] : settings)
+        pad.set (key, value);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    VornTarneloProcessor other;
+    other.setStateInformation (saved.getData(), (int) saved.getSize());
+    other.padEngine->tick (now); // the pad takes a restored state in at its next tick
+    const auto restored = other.apvts.state.getChildWithName ("PAD");
+    for (const auto& [key, value] : settings)
+        EXPECT_EQ (restored[key].toString(), value.toString()) << key;
+    EXPECT_EQ (restored.getNumProperties(), 20);
+}
+
 TEST_F (PadEngineTest, ValueTextOfATarget)
 {
     const int n = (int) pad.setup.params.size();

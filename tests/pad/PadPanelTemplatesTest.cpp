@@ -1,6 +1,7 @@
 // The TEMPLATES key's menu for no, some and 999 user templates, applying and deleting, and saving
 // the pad under a name (the dialog's answer given directly).
 
+#include "CharactersXmlCannotHold.h"
 #include "PanelFixture.h"
 #include "pad/TemplatesFile.h"
 
@@ -197,6 +198,31 @@ TEST_F (PadPanelTemplates, SavingUnderAName)
     EXPECT_EQ (yours[0].down, (std::array<bool, 4> { false, true, false, true }));
     processor.undoManager.undo();
     EXPECT_EQ (pad.templateName(), "LINEAR CORNERS");
+}
+
+// A pasted name holds only what XML can: the templates file and the host's state carry it.
+TEST_F (PadPanelTemplates, ANameTakesNoCharacterThatXmlCannotHold)
+{
+    for (const auto& odd : testsupport::charactersXmlCannotHold())
+    {
+        SCOPED_TRACE (odd.name);
+        said.clear();
+        panel->templateNamed (1, odd.between ("my ", "pad"));
+        EXPECT_EQ (said, juce::StringArray ("PAD  |  SAVED AS MY PAD"));
+
+        juce::String whyNot;
+        const auto yours = pad.userTemplates (&whyNot);
+        EXPECT_EQ (whyNot, juce::String());
+        ASSERT_EQ (yours.size(), 1u);
+        EXPECT_EQ (yours[0].name, "MY PAD");
+
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        VornTarneloProcessor host;
+        host.setStateInformation (state.getData(), (int) state.getSize());
+        host.padEngine->tick (1000.0); // the pad takes a restored state in at its next tick
+        EXPECT_EQ (host.padEngine->templateName(), "MY PAD");
+    }
 }
 
 TEST_F (PadPanelTemplates, SavingOverADuplicateLeavesOneAtTheEnd)

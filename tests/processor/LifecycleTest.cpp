@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 using namespace testsupport;
 using vorn::tarnelo::getParamSpec;
@@ -171,7 +172,9 @@ TEST (Lifecycle, PrepareTakesAFinitePositiveRateAndRefusesAnyOther)
     p.setParameterPlain (vorn::tarnelo::pid::plateSize, 300.0f);
     const auto before = p.values;
     const double refused[] = { 0.0, -0.0, -5.0, -std::numeric_limits<double>::infinity(),
-                               std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+                               std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(),
+                               // finite, but above what audio hardware offers
+                               768000.5, 1.0e8, 4.0e11, 1.0e12, std::numeric_limits<double>::max() };
     for (double rate : refused)
     {
         p.prepareToPlay (rate, 512);
@@ -186,11 +189,70 @@ TEST (Lifecycle, PrepareTakesAFinitePositiveRateAndRefusesAnyOther)
     EXPECT_NEAR (p.values[vorn::tarnelo::pid::plateSize], 300.0f, 0.05f);
     EXPECT_TRUE (plays (p));
 
+    // The highest rate that audio hardware offers is taken.
+    p.prepareToPlay (768000.0, 512);
+    EXPECT_EQ (p.engine.sampleRate, 768000.0);
+    EXPECT_TRUE (plays (p));
+
     // A fresh instance whose only preparation was refused still renders, at its own rate.
     VornTarneloProcessor q;
     q.prepareToPlay (std::numeric_limits<double>::quiet_NaN(), 512);
     EXPECT_EQ (q.engine.sampleRate, 48000.0);
     EXPECT_TRUE (plays (q));
+}
+
+// A host whose first rate is refused still gets the whole instrument at the default rate: the
+// echo and the reverb too, not only the dry tone.
+TEST (Lifecycle, AnInstanceWhoseFirstPrepareWasRefusedPlaysWholeAtTheDefaultRate)
+{
+    using namespace vorn::tarnelo;
+    struct Effect { const char* name; int on, mix; };
+    const Effect effects[] = { { "ECO", pid::ecoOn, pid::ecoMix }, { "ESPACIO", pid::spaceOn, pid::spaceMix } };
+
+    // One note and what follows it (0.5 s at 48 kHz), with one effect on or none.
+    auto render = [] (double firstRate, const Effect* effect)
+    {
+        VornTarneloProcessor p;
+        p.setParameterPlain (pid::ecoOn, 0.0f);
+        p.setParameterPlain (pid::spaceOn, 0.0f);
+        if (effect != nullptr)
+        {
+            p.setParameterPlain (effect->on, 1.0f);
+            p.setParameterPlain (effect->mix, 0.8f);
+        }
+        p.prepareToPlay (firstRate, 512);
+
+        std::vector<float> out;
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 110), 0);
+        for (int k = 0; k < 47; ++k)
+        {
+            const auto block = renderBlock (p, midi, 512);
+            midi.clear();
+            for (int c = 0; c < 2; ++c)
+                out.insert (out.end(), block.getReadPointer (c), block.getReadPointer (c) + 512);
+        }
+        return out;
+    };
+    // The energy of what the effect adds to the dry sound.
+    auto added = [] (const std::vector<float>& wet, const std::vector<float>& dry)
+    {
+        double energy = 0.0;
+        for (size_t i = 0; i < wet.size(); ++i)
+            energy += ((double) wet[i] - dry[i]) * ((double) wet[i] - dry[i]);
+        return energy;
+    };
+
+    const auto prepared = render (48000.0, nullptr);
+    const auto refused = render (std::numeric_limits<double>::quiet_NaN(), nullptr);
+    for (const auto& effect : effects)
+    {
+        SCOPED_TRACE (effect.name);
+        const auto inPrepared = added (render (48000.0, &effect), prepared);
+        const auto inRefused = added (render (std::numeric_limits<double>::quiet_NaN(), &effect), refused);
+        ASSERT_GT (inPrepared, 1.0e-3) << "the effect is heard where the rate was taken";
+        EXPECT_NEAR (inRefused / inPrepared, 1.0, 0.01) << "and as much where it was refused";
+    }
 }
 
 TEST (Lifecycle, MidiTargetsAndActionNames)
