@@ -4,9 +4,21 @@
 
 namespace vorn::files
 {
+namespace
+{
+    /** A value as juce::PropertiesFile reads it from its element: the first child's text as JUCE
+        writes it, or else the "val" attribute. */
+    juce::String valueOf (const juce::XmlElement& value)
+    {
+        if (auto* child = value.getFirstChildElement())
+            return child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        return value.getStringAttribute ("val");
+    }
+} // namespace
+
 bool isReadablePropertiesFile (const juce::File& file, juce::String* whyNot)
 {
-    const auto xml = readXml (file, whyNot);
+    const auto xml = readXml (file, whyNot, XmlReader::juce);
     if (xml == nullptr)
         return false;
 
@@ -19,12 +31,14 @@ bool isReadablePropertiesFile (const juce::File& file, juce::String* whyNot)
     if (! xml->hasTagName ("PROPERTIES"))
         return refuse();
 
-    // A value held as a child element is part of the text just checked; one held as text is not.
+    int count = 0;
     for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
     {
-        const auto text = value->getStringAttribute ("val");
+        if (++count > maxPropertiesValues)
+            return refuse();
+        const auto text = valueOf (*value);
         if (text.trimStart().startsWithChar ('<')
-            && checkXml (text.toRawUTF8(), text.getNumBytesAsUTF8()) != XmlVerdict::wellFormed)
+            && checkXml (text.toRawUTF8(), text.getNumBytesAsUTF8(), XmlReader::juce) != XmlVerdict::wellFormed)
             return refuse();
     }
     return true;
