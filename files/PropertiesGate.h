@@ -15,6 +15,11 @@ constexpr int maxPropertiesValues = 1000;
     most maxPropertiesValues values, and every value that JUCE would read as XML once more passes
     the gate for JUCE's reader too: PropertySet::getXmlValue and the saving of the file parse any
     value whose text begins with markup (a value held as an element is its text as JUCE writes
-    it). On false, whyNot (when given) gets readXml's reason or "NOT A VALID FILE". */
-bool isReadablePropertiesFile (const juce::File& file, juce::String* whyNot = nullptr);
+    it). The values of `blockKeys` are read by JUCE as memory blocks (MemoryBlock::
+    fromBase64Encoding, which takes the size before the dot on trust): each must be empty, hold no
+    dot, or be such a block whole: a size of decimal digits up to 4 MiB and exactly the characters
+    that JUCE writes for that many bytes. On false, whyNot (when given) gets readXml's reason or
+    "NOT A VALID FILE". */
+bool isReadablePropertiesFile (const juce::File& file, juce::String* whyNot = nullptr,
+                               const juce::StringArray& blockKeys = {});
 } // namespace vorn::files

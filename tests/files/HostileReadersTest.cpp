@@ -350,3 +350,78 @@ TEST_F (Hostile, TheStandaloneWrappersSettingsAreMovedAsideWhole)
     EXPECT_EQ (vorn::standalone::setAsideIfUnreadable (file, problem), juce::File()) << "nothing there";
     EXPECT_EQ (problem, juce::String());
 }
+
+TEST_F (Hostile, TheStandaloneWrappersLastStateIsAWholeBlockOrTheFileIsMovedAside)
+{
+    // The wrapper decodes "filterState" with MemoryBlock::fromBase64Encoding, which sizes the block
+    // by the number before the dot: "-1.A" threw std::bad_alloc at every start.
+    const auto file = vorn::standalone::wrapperSettingsFile ("VORN TARNELO");
+    const auto aside = file.getSiblingFile ("VORN TARNELO.settings.unreadable");
+    auto settings = [] (std::initializer_list<std::pair<const char*, juce::String>> values)
+    {
+        juce::XmlElement properties ("PROPERTIES");
+        for (auto& [name, value] : values)
+        {
+            auto* element = properties.createNewChildElement ("VALUE");
+            element->setAttribute ("name", name);
+            element->setAttribute ("val", value);
+        }
+        return hostilexml::bytesOf (properties.toString());
+    };
+    juce::MemoryBlock state;
+    VornTarneloProcessor().getStateInformation (state);
+
+    struct Block
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool kept;
+    };
+    const Block blocks[] = {
+        { "a negative size", settings ({ { "filterState", "-1.A" } }), false },
+        { "400,000,000 bytes of nothing", settings ({ { "filterState", "400000000." } }), false },
+        { "a size beyond the int range", settings ({ { "filterState", "4294967297.AA" } }), false },
+        { "twenty digits", settings ({ { "filterState", "99999999999999999999." } }), false },
+        { "a sign", settings ({ { "filterState", "+5.AAAAAAA" } }), false },
+        { "a space first", settings ({ { "filterState", " 5.AAAAAAA" } }), false },
+        { "no size", settings ({ { "filterState", ".AAAA" } }), false },
+        { "a character too few", settings ({ { "filterState", "5.AAAAAA" } }), false },
+        { "a character too many", settings ({ { "filterState", "5.AAAAAAAA" } }), false },
+        { "a character that is not base64", settings ({ { "filterState", "5.AAAAAA!" } }), false },
+        { "a bad one after a good one (the last counts)",
+          settings ({ { "filterState", state.toBase64Encoding() }, { "filterState", "-1.A" } }), false },
+        { "held as text", hostilexml::bytesOf ("<PROPERTIES><VALUE name=\"filterState\">-1.A</VALUE></PROPERTIES>"), false },
+        { "held as an element", hostilexml::bytesOf ("<PROPERTIES><VALUE name=\"filterState\"><x a=\"-1.A\"/></VALUE></PROPERTIES>"),
+          false },
+
+        { "the wrapper's own", settings ({ { "filterState", state.toBase64Encoding() } }), true },
+        { "five bytes", settings ({ { "filterState", "5.AAAAAAA" } }), true },
+        { "a leading zero", settings ({ { "filterState", "05.AAAAAAA" } }), true },
+        { "nothing", settings ({ { "filterState", "0." } }), true },
+        { "empty", settings ({ { "filterState", "" } }), true },
+        { "no dot (read as nothing)", settings ({ { "filterState", "-1" } }), true },
+        { "a good one after a bad one (the last counts)",
+          settings ({ { "filterState", "-1.A" }, { "filterState", state.toBase64Encoding() } }), true },
+        { "another key (keys are compared exactly)", settings ({ { "FilterState", "-1.A" } }), true },
+    };
+    for (auto& b : blocks)
+    {
+        SCOPED_TRACE (b.what);
+        place (file, b.bytes);
+        juce::String problem;
+        const auto movedTo = vorn::standalone::setAsideIfUnreadable (file, problem);
+        if (b.kept)
+        {
+            EXPECT_EQ (movedTo, juce::File());
+            EXPECT_EQ (problem, juce::String());
+            EXPECT_EQ (bytesIn (file), b.bytes);
+            continue;
+        }
+        EXPECT_EQ (movedTo, aside);
+        EXPECT_EQ (problem, "NOT A VALID FILE");
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (bytesIn (aside), b.bytes);
+        aside.deleteFile();
+    }
+    file.deleteFile();
+}
