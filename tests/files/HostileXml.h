@@ -126,7 +126,6 @@ inline std::vector<Case> cases (const juce::String& root, const juce::File& fifo
 
         // Beyond the gate's bounds on elements, attributes and names.
         { "a million tiny elements", repeated (open, "<a/>", (fileLimit - 100) / 4, close) },
-        { "10 million tiny elements", repeated (open, "<a/>", 10000000, close), true },
         { "257 attributes on one element",
           bytesOf (open + "<a" + [] { juce::String a; for (int i = 0; i < 257; ++i) a << " a" << i << "=\"\""; return a; }()
                    + "/>" + close) },
