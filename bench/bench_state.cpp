@@ -1,16 +1,29 @@
-// Save benchmark: what one host save costs after a host restored a state that carries content the
-// state format does not define (many unknown attributes on an unknown child, on the pad's "PAD"
+// State benchmark, in two parts.
+//
+// Hostile restores: what one restore of a hostile host state costs, as a ratio to the restore of
+// a clean state: "base64:" attributes whose size prefix is negative or huge, a character
+// reference written with nine hex digits, states of millions of character references or tiny
+// elements (beyond a file's 4 MiB, and up to it), and as many elements as the XML gate takes.
+// No restore may take more than a second.
+//
+// Unknown attributes: what one host save costs after a host restored a state that carries content
+// the state format does not define (unknown attributes on an unknown child, on the pad's "PAD"
 // child, on a parameter's child or on the root), against a save of a clean state.
 //
-//   bench_state [--attributes 100000] [--runs 5]
+//   bench_state [--attributes 200] [--runs 5] [--case NAME]
 //
-// Each line: where the unknown attributes sat, the restore's time, the first and the next save's
-// times after it, the next save's ratio to the same after restoring the clean state, and the saved
-// size (medians of the runs). A restore that keeps only what the format defines saves in the clean
-// state's time and size. The first save after a restore that freed a large parse also pays the C
-// library's one-time sorting of the many small blocks freed, at its first larger allocation; and
-// the last line, the clean state once more, shows what the process keeps of the large parses
-// (JUCE's pool of names holds the unknown ones until it next collects).
+// --case runs only the hostile restore of that name (each crash of the code before the XML gate
+// built the tree itself took the whole program with it).
+//
+// Hostile lines: the case, the state's size, the restore's time (median of the runs), its ratio to
+// the clean restore, the preset name the restore left and the process's peak memory so far.
+//
+// Unknown-attribute lines: where the unknown attributes sat, the restore's time, the first and the
+// next save's times after it, the next save's ratio to the same after restoring the clean state,
+// and the saved size (medians of the runs). A restore that keeps only what the format defines saves
+// in the clean state's time and size. The XML gate takes at most 256 attributes on one element
+// (the pad's child holds 20 of its own), hence the default count. The last line, the clean state
+// once more, shows what the process keeps of the earlier parses.
 
 #include "processor/VornTarneloProcessor.h"
 
@@ -19,6 +32,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace
@@ -36,6 +50,13 @@ double median (std::vector<double> v)
     return v[v.size() / 2];
 }
 
+double peakMegabytes()
+{
+    struct rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_maxrss / 1024.0;
+}
+
 juce::MemoryBlock wrap (const std::string& text)
 {
     juce::MemoryBlock block;
@@ -45,6 +66,40 @@ juce::MemoryBlock wrap (const std::string& text)
     out.write (text.data(), text.size());
     out.writeByte (0);
     return block;
+}
+
+std::string repeated (const std::string& piece, size_t times)
+{
+    std::string text;
+    text.reserve (piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+/** The clean state's XML text with `insert` put right after the root's name. */
+std::string intoRoot (const std::string& clean, const std::string& insert)
+{
+    auto text = clean;
+    text.insert (text.find ("<VORN_TARNELO") + 13, insert);
+    return text;
+}
+
+/** The clean state's XML text with `children` put before the root's end. */
+std::string beforeRootEnd (const std::string& clean, const std::string& children)
+{
+    auto text = clean;
+    text.insert (text.rfind ("</VORN_TARNELO>"), children);
+    return text;
+}
+
+/** The clean state's XML text with the preset name replaced by `name` (XML text as it stands). */
+std::string withPresetName (const std::string& clean, const std::string& name)
+{
+    auto text = clean;
+    const auto at = text.find ("presetName=\"") + 12;
+    text.replace (at, text.find ('"', at) - at, name);
+    return text;
 }
 
 /** The clean state's XML text with `count` unknown attributes put into the element whose
@@ -68,30 +123,83 @@ std::string withUnknownAttributes (const std::string& clean, const std::string& 
     }
     return text;
 }
-} // namespace
 
-int main (int argc, char** argv)
+constexpr size_t fileBound = 4u << 20; // the largest file the instrument reads
+
+/** An element with as many attributes as the gate takes on one, named alike in every copy. */
+std::string fullElement()
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-    auto option = [&args] (const char* name, int fallback)
+    std::string element = "<a";
+    for (int i = 0; i < 256; ++i)
+        element += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
+    return element + "/>";
+}
+
+/** Elements of `count` different names, each with an attribute of its own name. */
+std::string differentNames (int count)
+{
+    std::string elements;
+    for (int i = 0; i < count / 2; ++i)
+        elements += "<e" + std::to_string (i) + " a" + std::to_string (i) + "=\"1\"/>";
+    return elements;
+}
+
+struct HostileState
+{
+    const char* name;
+    std::function<std::string (const std::string& clean)> make;
+};
+
+const HostileState hostileStates[] = {
+    { "clean", [] (const std::string& clean) { return clean; } },
+    { "base64 -1", [] (const std::string& clean) { return intoRoot (clean, " base64:junk=\"-1.A\""); } },
+    { "base64 400000000", [] (const std::string& clean) { return intoRoot (clean, " base64:junk=\"400000000.\""); } },
+    { "nine hex digits", [] (const std::string& clean) { return withPresetName (clean, "&#x000000041;"); } },
+    { "refs 4 MiB", [] (const std::string& clean) { return withPresetName (clean, repeated ("&#65;", (fileBound - clean.size()) / 5)); } },
+    { "refs 8 MB", [] (const std::string& clean) { return withPresetName (clean, repeated ("&#65;", 8000000 / 5)); } },
+    { "refs 16 MB", [] (const std::string& clean) { return withPresetName (clean, repeated ("&#65;", 16000000 / 5)); } },
+    { "elements 100000", [] (const std::string& clean) { return beforeRootEnd (clean, repeated ("<a/>", 100000 - 200)); } },
+    { "attributes 100000", [] (const std::string& clean) { return beforeRootEnd (clean, repeated (fullElement(), 350)); } },
+    { "names 1000", [] (const std::string& clean) { return beforeRootEnd (clean, differentNames (900)); } },
+    { "elements 4 MiB", [] (const std::string& clean) { return beforeRootEnd (clean, repeated ("<a/>", (fileBound - clean.size()) / 4)); } },
+    { "elements 40 MB", [] (const std::string& clean) { return beforeRootEnd (clean, repeated ("<a/>", 10000000)); } },
+};
+
+void hostileRestores (VornTarneloProcessor& processor, const std::string& cleanText, int runs, const juce::String& only)
+{
+    std::printf ("hostile restores; times are medians of %d runs\n", runs);
+    std::printf ("%-18s %12s %12s %9s  %-24s %8s\n", "state", "bytes", "restore ms", "ratio", "preset name", "peak MB");
+    double cleanRestore = 0.0;
+    for (const auto& hostile : hostileStates)
     {
-        const int at = args.indexOf (name);
-        return at >= 0 && at + 1 < args.size() ? args[at + 1].getIntValue() : fallback;
-    };
-    const int attributes = option ("--attributes", 100000);
-    const int runs = std::max (1, option ("--runs", 5));
+        const bool isClean = juce::String (hostile.name) == "clean";
+        if (only.isNotEmpty() && ! isClean && only != hostile.name)
+            continue;
+        const auto state = wrap (hostile.make (cleanText));
+        std::vector<double> restores;
+        for (int r = 0; r < runs; ++r)
+        {
+            processor.setHeld ({ "BEFORE", 0, -1 });
+            restores.push_back (secondsOf ([&] { processor.setStateInformation (state.getData(), (int) state.getSize()); }));
+        }
+        const double restore = median (restores);
+        if (isClean)
+            cleanRestore = restore;
+        auto name = processor.getHeld().name;
+        if (name.length() > 16)
+            name = name.substring (0, 8) + "... (" + juce::String (name.length()) + ")";
+        juce::String shown;
+        for (auto c : name)
+            shown << (c < 32 ? "U+" + juce::String::toHexString ((int) c).paddedLeft ('0', 4) : juce::String::charToString (c));
+        std::printf ("%-18s %12d %12.3f %9.1f  %-24s %8.0f\n", hostile.name, (int) state.getSize(), restore * 1e3,
+                     restore / cleanRestore, shown.toRawUTF8(), peakMegabytes());
+        std::fflush (stdout);
+    }
+}
 
-    VornTarneloProcessor processor;
-    processor.loadFactoryPreset (40);
-
-    juce::MemoryBlock clean;
-    processor.getStateInformation (clean);
-    const auto cleanText = juce::AudioProcessor::getXmlFromBinary (clean.getData(), (int) clean.getSize())->toString().toStdString();
-
-    std::printf ("%d unknown attributes; times are medians of %d runs\n", attributes, runs);
+void unknownAttributes (VornTarneloProcessor& processor, const std::string& cleanText, int attributes, int runs)
+{
+    std::printf ("\n%d unknown attributes; times are medians of %d runs\n", attributes, runs);
     std::printf ("%-22s %11s %15s %14s %7s %12s\n", "unknown attributes on", "restore ms", "first save ms", "next save ms",
                  "ratio", "saved bytes");
 
@@ -117,5 +225,33 @@ int main (int argc, char** argv)
         std::printf ("%-22s %11.3f %15.3f %14.3f %7.2f %12d\n", where, median (restores) * 1e3, median (firstSaves) * 1e3,
                      next * 1e3, next / cleanSave, (int) saved.getSize());
     }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+    auto option = [&args] (const char* name) -> juce::String
+    {
+        const int at = args.indexOf (name);
+        return at >= 0 && at + 1 < args.size() ? args[at + 1] : juce::String();
+    };
+    const int attributes = option ("--attributes").isNotEmpty() ? option ("--attributes").getIntValue() : 200;
+    const int runs = std::max (1, option ("--runs").isNotEmpty() ? option ("--runs").getIntValue() : 5);
+    const auto only = option ("--case");
+
+    VornTarneloProcessor processor;
+    processor.loadFactoryPreset (40);
+
+    juce::MemoryBlock clean;
+    processor.getStateInformation (clean);
+    const auto cleanText = std::string (static_cast<const char*> (clean.getData()) + 8);
+
+    hostileRestores (processor, cleanText, runs, only);
+    if (only.isEmpty())
+        unknownAttributes (processor, cleanText, attributes, runs);
     return 0;
 }

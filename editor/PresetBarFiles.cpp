@@ -68,7 +68,7 @@ bool VornTarneloEditor::loadUserPreset (const juce::File& file)
         say ("PRESET  |  " + upper (file) + "  |  " + whyNot + "  |  NOTHING CHANGED");
         return false;
     }
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    const auto tree = vorn::files::valueTreeOf (*xml);
     if (! tree.hasType (processor.apvts.state.getType()))
     {
         say ("PRESET  |  " + upper (file) + "  |  NOT A PRESET OF THIS INSTRUMENT  |  NOTHING CHANGED");

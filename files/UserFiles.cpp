@@ -88,13 +88,13 @@ namespace
     }
 } // namespace
 
-std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::String* whyNot)
+std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::String* whyNot, XmlReader reader)
 {
     const auto data = readRegularFile (file, whyNot);
     if (! data.has_value())
         return {};
 
-    auto xml = parseCheckedXml (static_cast<const char*> (data->getData()), data->getSize());
+    auto xml = parseCheckedXml (static_cast<const char*> (data->getData()), data->getSize(), reader);
     if (xml == nullptr)
         say (whyNot, "NOT A VALID FILE");
     return xml;

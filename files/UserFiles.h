@@ -1,17 +1,20 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "files/XmlGate.h"
 
 namespace vorn::files
 {
 /** Files that the user owns are refused above this size when read. */
 constexpr juce::int64 maxReadBytes = 4 * 1024 * 1024;
 
-/** Reads and parses an XML file the user owns. Returns nullptr (and a reason in whyNot, when
-    given) for a missing file, something that is not a regular file, a file above 4 MiB or text
-    that the XML gate refuses (XmlGate.h: not well-formed, nested deeper than maxXmlDepth, or with a
-    document type declaration) or that does not parse; nothing else is touched. */
-std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::String* whyNot = nullptr);
+/** Reads and parses an XML file the user owns, through the XML gate's own parse (XmlGate.h).
+    Returns nullptr (and a reason in whyNot, when given) for a missing file, something that is not
+    a regular file, a file above 4 MiB or text that the gate refuses (not well-formed, nested
+    deeper than maxXmlDepth, beyond its bounds, or with a document type declaration; for
+    XmlReader::juce also what JUCE's reader would read otherwise or slowly); nothing else is
+    touched. */
+std::unique_ptr<juce::XmlElement> readXml (const juce::File& file, juce::String* whyNot = nullptr,
+                                           XmlReader reader = XmlReader::gate);
 
 /** Writes the text to a temporary file beside the target, renames it into place and syncs the
     folder, so a crash or a power cut never leaves a truncated file; the temporary file is hidden

@@ -159,7 +159,7 @@ bool MidiMap::loadDefault()
     problemTold = unreadable.isEmpty();
     if (xml == nullptr)
         return false;
-    fromTree (juce::ValueTree::fromXml (*xml), false);
+    fromTree (files::valueTreeOf (*xml), false);
     return true;
 }
 

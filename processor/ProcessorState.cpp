@@ -85,7 +85,8 @@ std::pair<const char*, size_t> wrappedText (const void* data, int sizeInBytes)
         return { nullptr, 0 };
     const auto* text = static_cast<const char*> (data) + 8;
     const auto size = (size_t) juce::jmin (sizeInBytes - 8, length);
-    return { text, ::strnlen (text, size) }; // the text ends at its first zero byte
+    // The text ends at its first zero byte; one longer than a file may be is refused unread.
+    return { text, ::strnlen (text, juce::jmin (size, (size_t) vorn::files::maxReadBytes + 1)) };
 }
 } // namespace
 
@@ -123,7 +124,8 @@ void VornTarneloProcessor::setStateInformation (const void* data, int sizeInByte
     // Anything that is not our own state changes nothing at all, not even the MIDI settings.
     if (data == nullptr || sizeInBytes <= 0)
         return;
-    // The text that getXmlFromBinary would parse, read through the XML gate instead.
+    // The text that getXmlFromBinary would parse, read by the XML gate instead, which builds the
+    // tree (a host state is bounded as a file is).
     const auto [text, textSize] = wrappedText (data, sizeInBytes);
     if (text == nullptr)
         return;
@@ -131,7 +133,7 @@ void VornTarneloProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr || xml->getTagName() != rootType.toString()) // case matters
         return;
 
-    restoreState (juce::ValueTree::fromXml (*xml));
+    restoreState (vorn::files::valueTreeOf (*xml));
 }
 
 void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)

@@ -23,7 +23,8 @@ juce::File setAsideIfUnreadable (const juce::File& settings, juce::String& probl
     if (! (settings.exists() || settings.isSymbolicLink()))
         return {};
     juce::String why;
-    if (vorn::files::isReadablePropertiesFile (settings, &why))
+    // The wrapper reads the last state it kept as a memory block.
+    if (vorn::files::isReadablePropertiesFile (settings, &why, { "filterState" }))
         return {};
 
     auto aside = settings.getSiblingFile (settings.getFileName() + ".unreadable");

@@ -10,11 +10,12 @@ namespace vorn::standalone
     for its name (on Linux ~/.config/NAME.settings). */
 juce::File wrapperSettingsFile (const juce::String& applicationName);
 
-/** Run before the wrapper opens its settings. A file there that the XML gate refuses
-    (files/PropertiesGate.h) is moved aside, kept as it is under its name with ".unreadable"
-    appended (numbered when that is taken), so that the wrapper starts with its defaults. Returns
-    where it went, or an empty File when nothing was moved: the file is missing or readable, or
-    it could not be moved (then `problem` says so too). `problem` gets the reason for a refused
-    file. */
+/** Run before the wrapper opens its settings. A file there that the XML gate refuses, or whose
+    "filterState" (the last plug-in state, which the wrapper decodes trusting its size prefix) is
+    not a whole memory block (files/PropertiesGate.h), is moved aside, kept as it is under its
+    name with ".unreadable" appended (numbered when that is taken), so that the wrapper starts
+    with its defaults. Returns where it went, or an empty File when nothing was moved: the file is
+    missing or readable, or it could not be moved (then `problem` says so too). `problem` gets the
+    reason for a refused file. */
 juce::File setAsideIfUnreadable (const juce::File& settings, juce::String& problem);
 } // namespace vorn::standalone

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Starts the built standalone application with hostile files in every place it reads XML from as
-# it starts: the wrapper's own settings naming a FIFO in a DOCTYPE and using an entity (JUCE's
-# reader would open the FIFO to look for it, and wait for ever), the shared MIDI map with an entity that refers to itself (JUCE's reader would recurse
-# until the stack overflows), the editor settings with nesting hidden behind a stray quote, and
-# the pad templates 100,000 levels deep. Its window must come up as standalone-window-check.sh
-# checks it; the wrapper's settings must be kept aside byte for byte and every other file left
-# as it was.
+# Starts the built standalone application twice with hostile files in every place it reads XML
+# from as it starts. First: the wrapper's own settings naming a FIFO in a DOCTYPE and using an
+# entity (JUCE's reader would open the FIFO to look for it, and wait for ever), the shared MIDI
+# map with an entity that refers to itself (JUCE's reader would recurse until the stack
+# overflows), the editor settings with nesting hidden behind a stray quote, and the pad templates
+# 100,000 levels deep. Then: the wrapper's last state with a size prefix of -1 (JUCE's wrapper
+# would throw std::bad_alloc decoding it), the map with "base64:" attributes of sizes -1 and
+# 400,000,000 (JUCE's ValueTree::fromXml would throw, or take 400 MB), the editor settings with
+# 4 MiB of character references (JUCE's reader would take seconds) and the templates with a
+# reference that JUCE's reader decodes otherwise. Each time its window must come up as
+# standalone-window-check.sh checks it; the wrapper's settings must be kept aside byte for byte and
+# every other file left as it was.
 #
 #   standalone-hostile-files-check.sh "path/to/VORN TARNELO"
 set -euo pipefail
@@ -26,25 +31,41 @@ wrapper="$home/.config/VORN TARNELO.settings"
 editor="$home/.config/Kelmwright/VORN TARNELO.settings"
 map="$product/MIDI Map.xml"
 templates="$product/Pad Templates.xml"
-mkdir -p "$product" "$home/.config/Kelmwright" "$work/kept"
 mkfifo "$work/fifo"
 
+# start NAME: the four files are in place; starts the application in a fresh home with them and
+# checks what became of them.
+start() {
+    local name="$1"
+    mkdir -p "$work/kept/$name"
+    for f in "$wrapper" "$map" "$editor" "$templates"; do
+        cp "$f" "$work/kept/$name/$(basename "$f").$(basename "$(dirname "$f")")"
+    done
+
+    STANDALONE_HOME="$home" bash "$here/standalone-window-check.sh" "$app" || fail "$name: the window did not come up as it should"
+
+    local aside="$wrapper.unreadable"
+    [ -f "$aside" ] || fail "$name: the wrapper's settings were not kept aside as $aside"
+    cmp -s "$aside" "$work/kept/$name/VORN TARNELO.settings..config" || fail "$name: the wrapper's settings kept aside are not what they were"
+    cmp -s "$map" "$work/kept/$name/MIDI Map.xml.VORN TARNELO" || fail "$name: the MIDI map file changed"
+    cmp -s "$editor" "$work/kept/$name/VORN TARNELO.settings.Kelmwright" || fail "$name: the editor settings changed"
+    cmp -s "$templates" "$work/kept/$name/Pad Templates.xml.VORN TARNELO" || fail "$name: the pad templates file changed"
+    echo "$name: hostile files kept as they were; the wrapper's settings kept aside as $(basename "$aside")"
+    rm -rf "$home"
+}
+
+mkdir -p "$product" "$home/.config/Kelmwright"
 printf '<!DOCTYPE PROPERTIES SYSTEM "%s"><PROPERTIES><VALUE name="lastStateFile" val="&e;"/></PROPERTIES>' \
     "$work/fifo" >"$wrapper"
 printf '<?xml version="1.0"?><!DOCTYPE MIDI_MAP [<!ENTITY a "x&a;">]><MIDI_MAP>&a;</MIDI_MAP>' >"$map"
 { printf "<PROPERTIES><a'>"; for _ in $(seq 1000); do printf '<b><b><b><b><b><b><b><b><b><b>'; done; printf "'>"; } >"$editor"
 { printf '<PADTEMPLATES>'; for _ in $(seq 10000); do printf '<b><b><b><b><b><b><b><b><b><b>'; done; } >"$templates"
-for f in "$wrapper" "$map" "$editor" "$templates"; do
-    cp "$f" "$work/kept/$(basename "$f").$(basename "$(dirname "$f")")"
-done
-
-STANDALONE_HOME="$home" bash "$here/standalone-window-check.sh" "$app" || fail "the window did not come up as it should"
-
-aside="$wrapper.unreadable"
-[ -f "$aside" ] || fail "the wrapper's settings were not kept aside as $aside"
-cmp -s "$aside" "$work/kept/VORN TARNELO.settings..config" || fail "the wrapper's settings kept aside are not what they were"
+start "entities and nesting"
 [ -p "$work/fifo" ] || fail "the FIFO is gone"
-cmp -s "$map" "$work/kept/MIDI Map.xml.VORN TARNELO" || fail "the MIDI map file changed"
-cmp -s "$editor" "$work/kept/VORN TARNELO.settings.Kelmwright" || fail "the editor settings changed"
-cmp -s "$templates" "$work/kept/Pad Templates.xml.VORN TARNELO" || fail "the pad templates file changed"
-echo "hostile files kept as they were; the wrapper's settings kept aside as $(basename "$aside")"
+
+mkdir -p "$product" "$home/.config/Kelmwright"
+printf '<PROPERTIES><VALUE name="filterState" val="-1.A"/></PROPERTIES>' >"$wrapper"
+printf '<MIDI_MAP base64:x="-1.A"><LINK channel="1" cc="7" param="plateSize" base64:y="400000000."/></MIDI_MAP>' >"$map"
+{ printf '<PROPERTIES><VALUE name="skin" val="'; head -c 838000 /dev/zero | tr '\0' x | sed 's/x/\&#65;/g'; printf '"/></PROPERTIES>'; } >"$editor"
+printf '<PADTEMPLATES><TEMPLATE name="&#x000000041;"/></PADTEMPLATES>' >"$templates"
+start "sizes and references"

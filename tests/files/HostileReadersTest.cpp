@@ -1,7 +1,8 @@
 // Every reader of XML from outside, each given the table of hostile texts: the MIDI map file, the
 // host state, user presets, the pad templates file, the editor settings and the standalone
-// wrapper's settings file. None crashes or hangs, each tells the user where it has a status line,
-// and no file's bytes change. A file with a byte order mark loads.
+// wrapper's settings file. None crashes or hangs, each tells the user where it has a status line
+// of what it refuses, reads what the table says it reads, and no file's bytes change. A file with
+// a byte order mark loads.
 
 #include <gtest/gtest.h>
 #include "HostileXml.h"
@@ -45,6 +46,12 @@ juce::MemoryBlock hostBlob (const juce::MemoryBlock& text)
     return block;
 }
 
+/** A name to show in a failure, however long it is. */
+juce::String shortened (const juce::String& name)
+{
+    return name.length() <= 40 ? name : name.substring (0, 40) + "... (" + juce::String (name.length()) + " characters)";
+}
+
 std::array<float, 91> soundOf (VornTarneloProcessor& p)
 {
     std::array<float, 91> values {};
@@ -71,6 +78,8 @@ TEST_F (Hostile, TheMidiMapFileLeavesTheMapEmptyAndTheFileAsItIs)
         {
             VornTarneloProcessor p; // reads the map as it is built
             EXPECT_TRUE (p.midiMap->getLinks().empty());
+            // A map that was read may be written over; one that was not, never.
+            EXPECT_EQ (p.midiMap->takeUntoldProblem().isEmpty(), ! c.refusedBy (false));
         }
         EXPECT_EQ (bytesIn (file), c.bytes);
     }
@@ -101,6 +110,22 @@ TEST_F (Hostile, AHostStateChangesNothing)
     {
         SCOPED_TRACE (c.what);
         const auto blob = hostBlob (c.bytes);
+        if (! c.refusedBy (false))
+        {
+            // Restored as the gate read it, and what is saved next reads back the same.
+            VornTarneloProcessor restored;
+            restored.setStateInformation (blob.getData(), (int) blob.getSize());
+            EXPECT_TRUE (restored.getHeld().name == c.presetName) << shortened (restored.getHeld().name);
+            juce::MemoryBlock saved, again;
+            restored.getStateInformation (saved);
+            VornTarneloProcessor next;
+            next.setStateInformation (saved.getData(), (int) saved.getSize());
+            EXPECT_TRUE (next.getHeld().name == c.presetName) << shortened (next.getHeld().name);
+            next.getStateInformation (again);
+            EXPECT_TRUE (again == saved);
+            mapFile.deleteFile(); // the saved state's map went into the file
+            continue;
+        }
         p.setStateInformation (blob.getData(), (int) blob.getSize());
         juce::MemoryBlock after;
         p.getStateInformation (after);
@@ -142,6 +167,17 @@ TEST_F (HostilePreset, AUserPresetChangesNothingAndSaysSo)
     {
         SCOPED_TRACE (c.what);
         place (file, c.bytes);
+        if (! c.refusedBy (false))
+        {
+            // A preset of no values: every value takes its default, as one step.
+            EXPECT_TRUE (editor->loadUserPreset (file));
+            EXPECT_EQ (probe.status(), "PRESET  |  HOSTILE");
+            EXPECT_EQ (processor.getHeld().name, "Hostile");
+            EXPECT_EQ (bytesIn (file), c.bytes);
+            processor.undoManager.undo();
+            processor.undoManager.clearUndoHistory();
+            continue;
+        }
         EXPECT_FALSE (editor->loadUserPreset (file));
         EXPECT_EQ (probe.status(), juce::String ("PRESET  |  HOSTILE  |  ") + reasonFor (c) + "  |  NOTHING CHANGED");
         EXPECT_EQ (soundOf (processor), sound);
@@ -167,7 +203,13 @@ TEST_F (Hostile, ThePadTemplatesFileIsNeitherReadNorWrittenOver)
         SCOPED_TRACE (c.what);
         place (file, c.bytes);
         juce::String why;
-        EXPECT_TRUE (tf::read (file, &why).empty());
+        const auto list = tf::read (file, &why);
+        if (! c.refusedBy (false))
+        {
+            EXPECT_EQ (why, juce::String());
+            continue;
+        }
+        EXPECT_TRUE (list.empty());
         EXPECT_EQ (why, juce::String ("TEMPLATES FILE  |  ") + reasonFor (c));
         why.clear();
         EXPECT_FALSE (tf::write (file, vorn::pad::padTemplates(), &why));
@@ -191,11 +233,19 @@ TEST_F (Hostile, TheEditorSettingsAreRefusedAndLeftAsTheyAre)
     VornTarneloProcessor processor;
 
     auto all = cases ("PROPERTIES");
-    all.push_back (hostilexml::hostileValue());
+    for (auto& value : hostilexml::hostileValues())
+        all.push_back (value);
     for (auto& c : all)
     {
         SCOPED_TRACE (c.what);
         place (file, c.bytes);
+        if (! c.refusedBy (true))
+        {
+            VornTarneloEditor editor (processor);
+            EXPECT_EQ (EditorProbe (editor).status(), juce::String());
+            EXPECT_EQ (bytesIn (file), c.bytes);
+            continue;
+        }
         {
             VornTarneloEditor editor (processor);
             EditorProbe probe (editor);
@@ -226,12 +276,20 @@ TEST_F (Hostile, TheStandaloneWrappersSettingsAreMovedAsideWhole)
     const auto aside = file.getSiblingFile ("VORN TARNELO.settings.unreadable");
 
     auto all = cases ("PROPERTIES");
-    all.push_back (hostilexml::hostileValue());
+    for (auto& value : hostilexml::hostileValues())
+        all.push_back (value);
     for (auto& c : all)
     {
         SCOPED_TRACE (c.what);
         place (file, c.bytes);
         juce::String problem;
+        if (! c.refusedBy (true))
+        {
+            EXPECT_EQ (vorn::standalone::setAsideIfUnreadable (file, problem), juce::File());
+            EXPECT_EQ (problem, juce::String());
+            EXPECT_EQ (bytesIn (file), c.bytes);
+            continue;
+        }
         EXPECT_EQ (vorn::standalone::setAsideIfUnreadable (file, problem), aside);
         EXPECT_EQ (problem, reasonFor (c));
         EXPECT_FALSE (file.exists());
@@ -291,4 +349,79 @@ TEST_F (Hostile, TheStandaloneWrappersSettingsAreMovedAsideWhole)
     problem.clear();
     EXPECT_EQ (vorn::standalone::setAsideIfUnreadable (file, problem), juce::File()) << "nothing there";
     EXPECT_EQ (problem, juce::String());
+}
+
+TEST_F (Hostile, TheStandaloneWrappersLastStateIsAWholeBlockOrTheFileIsMovedAside)
+{
+    // The wrapper decodes "filterState" with MemoryBlock::fromBase64Encoding, which sizes the block
+    // by the number before the dot: "-1.A" threw std::bad_alloc at every start.
+    const auto file = vorn::standalone::wrapperSettingsFile ("VORN TARNELO");
+    const auto aside = file.getSiblingFile ("VORN TARNELO.settings.unreadable");
+    auto settings = [] (std::initializer_list<std::pair<const char*, juce::String>> values)
+    {
+        juce::XmlElement properties ("PROPERTIES");
+        for (auto& [name, value] : values)
+        {
+            auto* element = properties.createNewChildElement ("VALUE");
+            element->setAttribute ("name", name);
+            element->setAttribute ("val", value);
+        }
+        return hostilexml::bytesOf (properties.toString());
+    };
+    juce::MemoryBlock state;
+    VornTarneloProcessor().getStateInformation (state);
+
+    struct Block
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool kept;
+    };
+    const Block blocks[] = {
+        { "a negative size", settings ({ { "filterState", "-1.A" } }), false },
+        { "400,000,000 bytes of nothing", settings ({ { "filterState", "400000000." } }), false },
+        { "a size beyond the int range", settings ({ { "filterState", "4294967297.AA" } }), false },
+        { "twenty digits", settings ({ { "filterState", "99999999999999999999." } }), false },
+        { "a sign", settings ({ { "filterState", "+5.AAAAAAA" } }), false },
+        { "a space first", settings ({ { "filterState", " 5.AAAAAAA" } }), false },
+        { "no size", settings ({ { "filterState", ".AAAA" } }), false },
+        { "a character too few", settings ({ { "filterState", "5.AAAAAA" } }), false },
+        { "a character too many", settings ({ { "filterState", "5.AAAAAAAA" } }), false },
+        { "a character that is not base64", settings ({ { "filterState", "5.AAAAAA!" } }), false },
+        { "a bad one after a good one (the last counts)",
+          settings ({ { "filterState", state.toBase64Encoding() }, { "filterState", "-1.A" } }), false },
+        { "held as text", hostilexml::bytesOf ("<PROPERTIES><VALUE name=\"filterState\">-1.A</VALUE></PROPERTIES>"), false },
+        { "held as an element", hostilexml::bytesOf ("<PROPERTIES><VALUE name=\"filterState\"><x a=\"-1.A\"/></VALUE></PROPERTIES>"),
+          false },
+
+        { "the wrapper's own", settings ({ { "filterState", state.toBase64Encoding() } }), true },
+        { "five bytes", settings ({ { "filterState", "5.AAAAAAA" } }), true },
+        { "a leading zero", settings ({ { "filterState", "05.AAAAAAA" } }), true },
+        { "nothing", settings ({ { "filterState", "0." } }), true },
+        { "empty", settings ({ { "filterState", "" } }), true },
+        { "no dot (read as nothing)", settings ({ { "filterState", "-1" } }), true },
+        { "a good one after a bad one (the last counts)",
+          settings ({ { "filterState", "-1.A" }, { "filterState", state.toBase64Encoding() } }), true },
+        { "another key (keys are compared exactly)", settings ({ { "FilterState", "-1.A" } }), true },
+    };
+    for (auto& b : blocks)
+    {
+        SCOPED_TRACE (b.what);
+        place (file, b.bytes);
+        juce::String problem;
+        const auto movedTo = vorn::standalone::setAsideIfUnreadable (file, problem);
+        if (b.kept)
+        {
+            EXPECT_EQ (movedTo, juce::File());
+            EXPECT_EQ (problem, juce::String());
+            EXPECT_EQ (bytesIn (file), b.bytes);
+            continue;
+        }
+        EXPECT_EQ (movedTo, aside);
+        EXPECT_EQ (problem, "NOT A VALID FILE");
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (bytesIn (aside), b.bytes);
+        aside.deleteFile();
+    }
+    file.deleteFile();
 }

@@ -4,17 +4,35 @@
 // no crash, no hang, the user told where there is a status line, nothing the user made lost, the
 // file left as it is.
 
+#include <cstring>
 #include <sys/stat.h>
 #include <juce_core/juce_core.h>
 #include <vector>
 
 namespace hostilexml
 {
+/** What the readers make of a case. */
+enum class Outcome
+{
+    refused,   ///< every reader refuses it
+    readByGate,///< the readers that the gate builds for read it; the settings, which JUCE's own
+               ///< reader reads after the gate, are refused (JUCE would read them otherwise or slowly)
+    read       ///< every reader reads it
+};
+
 struct Case
 {
     const char* what;
     juce::MemoryBlock bytes;
     bool aboveReadLimit = false; // files this large are refused before they are read
+    Outcome outcome = Outcome::refused;
+    juce::String presetName {}; // for cases that are read: the root's "presetName" as it reads
+
+    /** Whether a reader refuses it; `juceReads`: JUCE's own reader reads the text after the gate. */
+    bool refusedBy (bool juceReads) const
+    {
+        return outcome == Outcome::refused || (juceReads && outcome == Outcome::readByGate);
+    }
 };
 
 inline juce::MemoryBlock bytesOf (const juce::String& text)
@@ -43,11 +61,30 @@ inline juce::File makeFifo (const juce::File& file)
     return file;
 }
 
+inline juce::MemoryBlock repeated (const juce::String& before, const char* piece, size_t times, const juce::String& after)
+{
+    const auto length = std::strlen (piece);
+    juce::MemoryBlock block (before.getNumBytesAsUTF8() + length * times + after.getNumBytesAsUTF8());
+    auto* at = static_cast<char*> (block.getData());
+    auto put = [&at] (const char* bytes, size_t count)
+    {
+        std::memcpy (at, bytes, count);
+        at += count;
+    };
+    put (before.toRawUTF8(), before.getNumBytesAsUTF8());
+    for (size_t i = 0; i < times; ++i)
+        put (piece, length);
+    put (after.toRawUTF8(), after.getNumBytesAsUTF8());
+    return block;
+}
+
 /** The texts for a reader whose documents have the root element `root`; `fifo` is a FIFO that the
     declarations name. */
 inline std::vector<Case> cases (const juce::String& root, const juce::File& fifo)
 {
     const auto open = "<" + root + ">", close = "</" + root + ">";
+    const auto named = "<" + root + " presetName=\"";
+    constexpr size_t fileLimit = 4 * 1024 * 1024;
     const auto fifoPath = fifo.getFullPathName();
 
     juce::MemoryBlock junk;
@@ -86,18 +123,55 @@ inline std::vector<Case> cases (const juce::String& root, const juce::File& fifo
         { "a zero byte", [&] { auto b = bytesOf (open); b.append ("\0", 1); b.append (close.toRawUTF8(), close.length()); return b; }() },
         { "junk behind the root", junkBehindRoot },
         { "10 MB of junk", junk, true },
+
+        // Beyond the gate's bounds on elements, attributes and names.
+        { "a million tiny elements", repeated (open, "<a/>", (fileLimit - 100) / 4, close) },
+        { "257 attributes on one element",
+          bytesOf (open + "<a" + [] { juce::String a; for (int i = 0; i < 257; ++i) a << " a" << i << "=\"\""; return a; }()
+                   + "/>" + close) },
+        { "1001 names", bytesOf (open + [] { juce::String e; for (int i = 0; i < 1000; ++i) e << "<e" << i << "/>"; return e; }() + close) },
+
+        // JUCE's ValueTree::fromXml decodes an attribute named "base64:NAME" as binary, trusting its size.
+        { "a base64 attribute of size -1", bytesOf (named + "BASE\" base64:x=\"-1.A\"/>"), false, Outcome::read, "BASE" },
+        { "a base64 attribute of 400,000,000 bytes", bytesOf (named + "BASE\" base64:x=\"400000000.\"/>"), false,
+          Outcome::read, "BASE" },
+        // JUCE's reader decodes this as U+0004, expat as "A".
+        { "a reference of nine hex digits", bytesOf (named + "&#x000000041;\"/>"), false, Outcome::readByGate, "A" },
+        { "a reference of thirteen decimal digits", bytesOf (named + "&#0000000000065;\"/>"), false, Outcome::readByGate, "A" },
+        // JUCE's reader copies the value read so far for each reference in it: minutes for this.
+        { "4 MiB of character references", repeated (named, "&#65;", (fileLimit - 100) / 5, "\"/>"), false,
+          Outcome::readByGate, juce::String::repeatedString ("A", (int) (fileLimit - 100) / 5) },
+        { "8 MB of character references", repeated (named, "&#65;", 1600000, "\"/>"), true },
+        // JUCE's properties reader looks each value up among those read before it.
+        { "1001 values", bytesOf (named + "V\">" + [] { juce::String v; for (int i = 0; i < 1001; ++i) v << "<VALUE name=\"k" << i << "\" val=\"1\"/>"; return v; }() + close),
+          false, Outcome::readByGate, "V" },
     };
 }
 
-/** A properties file whose text passes the gate, with a value that holds a hostile document:
-    JUCE's properties reader parses such a value once more (getXmlValue, and every value as it
-    saves the file). */
-inline Case hostileValue()
+/** Properties files whose text passes the gate for JUCE's reader, each with a value that holds a
+    hostile document: JUCE's properties reader parses such a value once more (getXmlValue, and
+    every value as it saves the file); a value held as an element, as JUCE writes it. */
+inline std::vector<Case> hostileValues()
 {
-    juce::XmlElement properties ("PROPERTIES");
-    auto* value = properties.createNewChildElement ("VALUE");
-    value->setAttribute ("name", "audioSetup");
-    value->setAttribute ("val", "<!DOCTYPE x [<!ENTITY a \"x&a;\">]><x>&a;</x>");
-    return { "a value that holds an entity that refers to itself", bytesOf (properties.toString()) };
+    auto properties = [] (const juce::String& value)
+    {
+        juce::XmlElement file ("PROPERTIES");
+        auto* element = file.createNewChildElement ("VALUE");
+        element->setAttribute ("name", "audioSetup");
+        element->setAttribute ("val", value);
+        return bytesOf (file.toString());
+    };
+    auto asElement = [] (const juce::String& value)
+    {
+        return bytesOf ("<PROPERTIES><VALUE name=\"audioSetup\"><x a=\"" + value + "\"/></VALUE></PROPERTIES>");
+    };
+    return {
+        { "a value that holds an entity that refers to itself", properties ("<!DOCTYPE x [<!ENTITY a \"x&a;\">]><x>&a;</x>") },
+        { "a value that holds a reference of nine hex digits", properties ("<x a=\"&#x000000041;\"/>") },
+        { "a value that holds 2000 references", properties ("<x a=\"" + juce::String::repeatedString ("&amp;", 2000) + "\"/>") },
+        // JUCE writes the element back as text with these as references, then reads that.
+        { "a value held as an element with 2000 '>'", asElement (juce::String::repeatedString (">", 2000)) },
+        { "a value held as an element with 2000 line ends", asElement (juce::String::repeatedString ("\n", 2000)) },
+    };
 }
 } // namespace hostilexml

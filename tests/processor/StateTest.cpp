@@ -1,5 +1,6 @@
 #include "CommaLocale.h"
 #include "ProcessorFixture.h"
+#include "files/XmlGate.h"
 #include "sound/FactoryPresets.h"
 #include "sound/LegacyFill.h"
 #include <gtest/gtest.h>
@@ -421,7 +422,7 @@ TEST_F (StateTest, ARestoreKeepsOnlyWhatTheStateFormatDefines)
         e.createNewChildElement ("NESTED")->setAttribute ("deep", "1");
     };
     junk (*xml, 50);
-    junk (*xml->createNewChildElement ("UNKNOWN"), 2000);
+    junk (*xml->createNewChildElement ("UNKNOWN"), vorn::files::maxXmlAttributesPerElement);
     junk (*xml->getChildByName ("PAD"), 50);
     junk (*xml->getChildByAttribute ("id", "plateSize"), 50);
     junk (*xml->getChildByAttribute ("id", "padY"), 50);
