@@ -42,26 +42,7 @@ struct PadGauges : PanelFixture
         styled->setSize (700, 300);
     }
 
-    /** The panel's own face (no keys), as paint draws it. */
-    juce::Image face()
-    {
-        juce::Image image (juce::Image::ARGB, styled->getWidth(), styled->getHeight(), true);
-        juce::Graphics g (image);
-        styled->paint (g);
-        return image;
-    }
-
-    /** The bounds of the pixels that differ between two pictures within an area. */
-    static juce::Rectangle<int> changed (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        juce::Rectangle<int> drawn;
-        area = area.getIntersection (a.getBounds());
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    drawn = drawn.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : drawn.getUnion ({ x, y, 1, 1 });
-        return drawn;
-    }
+    juce::Image face() { return faceOf (*styled); }
 
     juce::Rectangle<int> inner() const { return styled->getPadArea().reduced (vorn::pad::Panel::inset); }
 
@@ -72,17 +53,11 @@ struct PadGauges : PanelFixture
     {
         moveAxis (0, 0.5f);
         moveAxis (1, 0.5f);
-        const auto with = face();
-        const auto targets = std::pair { pad.setting ("t0", {}), pad.setting ("t1", {}) };
-        setPad ("t0", juce::String());
-        setPad ("t1", juce::String());
-        const auto without = face();
-        setPad ("t0", targets.first);
-        setPad ("t1", targets.second);
+        const auto [with, without] = facesWithAndWithoutTargets (*styled);
 
         const auto in = inner();
-        const auto y = changed (with, without, in.withHeight (20).withWidth (in.getWidth() / 2));
-        const auto x = changed (with, without, in.withTop (in.getBottom() - 20).withLeft (in.getCentreX()));
+        const auto y = changedPixels (with, without, in.withHeight (20).withWidth (in.getWidth() / 2));
+        const auto x = changedPixels (with, without, in.withTop (in.getBottom() - 20).withLeft (in.getCentreX()));
         return { y.withLeft (in.getX()), x.withRight (in.getRight()) };
     }
 
@@ -98,7 +73,7 @@ struct PadGauges : PanelFixture
         moveAxis (2, 1.0f);
         moveAxis (3, 1.0f);
         full = face();
-        return changed (empty, full, full.getBounds());
+        return changedPixels (empty, full, full.getBounds());
     }
     juce::Image full;
 

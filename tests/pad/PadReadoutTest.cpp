@@ -16,15 +16,6 @@ namespace
 {
 struct PadReadout : PanelFixture
 {
-    /** The panel's own face (no keys), as paint draws it. */
-    juce::Image face()
-    {
-        juce::Image image (juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
-        juce::Graphics g (image);
-        panel->paint (g);
-        return image;
-    }
-
     /** Where the painted readout lies: the bounds of every pixel that differs between the face with
         the X and Y targets and the face without them (which also changes the two labels in the
         pad's corners), in rows of the panel from `top` to `bottom`. Empty when nothing differs. */
@@ -32,21 +23,9 @@ struct PadReadout : PanelFixture
     {
         moveAxis (0, x);
         moveAxis (1, y);
-        const auto with = face();
-        const auto targets = std::pair { pad.setting ("t0", {}), pad.setting ("t1", {}) };
-        setPad ("t0", juce::String());
-        setPad ("t1", juce::String());
-        const auto without = face();
-        setPad ("t0", targets.first);
-        setPad ("t1", targets.second);
-
-        juce::Rectangle<int> drawn;
-        for (int py = std::max (top, 0); py < std::min (bottom, with.getHeight()); ++py)
-            for (int px = 0; px < with.getWidth(); ++px)
-                if (with.getPixelAt (px, py) != without.getPixelAt (px, py))
-                    drawn = drawn.isEmpty() ? juce::Rectangle<int> (px, py, 1, 1)
-                                            : drawn.getUnion ({ px, py, 1, 1 });
-        return drawn;
+        const auto [with, without] = facesWithAndWithoutTargets (*panel);
+        top = std::max (top, 0);
+        return changedPixels (with, without, { 0, top, with.getWidth(), std::min (bottom, with.getHeight()) - top });
     }
 
     /** The pad square less the inset in which its values lie. */

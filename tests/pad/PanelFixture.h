@@ -112,5 +112,40 @@ struct PanelFixture : PadFixture
 
     /** A parameter's id at target index t. */
     juce::String idOf (int t) const { return pad.setup.params[(size_t) t]->getParameterID(); }
+
+    /** A panel's own face (no keys), as paint draws it. */
+    static juce::Image faceOf (vorn::pad::Panel& p)
+    {
+        juce::Image image (juce::Image::ARGB, p.getWidth(), p.getHeight(), true);
+        juce::Graphics g (image);
+        p.paint (g);
+        return image;
+    }
+
+    /** The bounds of the pixels that differ between two pictures within an area (empty for none). */
+    static juce::Rectangle<int> changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+    {
+        juce::Rectangle<int> drawn;
+        area = area.getIntersection (a.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    drawn = drawn.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : drawn.getUnion ({ x, y, 1, 1 });
+        return drawn;
+    }
+
+    /** A panel's face with the X and Y targets set, and with them unset (no readout beside the
+        dot, other labels in the pad's corners); the targets are set back after. */
+    std::pair<juce::Image, juce::Image> facesWithAndWithoutTargets (vorn::pad::Panel& p)
+    {
+        const auto with = faceOf (p);
+        const auto targets = std::pair { pad.setting ("t0", {}), pad.setting ("t1", {}) };
+        setPad ("t0", juce::String());
+        setPad ("t1", juce::String());
+        const auto without = faceOf (p);
+        setPad ("t0", targets.first);
+        setPad ("t1", targets.second);
+        return { with, without };
+    }
 };
 } // namespace padtest
