@@ -191,6 +191,13 @@ private:
     // The view menu's answer, for the given usable screen area (ViewMenu.cpp)
     void viewChosen (int id, juce::Rectangle<int> area);
 
+    // The skin in force, shown whole: by this editor, and by every other one open in the process
+    // (ViewMenu.cpp)
+    void showSkin();
+    void showSkinInOtherEditors();
+    /** Every editor open in the process (each instance has its own), oldest first. */
+    static std::vector<VornTarneloEditor*>& openEditors();
+
     // A choice box changed: a pick from the list its press opened names that press's step
     // (KeyboardMouse.cpp)
     void choicePicked (const juce::ComboBox& box);
