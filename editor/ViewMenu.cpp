@@ -72,6 +72,7 @@ void VornTarneloEditor::viewChosen (int id, juce::Rectangle<int> area)
     const float v = juce::jlimit (vorn::fit::minScale, vorn::fit::maxScale, viewmenu::sizes[(size_t) step]);
     const auto size = vorn::fit::sizeOf (vorn::fit::fitScale (v, area));
     setSize (size.x, size.y);
+    keepStandaloneWindowOnScreen();
     if (settings != nullptr)
     {
         // The chosen step, not the fitted size: a bigger screen later gets what was asked for.

@@ -243,6 +243,10 @@ private:
 
     // Timer steps (EditorTimer.cpp, StandaloneWindow.cpp)
     void setUpStandaloneWindow();
+    /** The standalone application's window, when the editor is shown in one; otherwise null. */
+    juce::DocumentWindow* standaloneWindow();
+    /** After a size choice: the standalone's window moves as far as it must to lie on its screen. */
+    void keepStandaloneWindowOnScreen();
     void showPadKeyState();
     void showPresetName();
     void serveRandomDock();

@@ -1,5 +1,6 @@
 // The view menu in real windows, chosen by real X input: a skin chosen in one editor is shown
-// whole by every other editor open in the process.
+// whole by every other editor open in the process, and a size chosen in the standalone keeps its
+// window on the screen.
 
 #include <gtest/gtest.h>
 #include "Snapshots.h"
@@ -14,7 +15,7 @@ using windowtest::waitUntil;
 namespace
 {
 // The view menu's items as its components stand, section headers included.
-constexpr int silverItem = 1, vornItem = 3, size100Item = 9;
+constexpr int silverItem = 1, vornItem = 3, size100Item = 9, size130Item = 11;
 
 /** Opens the editor's view menu by its SKIN key and clicks item `index`. */
 bool chooseInViewMenu (EditorWindow& w, int index)
@@ -46,6 +47,25 @@ float lightShare (EditorWindow& w, juce::Rectangle<int> covered = {})
                 light += shot.getPixelAt (x, y).getPerceivedBrightness() > 0.5f ? 1 : 0;
             }
     return all > 0 ? (float) light / (float) all : -1.0f;
+}
+
+/** Where X has a window: "x,y widthxheight", as xdotool reads it from the server. */
+juce::String xGeometry (juce::ComponentPeer& peer)
+{
+    juce::ChildProcess child;
+    const auto id = juce::String ((juce::uint64) (juce::pointer_sized_uint) peer.getNativeHandle());
+    if (! child.start (juce::StringArray { "xdotool", "getwindowgeometry", id }))
+        return {};
+    juce::String position, size;
+    for (auto line : juce::StringArray::fromLines (child.readAllProcessOutput()))
+    {
+        line = line.trim();
+        if (line.startsWith ("Position:"))
+            position = line.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf ("(", false, false).trim();
+        if (line.startsWith ("Geometry:"))
+            size = line.fromFirstOccurrenceOf (":", false, false).trim();
+    }
+    return position + " " + size;
 }
 
 /** Each editor starts from no settings file, and leaves none for the next test. */
@@ -99,4 +119,30 @@ TEST (ViewMenuWindow, ASkinChosenInOneEditorIsShownWholeByTheOtherOpenEditor)
     EXPECT_TRUE (waitUntil ([&] { return lightShare (a, hidden) > 0.9f; })) << lightShare (a, hidden);
     testsupport::saveSnapshot (windowtest::screenImage (a.editor->getScreenBounds()), "two-editors-a-silver");
     EXPECT_EQ (a.editor->getLookAndFeel().findColour (juce::TextButton::buttonColourId), getPalette (Skin::silver).colours[4]);
+}
+
+TEST (ViewMenuWindow, ASizeChosenInTheStandaloneMovesItsWindowOntoTheScreen)
+{
+    FreshSettings fresh;
+    windowtest::StandaloneStandIn standalone;
+    // A fresh start at 100 % where the wrapper put the window on a 1920 x 1080 screen.
+    EditorWindow w ({ 369, 146, true });
+    ASSERT_TRUE (w.isReady()) << w.lastError;
+    auto& window = *w.window;
+    ASSERT_EQ (window.getBounds(), juce::Rectangle<int> (369, 146, 1180, 760));
+
+    // 130 % is offered as fitting this screen; the window grows to it and moves up as far as it
+    // must, no further, and not across.
+    ASSERT_TRUE (chooseInViewMenu (w, size130Item)) << w.lastError;
+    ASSERT_TRUE (waitUntil ([&] { return window.getWidth() == 1534; })) << window.getBounds().toString();
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (369, 92, 1534, 988));
+    // X has the window there too.
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    EXPECT_TRUE (waitUntil ([&] { return xGeometry (*peer) == "369,92 1534x988"; })) << xGeometry (*peer);
+
+    // Back to 100 %: it fits where it stands, so it stays.
+    ASSERT_TRUE (chooseInViewMenu (w, size100Item)) << w.lastError;
+    ASSERT_TRUE (waitUntil ([&] { return window.getWidth() == 1180; })) << window.getBounds().toString();
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (369, 92, 1180, 760));
 }
