@@ -204,6 +204,8 @@ private:
 
     // The Escape key's chain; one switch set as one named undo step (KeyboardMouse.cpp)
     void escapeStep();
+    /** One of the editor's dialogs is closing: the keyboard comes back to the editor. */
+    void takeKeyboardBack();
     void setInNamedStep (int param, float value, const juce::String& label);
 
     // Plate view callbacks (PlateWiring.cpp)

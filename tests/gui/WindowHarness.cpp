@@ -270,14 +270,21 @@ juce::Point<int> EditorWindow::screenPoint (const juce::Component& c, juce::Poin
 
 bool EditorWindow::moveTo (juce::Point<int> screen)
 {
+    // Already there, as X has the pointer (where the process last heard it may be stale: a
+    // window that closes sends its components a move at the last position they heard).
     const auto wanted = toLogical (screen);
-    if (seen->at.getDistanceFrom (wanted) < 1.0f)
+    if (seen->at.getDistanceFrom (wanted) < 1.0f && juce::Desktop::getMousePosition().toFloat().getDistanceFrom (wanted) < 1.0f)
         return true;
     if (! xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y) }))
         return fail ("xdotool mousemove failed");
     if (! waitUntil ([&] { return seen->at.getDistanceFrom (wanted) < 1.0f; }))
         return fail ("the pointer was not seen at " + screen.toString() + " (last seen at " + seen->at.toString() + ")");
     return true;
+}
+
+bool EditorWindow::moveAway()
+{
+    return xdotool ({ "mousemove", "1910", "1070" }) || fail ("xdotool mousemove failed");
 }
 
 bool EditorWindow::press (int button)

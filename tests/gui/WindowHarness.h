@@ -86,6 +86,10 @@ public:
     juce::Point<int> screenPoint (const juce::Component& c, juce::Point<float> local) const;
 
     bool moveTo (juce::Point<int> screen);
+    /** Puts the pointer on the screen's bottom-right corner, where the windows of these tests do
+        not reach. (Where X has the keyboard with no window, on the screen itself, it sends keys
+        to the window under the pointer.) */
+    bool moveAway();
     bool press (int button = 1);
     bool release (int button = 1);
     bool click (juce::Point<int> screen, int button = 1);
