@@ -3,7 +3,6 @@
 // the keys work in the editor at once (here no window manager hands the keyboard back).
 
 #include <gtest/gtest.h>
-#include <typeinfo>
 #include "WindowHarness.h"
 #include "pad/TemplatesFile.h"
 #include "sound/ParamSpec.h"
@@ -13,29 +12,11 @@ using windowtest::waitUntil;
 
 namespace
 {
-/** The dialog open now, once its window has the keyboard (what the user sees as "open") and has
-    handed it to its name field; nullptr (and why in w.lastError) when either does not come. */
+/** The dialog open now, as soon as its window is on the screen; nullptr (and why in w.lastError)
+    when none opens. Nothing waits for the keyboard: a name typed at once must land. */
 juce::Component* waitForDialog (EditorWindow& w)
 {
-    auto* dialog = w.waitForModal();
-    if (dialog == nullptr)
-        return nullptr;
-    juce::Component::SafePointer<juce::Component> safe (dialog);
-    const bool ready = waitUntil ([&] {
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        return safe == nullptr
-               || (safe->getPeer() != nullptr && safe->getPeer()->isFocused() && dynamic_cast<juce::TextEditor*> (focused) != nullptr
-                   && safe->isParentOf (focused));
-    });
-    if (safe == nullptr || ! ready)
-    {
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        w.lastError = juce::String ("the dialog's name field never had the keyboard (window focused: ")
-                      + (safe != nullptr && safe->getPeer() != nullptr && safe->getPeer()->isFocused() ? "yes" : "no")
-                      + ", keyboard on: " + (focused != nullptr ? typeid (*focused).name() : "nothing") + ")";
-        return nullptr;
-    }
-    return safe.getComponent();
+    return w.waitForModal();
 }
 } // namespace
 
