@@ -30,8 +30,8 @@
     The files of this folder hold one job each: the frame (EditorFrame.cpp), the controls and the
     module table (ControlFactory.cpp, ModuleTable.cpp, BuildModules.cpp), the layout
     (CanvasLayout.cpp), the painting (ContentPainting.cpp, ReadoutPainting.cpp), the timer
-    (EditorTimer.cpp, StandaloneWindow.cpp), the readouts (Readouts.cpp), the settings file
-    (EditorSettings.cpp), the screen fit (ScreenFit.cpp), the side panels (SidePanels.cpp,
+    (EditorTimer.cpp, StandaloneWindow.cpp, WindowEvents.cpp), the readouts (Readouts.cpp), the
+    settings file (EditorSettings.cpp), the screen fit (ScreenFit.cpp), the side panels (SidePanels.cpp,
     RandomDockHosting.cpp with RandomRoll.cpp, ResetPanel.cpp, SoundParts.cpp), the thanks page
     (KeyRow.cpp), and the places that the input, preset, menu and pad code fills
     (KeyboardMouse.cpp, PlateWiring.cpp, PresetBar.cpp, MidiKeyMenu.cpp, ViewMenu.cpp,
