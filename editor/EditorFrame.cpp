@@ -34,15 +34,13 @@ const char* const plateTip = "THE PLATE: click it to strike it there. Drag the e
                              "to move it: each one hears the plate differently. The dots are the salt: it runs out of "
                              "what moves and stops on the still lines. The grey is the plate moving. Right-click: "
                              "SPILL, the points back";
-
-/** The look-and-feels of the editors open now, in the order they opened. Each instance has its
-    own editor; the desktop's default is the newest one's while it is open. */
-std::vector<juce::LookAndFeel*>& openLooks()
-{
-    static std::vector<juce::LookAndFeel*> looks;
-    return looks;
-}
 } // namespace
+
+std::vector<VornTarneloEditor*>& VornTarneloEditor::openEditors()
+{
+    static std::vector<VornTarneloEditor*> editors;
+    return editors;
+}
 
 VornTarneloEditor::VornTarneloEditor (VornTarneloProcessor& p)
     : juce::AudioProcessorEditor (p),
@@ -62,7 +60,7 @@ VornTarneloEditor::VornTarneloEditor (VornTarneloProcessor& p)
     // The look of the editor and of every window and menu while the editor exists.
     setLookAndFeel (&lookAndFeel);
     juce::Desktop::getInstance().setDefaultLookAndFeel (&lookAndFeel);
-    openLooks().push_back (&lookAndFeel);
+    openEditors().push_back (this);
 
     // The canvas, the tooltip window (drawn inside the editor) and the thanks spot.
     addAndMakeVisible (content);
@@ -159,10 +157,10 @@ VornTarneloEditor::~VornTarneloEditor()
 
     // The default goes only while it is still this editor's own: another instance's editor,
     // opened later, keeps its own, and one opened earlier gets its own back.
-    auto& looks = openLooks();
-    looks.erase (std::remove (looks.begin(), looks.end(), &lookAndFeel), looks.end());
+    auto& editors = openEditors();
+    editors.erase (std::remove (editors.begin(), editors.end(), this), editors.end());
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
-        juce::Desktop::getInstance().setDefaultLookAndFeel (looks.empty() ? nullptr : looks.back());
+        juce::Desktop::getInstance().setDefaultLookAndFeel (editors.empty() ? nullptr : &editors.back()->lookAndFeel);
     setLookAndFeel (nullptr);
 }
 
@@ -170,8 +168,13 @@ void VornTarneloEditor::openSettings()
 {
     juce::String problem;
     settings = editorsettings::open (problem);
-    currentSkin() = editorsettings::skin (settings.get());
+    const auto stored = editorsettings::skin (settings.get());
+    const bool changed = stored != currentSkin();
+    currentSkin() = stored;
     lookAndFeel.applyColours();
+    // Editors already open (other instances) show the skin this one found, whole.
+    if (changed)
+        showSkinInOtherEditors();
     if (problem.isNotEmpty())
         say (problem);
 }

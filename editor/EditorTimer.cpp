@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "editor/WindowEvents.h"
 #include "engine/fx/InsertParamNames.h"
 #include "sound/FxInsertTypes.h"
 
@@ -24,6 +25,8 @@ void VornTarneloEditor::timerCallback()
     relabelFxKnobs();
     chooseHint();
     expireStatus();
+    // Last: an event handled here may close the editor.
+    handleWaitingWindowEvents();
 }
 
 void VornTarneloEditor::showPadKeyState()

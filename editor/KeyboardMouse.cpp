@@ -187,6 +187,14 @@ bool VornTarneloEditor::keyPressed (const juce::KeyPress& k)
     return false;
 }
 
+void VornTarneloEditor::takeKeyboardBack()
+{
+    // A window manager gives the keyboard back to the window under a dialog when the dialog
+    // goes; without one it goes nowhere, and the keys would do nothing until a click.
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
 void VornTarneloEditor::escapeStep()
 {
     if (processor.midiMap->learnTarget.exchange (-1) >= 0)

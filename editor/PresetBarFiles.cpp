@@ -123,8 +123,10 @@ void VornTarneloEditor::savePreset()
     juce::Component::SafePointer<VornTarneloEditor> self (this);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                           [self] (const juce::FileChooser& c) {
-                              if (self != nullptr)
-                                  self->saveChosen (c.getResult());
+                              if (self == nullptr)
+                                  return;
+                              self->takeKeyboardBack();
+                              self->saveChosen (c.getResult());
                           });
     focusFileNameField();
 }
@@ -163,7 +165,10 @@ void VornTarneloEditor::saveChosen (const juce::File& chosen)
                                         "A preset of that name is already in MY PRESETS. Replace it with these settings?",
                                         "REPLACE", "CANCEL", nullptr,
                                         juce::ModalCallbackFunction::create ([self, file] (int result) {
-                                            if (self != nullptr && result != 0)
+                                            if (self == nullptr)
+                                                return;
+                                            self->takeKeyboardBack();
+                                            if (result != 0)
                                                 self->writeUserPreset (file);
                                         }));
 }

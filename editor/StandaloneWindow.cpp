@@ -12,17 +12,24 @@
 
 namespace vorn::fit
 {
-juce::Rectangle<int> fitWindow (juce::Rectangle<int> bounds, juce::Rectangle<int> area)
+juce::Rectangle<int> placeWindow (juce::Rectangle<int> bounds, juce::Rectangle<int> area)
 {
     // The top 32 units stay free (a menu bar, or a title bar drawn above the window).
     if (area.getWidth() <= 0 || area.getHeight() - 32 <= 0)
         return bounds;
-    const int w = std::min (bounds.getWidth(), area.getWidth());
-    const int h = std::min (bounds.getHeight(), area.getHeight() - 32);
     const int x = juce::jlimit (area.getX(), area.getX() + std::max (0, area.getWidth() - bounds.getWidth()), bounds.getX());
     const int y = juce::jlimit (area.getY() + 32, area.getY() + 32 + std::max (0, area.getHeight() - 32 - bounds.getHeight()),
                                 bounds.getY());
-    return { x, y, w, h };
+    return bounds.withPosition (x, y);
+}
+
+juce::Rectangle<int> fitWindow (juce::Rectangle<int> bounds, juce::Rectangle<int> area)
+{
+    if (area.getWidth() <= 0 || area.getHeight() - 32 <= 0)
+        return bounds;
+    const int w = std::min (bounds.getWidth(), area.getWidth());
+    const int h = std::min (bounds.getHeight(), area.getHeight() - 32);
+    return placeWindow (bounds.withSize (w, h), area);
 }
 
 juce::String windowCheckLine (const WindowState& s)
@@ -35,15 +42,29 @@ juce::String windowCheckLine (const WindowState& s)
 }
 } // namespace vorn::fit
 
-void VornTarneloEditor::setUpStandaloneWindow()
+juce::DocumentWindow* VornTarneloEditor::standaloneWindow()
 {
     if (! juce::JUCEApplicationBase::isStandaloneApp())
-        return;
+        return nullptr;
     auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent());
-    if (window == nullptr || window == static_cast<juce::Component*> (this))
-        return;
+    if (window == nullptr || window == static_cast<juce::Component*> (this) || ! window->isOnDesktop())
+        return nullptr;
+    return window;
+}
+
+void VornTarneloEditor::keepStandaloneWindowOnScreen()
+{
+    // The window grows from its top-left corner; a size the screen holds is no use if the
+    // window then reaches past the screen's edge.
+    if (auto* window = standaloneWindow())
+        window->setBounds (vorn::fit::placeWindow (window->getBounds(), vorn::fit::freeArea (window)));
+}
+
+void VornTarneloEditor::setUpStandaloneWindow()
+{
+    auto* window = standaloneWindow();
     // Once the window uses the native title bar this has been done.
-    if (window->isUsingNativeTitleBar() || ! window->isOnDesktop())
+    if (window == nullptr || window->isUsingNativeTitleBar())
         return;
 
     // Where the window stands, at the size of what it shows: JUCE's own title bar and edges go

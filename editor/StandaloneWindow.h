@@ -4,6 +4,11 @@
 
 namespace vorn::fit
 {
+/** A standalone window's bounds moved as far as they must to lie in a free area less its top 32
+    units (where the title bar goes), keeping their size; a window larger than the area keeps its
+    left or top edge at the area's. An area no more than 32 high leaves the bounds as they are. */
+juce::Rectangle<int> placeWindow (juce::Rectangle<int> bounds, juce::Rectangle<int> area);
+
 /** A standalone window's bounds fitted into a free area less its top 32 units: no larger than
     the area, and moved inside it. An area no more than 32 high leaves the bounds as they are. */
 juce::Rectangle<int> fitWindow (juce::Rectangle<int> bounds, juce::Rectangle<int> area);

@@ -72,6 +72,7 @@ void VornTarneloEditor::viewChosen (int id, juce::Rectangle<int> area)
     const float v = juce::jlimit (vorn::fit::minScale, vorn::fit::maxScale, viewmenu::sizes[(size_t) step]);
     const auto size = vorn::fit::sizeOf (vorn::fit::fitScale (v, area));
     setSize (size.x, size.y);
+    keepStandaloneWindowOnScreen();
     if (settings != nullptr)
     {
         // The chosen step, not the fitted size: a bigger screen later gets what was asked for.
@@ -83,6 +84,19 @@ void VornTarneloEditor::viewChosen (int id, juce::Rectangle<int> area)
 void VornTarneloEditor::applySkin (Skin skin, bool store)
 {
     currentSkin() = skin;
+    showSkin();
+
+    if (store && settings != nullptr)
+    {
+        settings->setValue ("skin", (int) skin);
+        settings->saveIfNeeded();
+    }
+
+    showSkinInOtherEditors();
+}
+
+void VornTarneloEditor::showSkin()
+{
     lookAndFeel.applyColours();
 
     // The pad panel is rebuilt, not restyled: its look is fixed when it is made.
@@ -95,12 +109,6 @@ void VornTarneloEditor::applySkin (Skin skin, bool store)
     content.sendLookAndFeelChange();
     layoutContent(); // the title's width depends on the skin's heading font
 
-    if (store && settings != nullptr)
-    {
-        settings->setValue ("skin", (int) skin);
-        settings->saveIfNeeded();
-    }
-
     std::function<void (juce::Component&)> repaintAll = [&] (juce::Component& c) {
         c.repaint();
         for (auto* child : c.getChildren())
@@ -108,4 +116,21 @@ void VornTarneloEditor::applySkin (Skin skin, bool store)
     };
     repaintAll (content);
     repaint();
+}
+
+void VornTarneloEditor::showSkinInOtherEditors()
+{
+    // The skin is one for the process: an editor that only repainted would draw some parts
+    // from the new palette and the rest from its look-and-feel's old colours.
+    const auto stored = juce::String ((int) currentSkin());
+    for (auto* other : openEditors())
+    {
+        if (other == this)
+            continue;
+        other->showSkin();
+        // Its copy of the settings says so too, unwritten (the file already does), so that a
+        // later write from that editor does not put the old skin back.
+        if (other->settings != nullptr)
+            other->settings->getAllProperties().set ("skin", stored);
+    }
 }

@@ -30,8 +30,8 @@
     The files of this folder hold one job each: the frame (EditorFrame.cpp), the controls and the
     module table (ControlFactory.cpp, ModuleTable.cpp, BuildModules.cpp), the layout
     (CanvasLayout.cpp), the painting (ContentPainting.cpp, ReadoutPainting.cpp), the timer
-    (EditorTimer.cpp, StandaloneWindow.cpp), the readouts (Readouts.cpp), the settings file
-    (EditorSettings.cpp), the screen fit (ScreenFit.cpp), the side panels (SidePanels.cpp,
+    (EditorTimer.cpp, StandaloneWindow.cpp, WindowEvents.cpp), the readouts (Readouts.cpp), the
+    settings file (EditorSettings.cpp), the screen fit (ScreenFit.cpp), the side panels (SidePanels.cpp,
     RandomDockHosting.cpp with RandomRoll.cpp, ResetPanel.cpp, SoundParts.cpp), the thanks page
     (KeyRow.cpp), and the places that the input, preset, menu and pad code fills
     (KeyboardMouse.cpp, PlateWiring.cpp, PresetBar.cpp, MidiKeyMenu.cpp, ViewMenu.cpp,
@@ -191,12 +191,21 @@ private:
     // The view menu's answer, for the given usable screen area (ViewMenu.cpp)
     void viewChosen (int id, juce::Rectangle<int> area);
 
+    // The skin in force, shown whole: by this editor, and by every other one open in the process
+    // (ViewMenu.cpp)
+    void showSkin();
+    void showSkinInOtherEditors();
+    /** Every editor open in the process (each instance has its own), oldest first. */
+    static std::vector<VornTarneloEditor*>& openEditors();
+
     // A choice box changed: a pick from the list its press opened names that press's step
     // (KeyboardMouse.cpp)
     void choicePicked (const juce::ComboBox& box);
 
     // The Escape key's chain; one switch set as one named undo step (KeyboardMouse.cpp)
     void escapeStep();
+    /** One of the editor's dialogs is closing: the keyboard comes back to the editor. */
+    void takeKeyboardBack();
     void setInNamedStep (int param, float value, const juce::String& label);
 
     // Plate view callbacks (PlateWiring.cpp)
@@ -236,6 +245,10 @@ private:
 
     // Timer steps (EditorTimer.cpp, StandaloneWindow.cpp)
     void setUpStandaloneWindow();
+    /** The standalone application's window, when the editor is shown in one; otherwise null. */
+    juce::DocumentWindow* standaloneWindow();
+    /** After a size choice: the standalone's window moves as far as it must to lie on its screen. */
+    void keepStandaloneWindowOnScreen();
     void showPadKeyState();
     void showPresetName();
     void serveRandomDock();

@@ -131,7 +131,13 @@ void Panel::askTemplateName()
         true,
         juce::ModalCallbackFunction::create (
             [safe = SafePointer<Panel> (this), dialog = SafePointer<juce::AlertWindow> (window)] (int result) {
-                if (safe != nullptr && dialog != nullptr)
+                if (safe == nullptr)
+                    return;
+                // The keyboard comes back to the pad (Escape closes it), also where no window
+                // manager hands it back when the dialog's window goes.
+                if (safe->isShowing())
+                    safe->grabKeyboardFocus();
+                if (dialog != nullptr)
                     safe->templateNamed (result, dialog->getTextEditorContents ("name"));
             }),
         true);

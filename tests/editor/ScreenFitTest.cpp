@@ -85,6 +85,26 @@ TEST (StandaloneWindow, BoundsFitIntoTheFreeAreaBelowItsTop)
         EXPECT_EQ (vorn::fit::fitWindow (c.bounds, c.area), c.want) << c.bounds.toString() << " in " << c.area.toString();
 }
 
+TEST (StandaloneWindow, AWindowGrownByASizeChoiceMovesOnlyAsFarAsItMustToLieInTheFreeArea)
+{
+    struct Case
+    {
+        Rectangle<int> bounds, area, want;
+    };
+    const Case cases[] = {
+        { { 369, 146, 1534, 988 }, { 0, 0, 1920, 1080 }, { 369, 92, 1534, 988 } },  // 130 % from 100 %: up, not across
+        { { 700, 146, 1534, 988 }, { 0, 0, 1920, 1080 }, { 386, 92, 1534, 988 } },  // past the right edge too
+        { { 369, 146, 1180, 760 }, { 0, 0, 1920, 1080 }, { 369, 146, 1180, 760 } }, // on the screen: stays
+        { { 369, 146, 1357, 874 }, { 0, 0, 1920, 1080 }, { 369, 146, 1357, 874 } }, // 115 % still fits there
+        { { 50, 300, 1534, 988 }, { 1920, 0, 1920, 1050 }, { 1920, 62, 1534, 988 } }, // a second screen's area
+        { { 300, 200, 1180, 760 }, { 0, 0, 1024, 640 }, { 0, 32, 1180, 760 } },     // larger: its size is kept
+        { { 300, 200, 1180, 760 }, { 0, 0, 1024, 32 }, { 300, 200, 1180, 760 } },   // no room: kept
+        { { 300, 200, 1180, 760 }, {}, { 300, 200, 1180, 760 } },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (vorn::fit::placeWindow (c.bounds, c.area), c.want) << c.bounds.toString() << " in " << c.area.toString();
+}
+
 TEST (StandaloneWindow, CheckLineFormat)
 {
     EXPECT_EQ (vorn::fit::windowCheckLine ({ true, true, true, true, true, { 100, 80, 1180, 760 } }),

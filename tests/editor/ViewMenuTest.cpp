@@ -157,4 +157,17 @@ TEST_F (ViewChoice, ASkinRecoloursAndIsStored)
     EXPECT_EQ (vorn::tarnelo::currentSkin(), Skin::paper);
 }
 
+TEST_F (ViewChoice, AnEditorOpenedOnAnotherStoredSkinTurnsTheOpenOneToIt)
+{
+    // This editor shows VORN without storing it; a second instance's editor opens on the file's
+    // skin (none stored: SILVER), and the first one follows, whole.
+    editor->applySkin (Skin::vorn, false);
+    ASSERT_EQ (probe.lookAndFeel().findColour (juce::TextButton::buttonColourId), vorn::tarnelo::getPalette (Skin::vorn).colours[4]);
+
+    VornTarneloProcessor secondInstance;
+    auto second = std::make_unique<VornTarneloEditor> (secondInstance);
+    EXPECT_EQ (vorn::tarnelo::currentSkin(), Skin::silver);
+    EXPECT_EQ (probe.lookAndFeel().findColour (juce::TextButton::buttonColourId), vorn::tarnelo::getPalette (Skin::silver).colours[4]);
+    EXPECT_EQ (probe.settings()->getIntValue ("skin", -1), (int) Skin::silver);
+}
 } // namespace

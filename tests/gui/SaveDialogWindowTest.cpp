@@ -1,39 +1,22 @@
 // The save dialogs in a real window, driven by real X input: a name typed as soon as the dialog
-// is there lands in its name field, and Return saves under that name.
+// is there lands in its name field, and Return saves under that name; once a dialog has closed,
+// the keys work in the editor at once (here no window manager hands the keyboard back).
 
 #include <gtest/gtest.h>
-#include <typeinfo>
 #include "WindowHarness.h"
 #include "pad/TemplatesFile.h"
+#include "sound/ParamSpec.h"
 
 using windowtest::EditorWindow;
 using windowtest::waitUntil;
 
 namespace
 {
-/** The dialog open now, once its window has the keyboard (what the user sees as "open") and has
-    handed it to its name field; nullptr (and why in w.lastError) when either does not come. */
+/** The dialog open now, as soon as its window is on the screen; nullptr (and why in w.lastError)
+    when none opens. Nothing waits for the keyboard: a name typed at once must land. */
 juce::Component* waitForDialog (EditorWindow& w)
 {
-    auto* dialog = w.waitForModal();
-    if (dialog == nullptr)
-        return nullptr;
-    juce::Component::SafePointer<juce::Component> safe (dialog);
-    const bool ready = waitUntil ([&] {
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        return safe == nullptr
-               || (safe->getPeer() != nullptr && safe->getPeer()->isFocused() && dynamic_cast<juce::TextEditor*> (focused) != nullptr
-                   && safe->isParentOf (focused));
-    });
-    if (safe == nullptr || ! ready)
-    {
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        w.lastError = juce::String ("the dialog's name field never had the keyboard (window focused: ")
-                      + (safe != nullptr && safe->getPeer() != nullptr && safe->getPeer()->isFocused() ? "yes" : "no")
-                      + ", keyboard on: " + (focused != nullptr ? typeid (*focused).name() : "nothing") + ")";
-        return nullptr;
-    }
-    return safe.getComponent();
+    return w.waitForModal();
 }
 } // namespace
 
@@ -75,6 +58,38 @@ TEST (SaveDialogWindow, TheNameTypedIntoThePadTemplateDialogIsTheNameSaved)
     pad.setup.templatesFile.deleteFile();
 }
 
+TEST (SaveDialogWindow, EscapeRightAfterThePadTemplateDialogClosesThePad)
+{
+    EditorWindow w;
+    ASSERT_TRUE (w.isReady()) << w.lastError;
+    auto& pad = *w.processor.padEngine;
+    pad.setup.templatesFile.deleteFile();
+    auto padIsOpen = [&] { return windowtest::find<vorn::pad::Panel> (*w.editor, [] (vorn::pad::Panel&) { return true; }) != nullptr; };
+
+    // Saved (a name, Return), then cancelled (Escape): each time the next Escape closes the pad.
+    for (const auto* closing : { "Return", "Escape" })
+    {
+        auto* panel = w.openPad();
+        ASSERT_NE (panel, nullptr) << w.lastError;
+        ASSERT_TRUE (w.click (w.screenPoint (panel->templatesKey))) << w.lastError;
+        auto* menu = w.waitForModal();
+        ASSERT_NE (menu, nullptr) << w.lastError;
+        ASSERT_TRUE (w.pickMenuItem (menu->getNumChildComponents() - 1)) << w.lastError;
+
+        juce::Component::SafePointer<juce::Component> dialog (waitForDialog (w));
+        ASSERT_NE (dialog, nullptr) << w.lastError;
+        ASSERT_TRUE (w.moveAway()) << w.lastError;
+        ASSERT_TRUE (windowtest::xdotool ({ "type", "--delay", "20", "dub" }));
+        ASSERT_TRUE (w.key (closing)) << w.lastError;
+        ASSERT_TRUE (waitUntil ([&] { return dialog == nullptr; })) << closing;
+
+        ASSERT_TRUE (w.key ("Escape")) << w.lastError;
+        ASSERT_TRUE (waitUntil ([&] { return ! padIsOpen(); })) << "after " << closing;
+    }
+    EXPECT_EQ (pad.userTemplates().size(), 1u);
+    pad.setup.templatesFile.deleteFile();
+}
+
 TEST (SaveDialogWindow, TheNameTypedIntoThePresetSaveDialogIsTheFileSaved)
 {
     if (juce::FileChooser::isPlatformDialogAvailable())
@@ -107,5 +122,71 @@ TEST (SaveDialogWindow, TheNameTypedIntoThePresetSaveDialogIsTheFileSaved)
     ASSERT_TRUE (w.key ("Escape")) << w.lastError;
     EXPECT_TRUE (waitUntil ([&] { return dialog == nullptr || ! dialog->isShowing(); }));
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1);
+    folder.deleteRecursively();
+}
+
+TEST (SaveDialogWindow, CtrlZRightAfterSavingAPresetUndoesTheLastChange)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the platform's own file dialog opens here, not JUCE's";
+
+    EditorWindow w;
+    ASSERT_TRUE (w.isReady()) << w.lastError;
+    const auto folder = VornTarneloProcessor::getUserPresetFolder();
+    folder.deleteRecursively();
+    auto& p = w.processor;
+
+    // A knob dragged: one step to undo.
+    const int param = vorn::tarnelo::pid::toneLevel;
+    auto* knob = windowtest::findByTarget<juce::Slider> (*w.editor, param);
+    ASSERT_NE (knob, nullptr);
+    const float before = p.raw[(size_t) param]->load();
+    const auto at = w.screenPoint (*knob);
+    ASSERT_TRUE (w.drag (at, at + juce::Point<int> (0, p.params[(size_t) param]->getValue() < 0.5f ? -60 : 60))) << w.lastError;
+    ASSERT_TRUE (waitUntil ([&] { return p.undoManager.canUndo(); }));
+    const float dragged = p.raw[(size_t) param]->load();
+    ASSERT_NE (dragged, before);
+
+    // SAVE, a name, Return; then ctrl+Z at once, the pointer wherever it may be.
+    auto* saveKey = windowtest::find<juce::Button> (*w.editor, [] (juce::Button& b) { return b.getButtonText() == "SAVE"; });
+    ASSERT_NE (saveKey, nullptr);
+    ASSERT_TRUE (w.click (w.screenPoint (*saveKey))) << w.lastError;
+    juce::Component::SafePointer<juce::Component> dialog (waitForDialog (w));
+    ASSERT_NE (dialog, nullptr) << w.lastError;
+    ASSERT_TRUE (w.moveAway()) << w.lastError;
+    ASSERT_TRUE (windowtest::xdotool ({ "type", "--delay", "20", "Dub" }));
+    ASSERT_TRUE (w.key ("Return")) << w.lastError;
+    ASSERT_TRUE (waitUntil ([&] { return dialog == nullptr && folder.getChildFile ("Dub.tarnelo").existsAsFile(); }));
+
+    ASSERT_TRUE (w.key ("ctrl+z")) << w.lastError;
+    EXPECT_TRUE (waitUntil ([&] { return p.raw[(size_t) param]->load() == before; })) << p.raw[(size_t) param]->load();
+
+    // Cancelled (Escape): ctrl+shift+Z at once brings the drag back.
+    ASSERT_TRUE (w.moveTo (w.screenPoint (*saveKey))) << w.lastError;
+    ASSERT_TRUE (w.click (w.screenPoint (*saveKey))) << w.lastError;
+    dialog = waitForDialog (w);
+    ASSERT_NE (dialog, nullptr) << w.lastError;
+    ASSERT_TRUE (w.moveAway()) << w.lastError;
+    ASSERT_TRUE (w.key ("Escape")) << w.lastError;
+    ASSERT_TRUE (waitUntil ([&] { return dialog == nullptr || ! dialog->isShowing(); }));
+    ASSERT_TRUE (w.key ("ctrl+shift+z")) << w.lastError;
+    EXPECT_TRUE (waitUntil ([&] { return p.raw[(size_t) param]->load() == dragged; })) << p.raw[(size_t) param]->load();
+
+    // Saved under the same name, confirmed in the second dialog (Return replaces): ctrl+Z at once.
+    ASSERT_TRUE (w.click (w.screenPoint (*saveKey))) << w.lastError;
+    dialog = waitForDialog (w);
+    ASSERT_NE (dialog, nullptr) << w.lastError;
+    ASSERT_TRUE (w.moveAway()) << w.lastError;
+    ASSERT_TRUE (windowtest::xdotool ({ "type", "--delay", "20", "Dub" }));
+    ASSERT_TRUE (w.key ("Return")) << w.lastError;
+    ASSERT_TRUE (waitUntil ([&] { return dialog == nullptr; }));
+    juce::Component::SafePointer<juce::Component> confirm (w.waitForModal());
+    ASSERT_NE (confirm, nullptr) << w.lastError;
+    const auto file = folder.getChildFile ("Dub.tarnelo");
+    ASSERT_TRUE (file.replaceWithText ("older"));
+    ASSERT_TRUE (w.key ("Return")) << w.lastError;
+    ASSERT_TRUE (waitUntil ([&] { return confirm == nullptr && file.loadFileAsString().contains ("<VORN_TARNELO"); }));
+    ASSERT_TRUE (w.key ("ctrl+z")) << w.lastError;
+    EXPECT_TRUE (waitUntil ([&] { return p.raw[(size_t) param]->load() == before; })) << p.raw[(size_t) param]->load();
     folder.deleteRecursively();
 }

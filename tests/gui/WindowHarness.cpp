@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,7 @@ namespace
                 if (auto* devNull = std::fopen ("/dev/null", "w"))
                     ::dup2 (::fileno (devNull), 2);
                 const auto fd = std::to_string (fds[1]);
-                ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+                ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
                           (char*) nullptr);
                 ::_exit (127);
             }
@@ -119,13 +120,52 @@ bool xdotool (const juce::StringArray& args, int timeoutMs)
     return child.getExitCode() == 0;
 }
 
+juce::Image screenImage (juce::Rectangle<int> area)
+{
+    // A connection of the test's own: JUCE's is busy with the windows.
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr || area.isEmpty())
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+        return {};
+    }
+    juce::Image image;
+    if (auto* shot = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(), (unsigned) area.getWidth(),
+                                (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        auto channel = [] (unsigned long pixel, unsigned long mask) {
+            int shift = 0;
+            while (mask != 0 && (mask & 1) == 0)
+            {
+                mask >>= 1;
+                ++shift;
+            }
+            return (juce::uint8) (((pixel >> shift) & mask) * 255 / juce::jmax (1ul, mask));
+        };
+        image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        for (int row = 0; row < area.getHeight(); ++row)
+            for (int col = 0; col < area.getWidth(); ++col)
+            {
+                const auto p = XGetPixel (shot, col, row);
+                image.setPixelAt (col, row, juce::Colour (channel (p, shot->red_mask), channel (p, shot->green_mask),
+                                                          channel (p, shot->blue_mask)));
+            }
+        XDestroyImage (shot);
+    }
+    XCloseDisplay (display);
+    return image;
+}
+
 //==============================================================================
 /** Every mouse event the process's components hear, counted, with where the pointer was. */
 struct EditorWindow::Seen : juce::MouseListener
 {
     void note (const juce::MouseEvent& e, int& counter)
     {
-        at = e.getScreenPosition().toFloat();
+        // The pointer's own position: the event's is rounded in the component's coordinates,
+        // a pixel off on the screen when the editor is scaled by other than a whole factor.
+        at = e.source.getScreenPosition();
         ++counter;
     }
     void mouseMove (const juce::MouseEvent& e) override { note (e, moves); }
@@ -138,14 +178,45 @@ struct EditorWindow::Seen : juce::MouseListener
     int moves = 0, downs = 0, ups = 0;
 };
 
-EditorWindow::EditorWindow() : seen (std::make_unique<Seen>())
+StandaloneStandIn::StandaloneStandIn()
+{
+    // JUCE takes the process for an application once it knows how to make one; nothing here
+    // ever makes it.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+}
+
+StandaloneStandIn::~StandaloneStandIn()
+{
+    juce::JUCEApplicationBase::createInstance = nullptr;
+}
+
+EditorWindow::EditorWindow (Placement placement) : seen (std::make_unique<Seen>())
 {
     juce::Desktop::getInstance().addGlobalMouseListener (seen.get());
 
     editor = std::make_unique<VornTarneloEditor> (processor);
-    editor->setTopLeftPosition (left, top);
-    editor->addToDesktop (0); // no window manager here: no decorations, the position is kept
-    editor->setVisible (true);
+    // No window manager here: no decorations, the position is kept.
+    if (placement.inDocumentWindow)
+    {
+        window = std::make_unique<juce::DocumentWindow> ("VORN TARNELO", juce::Colours::black,
+                                                         juce::DocumentWindow::minimiseButton | juce::DocumentWindow::closeButton);
+        window->setContentNonOwned (editor.get(), true);
+        window->setTopLeftPosition (placement.left, placement.top);
+        window->addToDesktop();
+        window->setVisible (true);
+        // The editor sets the window up on its first timer ticks (which makes a new X window).
+        if (! waitUntil ([this] { return window->isUsingNativeTitleBar() && window->isShowing(); }))
+        {
+            fail ("the editor did not set its document window up");
+            return;
+        }
+    }
+    else
+    {
+        editor->setTopLeftPosition (placement.left, placement.top);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+    }
     editor->toFront (true);
 
     // Menus close themselves while no window of the process has the keyboard focus.
@@ -174,6 +245,9 @@ EditorWindow::EditorWindow() : seen (std::make_unique<Seen>())
 EditorWindow::~EditorWindow()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener (seen.get());
+    if (window != nullptr)
+        window->clearContentComponent();
+    window.reset();
     editor.reset();
 }
 
@@ -196,14 +270,21 @@ juce::Point<int> EditorWindow::screenPoint (const juce::Component& c, juce::Poin
 
 bool EditorWindow::moveTo (juce::Point<int> screen)
 {
+    // Already there, as X has the pointer (where the process last heard it may be stale: a
+    // window that closes sends its components a move at the last position they heard).
     const auto wanted = toLogical (screen);
-    if (seen->at.getDistanceFrom (wanted) < 1.0f)
+    if (seen->at.getDistanceFrom (wanted) < 1.0f && juce::Desktop::getMousePosition().toFloat().getDistanceFrom (wanted) < 1.0f)
         return true;
     if (! xdotool ({ "mousemove", juce::String (screen.x), juce::String (screen.y) }))
         return fail ("xdotool mousemove failed");
     if (! waitUntil ([&] { return seen->at.getDistanceFrom (wanted) < 1.0f; }))
-        return fail ("the pointer was not seen at " + screen.toString());
+        return fail ("the pointer was not seen at " + screen.toString() + " (last seen at " + seen->at.toString() + ")");
     return true;
+}
+
+bool EditorWindow::moveAway()
+{
+    return xdotool ({ "mousemove", "1910", "1070" }) || fail ("xdotool mousemove failed");
 }
 
 bool EditorWindow::press (int button)

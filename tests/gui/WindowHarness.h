@@ -6,9 +6,9 @@
 #include "editor/VornTarneloEditor.h"
 #include "pad/PadPanel.h"
 
-/** Tests in a real window: the editor of a fresh processor shown in a desktop window on a screen
-    of the test process's own (an Xvfb server it starts), driven by real X input from xdotool, a
-    child process, and then checked through the processor.
+/** Tests in a real window: the editor of a fresh processor shown in a desktop window on a
+    1920 x 1080 screen of the test process's own (an Xvfb server it starts), driven by real X input
+    from xdotool, a child process, and then checked through the processor.
 
     Every action waits for a condition, never for a fixed time alone: a pointer move returns once
     the editor has seen the pointer there, a press or release once the editor has seen it. What a
@@ -25,6 +25,10 @@ bool waitUntil (const std::function<bool()>& done, int timeoutMs = defaultTimeou
 /** Runs xdotool with these arguments on the test's screen while the message loop keeps running;
     true when it ended within the time and without error. */
 bool xdotool (const juce::StringArray& args, int timeoutMs = defaultTimeoutMs);
+
+/** What the screen shows in an area now, as the X server holds it (what the windows last drew,
+    not what their components would paint now). Null when the screen cannot be read. */
+juce::Image screenImage (juce::Rectangle<int> area);
 
 /** The first component at or below `root` (depth first, in child order) of type T that `accept`
     takes. */
@@ -48,12 +52,30 @@ T* findByTarget (juce::Component& root, int target)
     });
 }
 
+/** While it exists the process counts as a standalone application (as JUCE's standalone wrapper
+    makes it), so that an editor shown in a document window takes charge of it as it does of the
+    wrapper's window. */
+struct StandaloneStandIn
+{
+    StandaloneStandIn();
+    ~StandaloneStandIn();
+};
+
+/** Where an editor is shown: its window's top-left corner on the screen, and whether the editor
+    is the window itself or the content of a document window as in the standalone application
+    (which then needs a StandaloneStandIn). */
+struct Placement
+{
+    int left = 24, top = 24;
+    bool inDocumentWindow = false;
+};
+
 /** A processor and its editor, shown at a known place in a window of its own that holds the
     keyboard focus. */
 class EditorWindow
 {
 public:
-    EditorWindow();
+    explicit EditorWindow (Placement placement = {});
     ~EditorWindow();
 
     /** Whether the window is on the screen, has the keyboard focus and hears the pointer. */
@@ -64,6 +86,10 @@ public:
     juce::Point<int> screenPoint (const juce::Component& c, juce::Point<float> local) const;
 
     bool moveTo (juce::Point<int> screen);
+    /** Puts the pointer on the screen's bottom-right corner, where the windows of these tests do
+        not reach. (Where X has the keyboard with no window, on the screen itself, it sends keys
+        to the window under the pointer.) */
+    bool moveAway();
     bool press (int button = 1);
     bool release (int button = 1);
     bool click (juce::Point<int> screen, int button = 1);
@@ -86,8 +112,8 @@ public:
     VornTarneloProcessor processor;
     std::unique_ptr<VornTarneloEditor> editor;
 
-    /** The window's top-left corner on the screen. */
-    static constexpr int left = 24, top = 24;
+    /** The document window that holds the editor, with Placement::inDocumentWindow; else null. */
+    std::unique_ptr<juce::DocumentWindow> window;
 
 private:
     struct Seen;

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace vorn::tarnelo
+{
+/** Hands JUCE the window system's events that have already reached the process but wait unhandled.
+
+    JUCE handles X events when its connection to the X server has data to read. A reply that JUCE
+    waits for (a repaint's completion, a window's state) brings along whatever events came before
+    it, and those then wait in Xlib's own queue, unseen, until more data arrives. While the editor
+    repaints steadily that can take seconds: a name typed into a dialog, its Return or an Escape
+    lands late. Called on the message thread; does nothing when nothing waits. */
+void handleWaitingWindowEvents();
+} // namespace vorn::tarnelo
