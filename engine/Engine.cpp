@@ -22,12 +22,10 @@ Engine::Engine()
     salt.random.setSeed (23063);
     clicks.random.setSeed (49436);
     noiseRandom.setSeed (2465);
-    hail.seed();
 
     // Ready to render whole at the default rate before any prepare (a host may never give a rate
     // the processor takes): the effects' delay lines are sized for it too.
-    toneVoices.prepare (sampleRate);
-    effects.prepare (sampleRate, subBlockSize);
+    prepare (sampleRate);
 }
 
 Engine::~Engine() = default;
