@@ -18,6 +18,31 @@ juce::Component* waitForDialog (EditorWindow& w)
 {
     return w.waitForModal();
 }
+
+/** The SAVE key's file dialog, opened by a click on the key. nullptr (and why in w.lastError) when
+    it does not open. */
+juce::Component* openPresetDialog (EditorWindow& w)
+{
+    auto* saveKey = windowtest::find<juce::Button> (*w.editor, [] (juce::Button& b) { return b.getButtonText() == "SAVE"; });
+    if (saveKey == nullptr)
+    {
+        w.lastError = "no SAVE key";
+        return nullptr;
+    }
+    return w.click (w.screenPoint (*saveKey)) ? waitForDialog (w) : nullptr;
+}
+
+/** The pad's "save as a template" dialog, opened as a person does: TEMPLATES, then its last item.
+    nullptr (and why in w.lastError) when it does not open. */
+juce::Component* openTemplateDialog (EditorWindow& w, vorn::pad::Panel& panel)
+{
+    if (! w.click (w.screenPoint (panel.templatesKey)))
+        return nullptr;
+    auto* menu = w.waitForModal();
+    if (menu == nullptr || ! w.pickMenuItem (menu->getNumChildComponents() - 1))
+        return nullptr;
+    return waitForDialog (w);
+}
 } // namespace
 
 TEST (SaveDialogWindow, TheNameTypedIntoThePadTemplateDialogIsTheNameSaved)
@@ -30,13 +55,7 @@ TEST (SaveDialogWindow, TheNameTypedIntoThePadTemplateDialogIsTheNameSaved)
     auto* panel = w.openPad();
     ASSERT_NE (panel, nullptr) << w.lastError;
 
-    // TEMPLATES, then its last item: SAVE THIS PAD AS A TEMPLATE...
-    ASSERT_TRUE (w.click (w.screenPoint (panel->templatesKey))) << w.lastError;
-    auto* menu = w.waitForModal();
-    ASSERT_NE (menu, nullptr) << w.lastError;
-    ASSERT_TRUE (w.pickMenuItem (menu->getNumChildComponents() - 1)) << w.lastError;
-
-    juce::Component::SafePointer<juce::Component> dialog (waitForDialog (w));
+    juce::Component::SafePointer<juce::Component> dialog (openTemplateDialog (w, *panel));
     ASSERT_NE (dialog, nullptr) << w.lastError;
     ASSERT_TRUE (windowtest::xdotool ({ "type", "--delay", "20", "warm pad" }));
     ASSERT_TRUE (w.key ("Return")) << w.lastError;
@@ -71,12 +90,7 @@ TEST (SaveDialogWindow, EscapeRightAfterThePadTemplateDialogClosesThePad)
     {
         auto* panel = w.openPad();
         ASSERT_NE (panel, nullptr) << w.lastError;
-        ASSERT_TRUE (w.click (w.screenPoint (panel->templatesKey))) << w.lastError;
-        auto* menu = w.waitForModal();
-        ASSERT_NE (menu, nullptr) << w.lastError;
-        ASSERT_TRUE (w.pickMenuItem (menu->getNumChildComponents() - 1)) << w.lastError;
-
-        juce::Component::SafePointer<juce::Component> dialog (waitForDialog (w));
+        juce::Component::SafePointer<juce::Component> dialog (openTemplateDialog (w, *panel));
         ASSERT_NE (dialog, nullptr) << w.lastError;
         ASSERT_TRUE (w.moveAway()) << w.lastError;
         ASSERT_TRUE (windowtest::xdotool ({ "type", "--delay", "20", "dub" }));
@@ -100,11 +114,7 @@ TEST (SaveDialogWindow, TheNameTypedIntoThePresetSaveDialogIsTheFileSaved)
     const auto folder = VornTarneloProcessor::getUserPresetFolder();
     folder.deleteRecursively();
 
-    auto* saveKey = windowtest::find<juce::Button> (*w.editor, [] (juce::Button& b) { return b.getButtonText() == "SAVE"; });
-    ASSERT_NE (saveKey, nullptr);
-    ASSERT_TRUE (w.click (w.screenPoint (*saveKey))) << w.lastError;
-
-    juce::Component::SafePointer<juce::Component> dialog (waitForDialog (w));
+    juce::Component::SafePointer<juce::Component> dialog (openPresetDialog (w));
     ASSERT_NE (dialog, nullptr) << w.lastError;
     ASSERT_TRUE (windowtest::xdotool ({ "type", "--delay", "20", "Warm" }));
     ASSERT_TRUE (w.key ("Return")) << w.lastError;
@@ -116,8 +126,7 @@ TEST (SaveDialogWindow, TheNameTypedIntoThePresetSaveDialogIsTheFileSaved)
     EXPECT_FALSE (folder.getChildFile ("INIT.tarnelo").exists());
 
     // Escape in the name field still cancels the dialog, and nothing is written.
-    ASSERT_TRUE (w.click (w.screenPoint (*saveKey))) << w.lastError;
-    dialog = waitForDialog (w);
+    dialog = openPresetDialog (w);
     ASSERT_NE (dialog, nullptr) << w.lastError;
     ASSERT_TRUE (w.key ("Escape")) << w.lastError;
     EXPECT_TRUE (waitUntil ([&] { return dialog == nullptr || ! dialog->isShowing(); }));
@@ -148,10 +157,7 @@ TEST (SaveDialogWindow, CtrlZRightAfterSavingAPresetUndoesTheLastChange)
     ASSERT_NE (dragged, before);
 
     // SAVE, a name, Return; then ctrl+Z at once, the pointer wherever it may be.
-    auto* saveKey = windowtest::find<juce::Button> (*w.editor, [] (juce::Button& b) { return b.getButtonText() == "SAVE"; });
-    ASSERT_NE (saveKey, nullptr);
-    ASSERT_TRUE (w.click (w.screenPoint (*saveKey))) << w.lastError;
-    juce::Component::SafePointer<juce::Component> dialog (waitForDialog (w));
+    juce::Component::SafePointer<juce::Component> dialog (openPresetDialog (w));
     ASSERT_NE (dialog, nullptr) << w.lastError;
     ASSERT_TRUE (w.moveAway()) << w.lastError;
     ASSERT_TRUE (windowtest::xdotool ({ "type", "--delay", "20", "Dub" }));
@@ -162,9 +168,7 @@ TEST (SaveDialogWindow, CtrlZRightAfterSavingAPresetUndoesTheLastChange)
     EXPECT_TRUE (waitUntil ([&] { return p.raw[(size_t) param]->load() == before; })) << p.raw[(size_t) param]->load();
 
     // Cancelled (Escape): ctrl+shift+Z at once brings the drag back.
-    ASSERT_TRUE (w.moveTo (w.screenPoint (*saveKey))) << w.lastError;
-    ASSERT_TRUE (w.click (w.screenPoint (*saveKey))) << w.lastError;
-    dialog = waitForDialog (w);
+    dialog = openPresetDialog (w);
     ASSERT_NE (dialog, nullptr) << w.lastError;
     ASSERT_TRUE (w.moveAway()) << w.lastError;
     ASSERT_TRUE (w.key ("Escape")) << w.lastError;
@@ -173,8 +177,7 @@ TEST (SaveDialogWindow, CtrlZRightAfterSavingAPresetUndoesTheLastChange)
     EXPECT_TRUE (waitUntil ([&] { return p.raw[(size_t) param]->load() == dragged; })) << p.raw[(size_t) param]->load();
 
     // Saved under the same name, confirmed in the second dialog (Return replaces): ctrl+Z at once.
-    ASSERT_TRUE (w.click (w.screenPoint (*saveKey))) << w.lastError;
-    dialog = waitForDialog (w);
+    dialog = openPresetDialog (w);
     ASSERT_NE (dialog, nullptr) << w.lastError;
     ASSERT_TRUE (w.moveAway()) << w.lastError;
     ASSERT_TRUE (windowtest::xdotool ({ "type", "--delay", "20", "Dub" }));
