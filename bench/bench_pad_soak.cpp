@@ -11,6 +11,7 @@
 // move their targets through the pad, and two sound parameters. Goal: neither the history nor
 // the memory grows beyond the history's own limits.
 
+#include "bench/BenchArguments.h"
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -58,22 +59,15 @@ Figures measure (VornTarneloProcessor& p)
              residentKiB() };
 }
 
-juce::String argument (const juce::StringArray& args, const juce::String& name, const juce::String& fallback)
-{
-    const int i = args.indexOf (name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
-}
 } // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-    const double minutes = argument (args, "--minutes", "60").getDoubleValue();
-    const double rate = argument (args, "--rate", "48000").getDoubleValue();
-    const int block = juce::jmax (16, argument (args, "--block", "512").getIntValue());
+    const bench::Arguments args (argc, argv);
+    const double minutes = args.get ("--minutes", "60").getDoubleValue();
+    const double rate = args.get ("--rate", "48000").getDoubleValue();
+    const int block = juce::jmax (16, args.get ("--block", "512").getIntValue());
 
     VornTarneloProcessor processor;
     SoakPlayHead head;

@@ -25,6 +25,7 @@
 // (the pad's child holds 20 of its own), hence the default count. The last line, the clean state
 // once more, shows what the process keeps of the earlier parses.
 
+#include "bench/BenchArguments.h"
 #include "processor/VornTarneloProcessor.h"
 
 #include <algorithm>
@@ -231,17 +232,10 @@ void unknownAttributes (VornTarneloProcessor& processor, const std::string& clea
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-    auto option = [&args] (const char* name) -> juce::String
-    {
-        const int at = args.indexOf (name);
-        return at >= 0 && at + 1 < args.size() ? args[at + 1] : juce::String();
-    };
-    const int attributes = option ("--attributes").isNotEmpty() ? option ("--attributes").getIntValue() : 200;
-    const int runs = std::max (1, option ("--runs").isNotEmpty() ? option ("--runs").getIntValue() : 5);
-    const auto only = option ("--case");
+    const bench::Arguments args (argc, argv);
+    const int attributes = args.get ("--attributes", "200").getIntValue();
+    const int runs = std::max (1, args.get ("--runs", "5").getIntValue());
+    const auto only = args.get ("--case");
 
     VornTarneloProcessor processor;
     processor.loadFactoryPreset (40);
