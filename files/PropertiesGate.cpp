@@ -26,7 +26,7 @@ namespace
         if (dot == std::string::npos)
             return true;
 
-        juce::int64 size = -1;
+        juce::int64 size = -1; // plain decimal digits, whatever the locale
         const auto [end, error] = std::from_chars (text.data(), text.data() + dot, size);
         if (dot == 0 || error != std::errc() || end != text.data() + dot || size < 0 || size > maxReadBytes)
             return false;
