@@ -43,6 +43,22 @@ juce::Component* openTemplateDialog (EditorWindow& w, vorn::pad::Panel& panel)
         return nullptr;
     return waitForDialog (w);
 }
+/** An editor in a real window whose user-preset folder starts and ends empty; skipped where the
+    platform's own file dialog would open instead of JUCE's. */
+struct PresetSaveDialog : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (juce::FileChooser::isPlatformDialogAvailable())
+            GTEST_SKIP() << "the platform's own file dialog opens here, not JUCE's";
+        ASSERT_TRUE (w.isReady()) << w.lastError;
+        folder.deleteRecursively();
+    }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    EditorWindow w;
+    const juce::File folder = VornTarneloProcessor::getUserPresetFolder();
+};
 } // namespace
 
 TEST (SaveDialogWindow, TheNameTypedIntoThePadTemplateDialogIsTheNameSaved)
@@ -104,15 +120,8 @@ TEST (SaveDialogWindow, EscapeRightAfterThePadTemplateDialogClosesThePad)
     pad.setup.templatesFile.deleteFile();
 }
 
-TEST (SaveDialogWindow, TheNameTypedIntoThePresetSaveDialogIsTheFileSaved)
+TEST_F (PresetSaveDialog, TheNameTypedIntoThePresetSaveDialogIsTheFileSaved)
 {
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the platform's own file dialog opens here, not JUCE's";
-
-    EditorWindow w;
-    ASSERT_TRUE (w.isReady()) << w.lastError;
-    const auto folder = VornTarneloProcessor::getUserPresetFolder();
-    folder.deleteRecursively();
 
     juce::Component::SafePointer<juce::Component> dialog (openPresetDialog (w));
     ASSERT_NE (dialog, nullptr) << w.lastError;
@@ -131,18 +140,10 @@ TEST (SaveDialogWindow, TheNameTypedIntoThePresetSaveDialogIsTheFileSaved)
     ASSERT_TRUE (w.key ("Escape")) << w.lastError;
     EXPECT_TRUE (waitUntil ([&] { return dialog == nullptr || ! dialog->isShowing(); }));
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1);
-    folder.deleteRecursively();
 }
 
-TEST (SaveDialogWindow, CtrlZRightAfterSavingAPresetUndoesTheLastChange)
+TEST_F (PresetSaveDialog, CtrlZRightAfterSavingAPresetUndoesTheLastChange)
 {
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the platform's own file dialog opens here, not JUCE's";
-
-    EditorWindow w;
-    ASSERT_TRUE (w.isReady()) << w.lastError;
-    const auto folder = VornTarneloProcessor::getUserPresetFolder();
-    folder.deleteRecursively();
     auto& p = w.processor;
 
     // A knob dragged: one step to undo.
@@ -191,5 +192,4 @@ TEST (SaveDialogWindow, CtrlZRightAfterSavingAPresetUndoesTheLastChange)
     ASSERT_TRUE (waitUntil ([&] { return confirm == nullptr && file.loadFileAsString().contains ("<VORN_TARNELO"); }));
     ASSERT_TRUE (w.key ("ctrl+z")) << w.lastError;
     EXPECT_TRUE (waitUntil ([&] { return p.raw[(size_t) param]->load() == before; })) << p.raw[(size_t) param]->load();
-    folder.deleteRecursively();
 }
