@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include "files/Names.h"
 
 /** The "PAD" child of the parameter tree's state and the names of its properties. */
 namespace vorn::pad::settingkeys
@@ -52,5 +53,16 @@ inline bool isSettingKey (const juce::Identifier& key)
 {
     return std::any_of (settingNames.begin(), settingNames.end(),
                         [&key] (std::string_view name) { return key == juce::StringRef (name.data()); });
+}
+
+/** A setting from outside (a host's state) as the pad keeps it: a target's id cut as ids are,
+    any other text (the template's name, a number or a switch written as text) as names are. */
+inline juce::var keptSetting (const juce::Identifier& key, const juce::var& value)
+{
+    if (! value.isString())
+        return value;
+    const bool isTarget = std::find (axisKeys.begin(), axisKeys.end(), key) != axisKeys.end()
+                          || std::find (cornerKeys.begin(), cornerKeys.end(), key) != cornerKeys.end();
+    return isTarget ? vorn::files::keptId (value.toString()) : vorn::files::keptName (value.toString());
 }
 } // namespace vorn::pad::settingkeys

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <juce_core/juce_core.h>
+#include "files/Names.h"
 #include <vector>
 
 namespace hostilexml
@@ -26,7 +27,8 @@ struct Case
     juce::MemoryBlock bytes;
     bool aboveReadLimit = false; // files this large are refused before they are read
     Outcome outcome = Outcome::refused;
-    juce::String presetName {}; // for cases that are read: the root's "presetName" as it reads
+    juce::String presetName {}; // for cases that are read: the root's "presetName" as it reads (cut to
+                                // the bound of names, as every name is where it enters)
 
     /** Whether a reader refuses it; `juceReads`: JUCE's own reader reads the text after the gate. */
     bool refusedBy (bool juceReads) const
@@ -50,6 +52,18 @@ inline juce::MemoryBlock withByteOrderMark (const juce::String& text)
 inline juce::String nested (int depth, const juce::String& open, const juce::String& close)
 {
     return juce::String::repeatedString (open, depth) + juce::String::repeatedString (close, depth);
+}
+
+/** The bytes as a host hands back a state (JUCE's wrapper of XML text). */
+inline juce::MemoryBlock hostBlob (const juce::MemoryBlock& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getSize() + 1);
+    out.write (text.getData(), text.getSize());
+    out.writeByte (0);
+    return block;
 }
 
 /** A FIFO that nothing writes to: whoever opens it for reading waits for ever. */
@@ -140,7 +154,7 @@ inline std::vector<Case> cases (const juce::String& root, const juce::File& fifo
         { "a reference of thirteen decimal digits", bytesOf (named + "&#0000000000065;\"/>"), false, Outcome::readByGate, "A" },
         // JUCE's reader copies the value read so far for each reference in it: minutes for this.
         { "4 MiB of character references", repeated (named, "&#65;", (fileLimit - 100) / 5, "\"/>"), false,
-          Outcome::readByGate, juce::String::repeatedString ("A", (int) (fileLimit - 100) / 5) },
+          Outcome::readByGate, juce::String::repeatedString ("A", vorn::files::maxNameLength) },
         { "8 MB of character references", repeated (named, "&#65;", 1600000, "\"/>"), true },
         // JUCE's properties reader looks each value up among those read before it.
         { "1001 values", bytesOf (named + "V\">" + [] { juce::String v; for (int i = 0; i < 1001; ++i) v << "<VALUE name=\"k" << i << "\" val=\"1\"/>"; return v; }() + close),
