@@ -26,6 +26,7 @@
 // once more, shows what the process keeps of the earlier parses.
 
 #include "bench/BenchArguments.h"
+#include "bench/StateBlob.h"
 #include "processor/VornTarneloProcessor.h"
 
 #include <algorithm>
@@ -60,13 +61,7 @@ double peakMegabytes()
 
 juce::MemoryBlock wrap (const std::string& text)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356); // JUCE's XML state wrapper
-    out.writeInt ((int) text.size() + 1);
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    return block;
+    return bench::stateBlob (text.data(), text.size());
 }
 
 std::string repeated (const std::string& piece, size_t times)

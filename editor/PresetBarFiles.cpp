@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstring>
 #include "editor/FileDialogFocus.h"
+#include "files/Names.h"
 #include "files/Numbers.h"
 #include "files/UserFiles.h"
-#include "files/XmlText.h"
 #include "sound/LegacyFill.h"
 
 using namespace vorn::tarnelo;
@@ -32,19 +32,6 @@ std::optional<float> finiteFloat (const juce::var& stored)
     return (float) *d;
 }
 
-/** A preset name as a file name: no path separators, "..", control characters, characters that
-    file systems forbid or that XML cannot hold (the file stores its own name). Empty when nothing
-    usable is left. */
-juce::String safeFileName (const juce::String& name)
-{
-    juce::String kept;
-    for (auto c : vorn::files::textXmlCanHold (name))
-        if (c >= 32 && c != 127)
-            kept << juce::String::charToString (c);
-    kept = kept.replace ("..", "");
-    return juce::File::createLegalFileName (kept).trim();
-}
-
 juce::String upper (const juce::File& f)
 {
     return f.getFileNameWithoutExtension().toUpperCase();
@@ -59,8 +46,9 @@ juce::Array<juce::File> VornTarneloEditor::listUserPresets()
 
 bool VornTarneloEditor::loadUserPreset (const juce::File& file)
 {
-    // The name goes into every later state and preset: only what XML can hold of it.
-    const auto name = vorn::files::textXmlCanHold (file.getFileNameWithoutExtension());
+    // The name goes into every later state and preset: only what XML can hold of it, cut as every
+    // name is.
+    const auto name = vorn::files::keptName (file.getFileNameWithoutExtension());
     juce::String whyNot;
     const auto xml = vorn::files::readXml (file, &whyNot);
     if (xml == nullptr)
@@ -116,7 +104,7 @@ void VornTarneloEditor::savePreset()
     const auto folder = VornTarneloProcessor::getUserPresetFolder();
     folder.createDirectory(); // the dialog opens whatever this gives
 
-    auto name = safeFileName (processor.getHeld().name);
+    auto name = vorn::files::safeFileName (processor.getHeld().name);
     chooser = std::make_unique<juce::FileChooser> ("Save these settings",
                                                    folder.getChildFile ((name.isEmpty() ? "PRESET" : name) + extension),
                                                    juce::String ("*") + extension, true);
@@ -141,7 +129,7 @@ void VornTarneloEditor::saveChosen (const juce::File& chosen)
     auto fileName = chosen.getFileName();
     if (fileName.endsWithIgnoreCase (extension))
         fileName = fileName.dropLastCharacters ((int) std::strlen (extension));
-    const auto name = safeFileName (fileName);
+    const auto name = vorn::files::safeFileName (fileName);
     if (name.isEmpty())
     {
         say ("SAVE FAILED  |  NOT A NAME A FILE CAN HAVE");
@@ -177,7 +165,7 @@ bool VornTarneloEditor::writeUserPreset (const juce::File& file)
 {
     // The file keeps its own name inside it.
     const auto before = processor.getHeld();
-    processor.setHeld ({ vorn::files::textXmlCanHold (file.getFileNameWithoutExtension()), before.program, before.held });
+    processor.setHeld ({ vorn::files::keptName (file.getFileNameWithoutExtension()), before.program, before.held });
 
     // Numbers as text of our own: JUCE would write them through the process's locale.
     const auto tree = vorn::files::withNumbersAsText (processor.makeStateTree());

@@ -100,6 +100,20 @@ namespace
         return digits <= (hex ? 8u : 12u);
     }
 
+    /** For JUCE's reader: a name it reads as written. It takes ASCII letters, digits, '_', '-',
+        ':' and '.' (of which expat lets through every name XML allows), and another character only
+        where the C library's locale counts it a letter or a digit: none in the C locale, which the
+        standalone keeps; letters in a host's UTF-8 locale. A name it does not take ends its read
+        there, and it gives nothing; so no character outside ASCII, in whichever process the file
+        is read next. */
+    bool readsWholeInJuce (const XML_Char* name)
+    {
+        for (auto* c = name; *c != 0; ++c)
+            if ((unsigned char) *c >= 0x80)
+                return false;
+        return true;
+    }
+
     /** For JUCE's reader: the references in the raw bytes of a start tag or of text; in a start tag
         also the tabs and line ends inside attribute values. */
     void countForJuce (Reading& reading, std::string_view raw, bool isStartTag)
@@ -151,6 +165,11 @@ namespace
 
         if (reading.reader == XmlReader::juce)
         {
+            bool namesRead = readsWholeInJuce (name);
+            for (int i = 0; i < count; ++i)
+                namesRead = namesRead && readsWholeInJuce (attributes[2 * i]);
+            if (! namesRead)
+                return refuse (reading, XmlVerdict::readDifferently);
             countForJuce (reading, rawEvent (reading), true);
             if (reading.found != XmlVerdict::wellFormed)
                 return;

@@ -36,7 +36,8 @@ enum class XmlVerdict
                     ///< and opens the files it names
     tooLarge,       ///< beyond the bounds above, or longer than a file may be (files/UserFiles.h)
     readDifferently ///< for XmlReader::juce: a character reference that JUCE's reader decodes
-                    ///< otherwise (more than 8 hex or 12 decimal digits)
+                    ///< otherwise (more than 8 hex or 12 decimal digits), or an element or
+                    ///< attribute name outside ASCII, where JUCE's reader may stop
 };
 
 /** Who reads the text once the gate has let it through. */

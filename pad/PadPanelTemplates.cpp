@@ -3,7 +3,7 @@
 
 #include "pad/PadPanel.h"
 #include "pad/TemplatesFile.h"
-#include "files/XmlText.h"
+#include "files/Names.h"
 
 #include <algorithm>
 
@@ -123,8 +123,12 @@ void Panel::askTemplateName()
     window->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     // The name field takes the keyboard, also when the window gets it late: a name typed at once
     // lands there and Return saves it (the window would hand the keyboard to its buttons first).
+    // A paste longer than any name is cut as it lands.
     if (auto* field = window->getTextEditor ("name"))
+    {
         field->setExplicitFocusOrder (1);
+        field->setInputRestrictions (vorn::files::maxNameLength);
+    }
 
     // The window deletes itself when dismissed, after this callback has read its field.
     window->enterModalState (
@@ -145,8 +149,9 @@ void Panel::askTemplateName()
 
 void Panel::templateNamed (int result, const juce::String& typed)
 {
-    // Typed or pasted: only what XML can hold, or the templates file could not be read again.
-    const auto name = vorn::files::textXmlCanHold (typed).trim().toUpperCase();
+    // Typed or pasted: only what XML can hold, cut as every name is (the blanks around it do not
+    // count), or the templates file and the host's state could not be read again.
+    const auto name = vorn::files::keptName (typed.trim()).trimEnd().toUpperCase();
     if (result != 1 || name.isEmpty())
         return;
 

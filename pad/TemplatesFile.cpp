@@ -1,4 +1,5 @@
 #include "pad/TemplatesFile.h"
+#include "files/Names.h"
 #include "files/UserFiles.h"
 
 #include <filesystem>
@@ -32,15 +33,16 @@ namespace
         return elements;
     }
 
+    /** Names and ids are cut as they enter, so that the file written with them reads back. */
     Template fromElement (const juce::XmlElement& e)
     {
         Template t;
-        t.name = e.getStringAttribute ("name");
+        t.name = vorn::files::keptName (e.getStringAttribute ("name"));
         t.corners = e.getBoolAttribute ("corners");
         for (int i = 0; i < 4; ++i)
         {
-            t.axis[(size_t) i] = e.getStringAttribute (key ("t", i));
-            t.corner[(size_t) i] = e.getStringAttribute (key ("c", i));
+            t.axis[(size_t) i] = vorn::files::keptId (e.getStringAttribute (key ("t", i)));
+            t.corner[(size_t) i] = vorn::files::keptId (e.getStringAttribute (key ("c", i)));
             t.down[(size_t) i] = e.getBoolAttribute (key ("d", i));
         }
         return t;

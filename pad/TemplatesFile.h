@@ -14,7 +14,8 @@ namespace templatesfile
     constexpr int maxTemplates = 999;
 
     /** The templates in file order, at most maxTemplates. Every child element of the root is one
-        template whatever the tags; absent attributes read as empty or false. A missing file gives
+        template whatever the tags; absent attributes read as empty or false; names and ids are
+        cut as every name the instrument keeps (files/Names.h). A missing file gives
         an empty list; a file that cannot be read (not a regular file, above 4 MiB, not parseable)
         gives an empty list and, when whyNot is given, a status text such as
         "TEMPLATES FILE  |  NOT A VALID FILE". */

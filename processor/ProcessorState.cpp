@@ -4,6 +4,7 @@
 #include "processor/VornTarneloProcessor.h"
 #include "processor/NormalisedFor.h"
 #include "processor/ParamNodeKeys.h"
+#include "files/Names.h"
 #include "files/Numbers.h"
 #include "files/UserFiles.h"
 #include "files/XmlGate.h"
@@ -173,7 +174,7 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
             padTree = juce::ValueTree (padType);
             for (int k = 0; k < child.getNumProperties(); ++k)
                 if (const auto key = child.getPropertyName (k); vorn::pad::settingkeys::isSettingKey (key))
-                    padTree.setProperty (key, child.getProperty (key), nullptr);
+                    padTree.setProperty (key, vorn::pad::settingkeys::keptSetting (key, child.getProperty (key)), nullptr);
             kept.push_back (padTree);
             continue;
         }
@@ -213,7 +214,8 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
 
     // The shown identity (the processor's own: makeStateTree writes it afresh).
     Held identity;
-    identity.name = tree.hasProperty (presetNameKey) ? tree.getProperty (presetNameKey).toString() : juce::String ("INIT");
+    identity.name = tree.hasProperty (presetNameKey) ? vorn::files::keptName (tree.getProperty (presetNameKey).toString())
+                                                     : juce::String ("INIT");
     identity.program = juce::jlimit (0, juce::jmax (0, getNumPrograms() - 1), readInt (tree, factoryKey, 0));
     if (tree.hasProperty (heldKey))
         identity.held = readInt (tree, heldKey, -1);

@@ -8,7 +8,11 @@
 # would throw std::bad_alloc decoding it), the map with "base64:" attributes of sizes -1 and
 # 400,000,000 (JUCE's ValueTree::fromXml would throw, or take 400 MB), the editor settings with
 # 4 MiB of character references (JUCE's reader would take seconds) and the templates with a
-# reference that JUCE's reader decodes otherwise. Each time its window must come up as
+# reference that JUCE's reader decodes otherwise. Last: names that are well-formed XML but not
+# ASCII, at which JUCE's reader stops and gives nothing (the wrapper would start with its defaults
+# and write them over its last state): the wrapper's settings with an attribute named "x·y" beside
+# its last state, the editor settings with an element named "名前", the map and the templates,
+# which the gate reads itself, with attributes named "ÉLÉMENT". Each time its window must come up as
 # standalone-window-check.sh checks it; the wrapper's settings must be kept aside byte for byte and
 # every other file left as it was.
 #
@@ -69,3 +73,10 @@ printf '<MIDI_MAP base64:x="-1.A"><LINK channel="1" cc="7" param="plateSize" bas
 { printf '<PROPERTIES><VALUE name="skin" val="'; head -c 838000 /dev/zero | tr '\0' x | sed 's/x/\&#65;/g'; printf '"/></PROPERTIES>'; } >"$editor"
 printf '<PADTEMPLATES><TEMPLATE name="&#x000000041;"/></PADTEMPLATES>' >"$templates"
 start "sizes and references"
+
+mkdir -p "$product" "$home/.config/Kelmwright"
+printf '<PROPERTIES><VALUE name="filterState" val="0."/><VALUE name="x" x\xc2\xb7y="1"/></PROPERTIES>' >"$wrapper"
+printf '<PROPERTIES><VALUE name="skin" val="1"/><\xe5\x90\x8d\xe5\x89\x8d/></PROPERTIES>' >"$editor"
+printf '<MIDI_MAP \xc3\x89L\xc3\x89MENT="1"/>' >"$map"
+printf '<PADTEMPLATES><TEMPLATE name="A" \xc3\x89L\xc3\x89MENT="1"/></PADTEMPLATES>' >"$templates"
+start "names outside ASCII"

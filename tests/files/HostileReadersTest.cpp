@@ -13,6 +13,7 @@
 #include "processor/StandaloneSettings.h"
 
 using hostilexml::Case;
+using hostilexml::hostBlob;
 
 namespace
 {
@@ -32,18 +33,6 @@ void place (const juce::File& file, const juce::MemoryBlock& bytes)
 const char* reasonFor (const Case& c)
 {
     return c.aboveReadLimit ? "FILE TOO LARGE" : "NOT A VALID FILE";
-}
-
-/** The bytes as a host hands back a state (JUCE's wrapper of XML text). */
-juce::MemoryBlock hostBlob (const juce::MemoryBlock& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getSize() + 1);
-    out.write (text.getData(), text.getSize());
-    out.writeByte (0);
-    return block;
 }
 
 /** A name to show in a failure, however long it is. */

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <juce_core/juce_core.h>
+#include "files/Names.h"
 #include <vector>
 
 namespace hostilexml
@@ -26,7 +27,8 @@ struct Case
     juce::MemoryBlock bytes;
     bool aboveReadLimit = false; // files this large are refused before they are read
     Outcome outcome = Outcome::refused;
-    juce::String presetName {}; // for cases that are read: the root's "presetName" as it reads
+    juce::String presetName {}; // for cases that are read: the root's "presetName" as it reads (cut to
+                                // the bound of names, as every name is where it enters)
 
     /** Whether a reader refuses it; `juceReads`: JUCE's own reader reads the text after the gate. */
     bool refusedBy (bool juceReads) const
@@ -50,6 +52,18 @@ inline juce::MemoryBlock withByteOrderMark (const juce::String& text)
 inline juce::String nested (int depth, const juce::String& open, const juce::String& close)
 {
     return juce::String::repeatedString (open, depth) + juce::String::repeatedString (close, depth);
+}
+
+/** The bytes as a host hands back a state (JUCE's wrapper of XML text). */
+inline juce::MemoryBlock hostBlob (const juce::MemoryBlock& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getSize() + 1);
+    out.write (text.getData(), text.getSize());
+    out.writeByte (0);
+    return block;
 }
 
 /** A FIFO that nothing writes to: whoever opens it for reading waits for ever. */
@@ -140,8 +154,18 @@ inline std::vector<Case> cases (const juce::String& root, const juce::File& fifo
         { "a reference of thirteen decimal digits", bytesOf (named + "&#0000000000065;\"/>"), false, Outcome::readByGate, "A" },
         // JUCE's reader copies the value read so far for each reference in it: minutes for this.
         { "4 MiB of character references", repeated (named, "&#65;", (fileLimit - 100) / 5, "\"/>"), false,
-          Outcome::readByGate, juce::String::repeatedString ("A", (int) (fileLimit - 100) / 5) },
+          Outcome::readByGate, juce::String::repeatedString ("A", vorn::files::maxNameLength) },
         { "8 MB of character references", repeated (named, "&#65;", 1600000, "\"/>"), true },
+        // JUCE's reader stops at a name character outside ASCII unless the process's locale calls
+        // it a letter or a digit (in the C locale none is; "·" is none in any), and gives nothing.
+        { "an attribute named x\u00b7y", bytesOf (named + "N\" " + juce::String (juce::CharPointer_UTF8 ("x\xc2\xb7y")) + "=\"1\"/>"),
+          false, Outcome::readByGate, "N" },
+        { "an element named \u00c9L\u00c9MENT",
+          bytesOf (named + "N\"><" + juce::String (juce::CharPointer_UTF8 ("\xc3\x89L\xc3\x89MENT")) + "/>" + close), false,
+          Outcome::readByGate, "N" },
+        { "an attribute named \u540d\u524d",
+          bytesOf (named + "N\" " + juce::String (juce::CharPointer_UTF8 ("\xe5\x90\x8d\xe5\x89\x8d")) + "=\"1\"/>"), false,
+          Outcome::readByGate, "N" },
         // JUCE's properties reader looks each value up among those read before it.
         { "1001 values", bytesOf (named + "V\">" + [] { juce::String v; for (int i = 0; i < 1001; ++i) v << "<VALUE name=\"k" << i << "\" val=\"1\"/>"; return v; }() + close),
           false, Outcome::readByGate, "V" },
@@ -168,6 +192,7 @@ inline std::vector<Case> hostileValues()
     return {
         { "a value that holds an entity that refers to itself", properties ("<!DOCTYPE x [<!ENTITY a \"x&a;\">]><x>&a;</x>") },
         { "a value that holds a reference of nine hex digits", properties ("<x a=\"&#x000000041;\"/>") },
+        { "a value that holds an element named \u540d\u524d", properties (juce::CharPointer_UTF8 ("<\xe5\x90\x8d\xe5\x89\x8d/>")) },
         { "a value that holds 2000 references", properties ("<x a=\"" + juce::String::repeatedString ("&amp;", 2000) + "\"/>") },
         // JUCE writes the element back as text with these as references, then reads that.
         { "a value held as an element with 2000 '>'", asElement (juce::String::repeatedString (">", 2000)) },

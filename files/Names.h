@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Names the instrument keeps: a preset's, a pad template's, the parameter ids a pad template or
+    the pad's settings name. Each is cut where it enters (typed, pasted, taken from a file or a
+    file's name, restored from a host's state), so that every state and file the instrument writes
+    stays within what its own readers take (files/UserFiles.h: 4 MiB), whatever came in. */
+namespace vorn::files
+{
+/** The most characters of a name that the instrument keeps; no real name reaches it. JUCE writes
+    a character into its XML in at most 10 bytes (U+10FFFF as "&#1114111;"), so a name costs at
+    most 1,280 bytes in any file or state. */
+constexpr int maxNameLength = 128;
+
+/** The most characters of a parameter id that comes from outside. Every id of this instrument is
+    far shorter, so an id cut here names nothing, as it did before; 999 pad templates with their
+    name and all eight ids at their bounds, in the characters JUCE writes longest, stay within a
+    file that can be read back. */
+constexpr int maxIdLength = 24;
+
+/** A name as the instrument keeps it: what XML can hold of it (files/XmlText.h), cut after
+    maxNameLength characters. */
+juce::String keptName (const juce::String& name);
+
+/** An id as the instrument keeps it: what XML can hold of it, cut after maxIdLength characters. */
+juce::String keptId (const juce::String& id);
+
+/** A name as a file name: the kept name (keptName) without control characters, "..", path
+    separators and the characters that file systems forbid. Empty when nothing usable is left. */
+juce::String safeFileName (const juce::String& name);
+} // namespace vorn::files
