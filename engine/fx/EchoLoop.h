@@ -46,6 +46,8 @@ struct State
     double cos[2], sin[2];      ///< wow and flutter phasors
     double headPhase;           ///< REVERSE: where the heads are in their sweep
     float colour[2], colour2[2], lowCut[2]; ///< filter states, L and R
+    bool staleAhead;            ///< the buffers from `at` to their end read as zeros (left from
+                                ///< before a clear), until `at` goes round
 };
 
 /** Wow's and flutter's phasors from their exact phases. */

@@ -14,13 +14,15 @@ namespace
 {
     constexpr double twoPi = 6.283185307179586476925286766559;
 
-    /** Catmull-Rom through the four neighbours of `i` (wrapped round the buffer) at `x`. */
-    float cubicRead (const float* buffer, int size, int i, float x) noexcept
+    /** Catmull-Rom through the four neighbours of `i` (wrapped round the buffer) at `x`; the
+        places from `fresh` on hold what a clear left behind and count as zeros. */
+    float cubicRead (const float* buffer, int size, int fresh, int i, float x) noexcept
     {
-        const float ym1 = buffer[i == 0 ? size - 1 : i - 1];
-        const float y0 = buffer[i];
-        const float y1 = buffer[i + 1 >= size ? i + 1 - size : i + 1];
-        const float y2 = buffer[i + 2 >= size ? i + 2 - size : i + 2];
+        const auto at = [buffer, fresh] (int place) noexcept { return place < fresh ? buffer[place] : 0.0f; };
+        const float ym1 = at (i == 0 ? size - 1 : i - 1);
+        const float y0 = at (i);
+        const float y1 = at (i + 1 >= size ? i + 1 - size : i + 1);
+        const float y2 = at (i + 2 >= size ? i + 2 - size : i + 2);
         return ((((y2 - ym1) * 0.5f + (y0 - y1) * 1.5f) * x + (ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2)) * x
                 + (y1 - ym1) * 0.5f) * x + y0;
     }
@@ -42,7 +44,9 @@ namespace
         const float x = (float) (r - i);
         if (i >= st.size)
             i -= st.size;
-        return { cubicRead (st.bufferL, st.size, i, x), cubicRead (st.bufferR, st.size, i, x) };
+        // Since a clear only what was written after it counts: the places before the write position.
+        const int fresh = st.staleAhead ? st.at : st.size;
+        return { cubicRead (st.bufferL, st.size, fresh, i, x), cubicRead (st.bufferR, st.size, fresh, i, x) };
     }
 
     /** 1. The delay glides to its target; wow and flutter move it (or REVERSE's heads move on);
@@ -159,7 +163,10 @@ void runPlain (const Settings& s, State& st, int n) noexcept
         s.outL[i] += s.mix * (s.bucket ? v[0] : y[0]);
         s.outR[i] += s.mix * (s.bucket ? v[1] : y[1]);
         if (++st.at >= st.size)
+        {
             st.at = 0;
+            st.staleAhead = false; // every place written since the clear
+        }
     }
 }
 } // namespace vorn::echo

@@ -41,11 +41,16 @@ namespace
                 + (y1 - ym1) * Quad (0.5f)) * x + y0;
     }
 
+    /** Eight zeros: where a group of reads lies wholly in what a clear left behind, it reads
+        these instead (the same steps on zeros give the same numbers as zeroed lines). */
+    alignas (16) constexpr float silence[2 * quad] {};
+
     /** 4-point read at index i (wrapped into 0..n-1) and fraction x of two lines of equal
-        length: left in lane 0, right in lane 1 (lanes 2 and 3 carry copies or zeros). */
-    Quad cubicReadPair (const float* left, const float* right, int n, int i, float x) noexcept
+        length: left in lane 0, right in lane 1 (lanes 2 and 3 carry copies or zeros). The places
+        from `fresh` on hold what a clear left behind and read as zeros. */
+    Quad cubicReadPair (const float* left, const float* right, int n, int fresh, int i, float x) noexcept
     {
-        if ((unsigned) (i - 1) < (unsigned) (n - 3)) // 1 <= i and i + 2 < n, in one test
+        if (1 <= i && i + 2 < fresh)
         {
             // Away from the ends: the four samples of each side in one load, paired up by lane.
             const Quad l = Quad::load_unaligned (left + i - 1), r = Quad::load_unaligned (right + i - 1);
@@ -57,11 +62,11 @@ namespace
             const Quad y2 = xsimd::swizzle (hi, xsimd::batch_constant<Pick, 2, 3, 2, 3>());
             return catmullRom (ym1, y0, y1, y2, Quad (x));
         }
-        const int im1 = i == 0 ? n - 1 : i - 1;
-        const int i1 = i + 1 >= n ? i + 1 - n : i + 1;
-        const int i2 = i + 2 >= n ? i + 2 - n : i + 2;
-        return catmullRom (Quad { left[im1], right[im1], 0.0f, 0.0f }, Quad { left[i], right[i], 0.0f, 0.0f },
-                           Quad { left[i1], right[i1], 0.0f, 0.0f }, Quad { left[i2], right[i2], 0.0f, 0.0f }, Quad (x));
+        const auto pair = [left, right, fresh] (int place) noexcept {
+            return place < fresh ? Quad { left[place], right[place], 0.0f, 0.0f } : Quad (0.0f);
+        };
+        return catmullRom (pair (i == 0 ? n - 1 : i - 1), pair (i), pair (i + 1 >= n ? i + 1 - n : i + 1),
+                           pair (i + 2 >= n ? i + 2 - n : i + 2), Quad (x));
     }
 
     // The feedback on its way into the lines: hard clip for DIGITAL, otherwise the soft clipper
@@ -362,8 +367,10 @@ namespace
         //==========================================================================================
         /** 3. The taps of samples from..to. Four samples whose reads sit side by side in the lines
             (one sample further on each, or one back for REVERSE's heads) take four loads per
-            channel; any others are read one by one. */
-        void taps (Scratch& w, int from, int to) const noexcept
+            channel; any others are read one by one. The places from `fresh` on hold what a clear
+            left behind: four reads wholly among them read zeros, four that reach across its start
+            go one by one. */
+        void taps (Scratch& w, int from, int to, int fresh) const noexcept
         {
             for (int j = from; j < to;)
             {
@@ -381,10 +388,16 @@ namespace
                         together = false;
                         break;
                     }
+                    const bool stale = lowest - 1 >= fresh;
+                    if (! stale && lowest + quad + 1 >= fresh)
+                    {
+                        together = false;
+                        break;
+                    }
                     // REVERSE's heads work with the samples in reverse order, lane by lane.
                     const Quad x = Reverse ? reversed (Quad::load_unaligned (w.fraction[head] + j)) : Quad::load_unaligned (w.fraction[head] + j);
-                    const float* const pl = bl + lowest;
-                    const float* const pr = br + lowest;
+                    const float* const pl = stale ? silence + 1 : bl + lowest;
+                    const float* const pr = stale ? silence + 1 : br + lowest;
                     tapL[head] = catmullRom (Quad::load_unaligned (pl - 1), Quad::load_unaligned (pl), Quad::load_unaligned (pl + 1),
                                              Quad::load_unaligned (pl + 2), x);
                     tapR[head] = catmullRom (Quad::load_unaligned (pr - 1), Quad::load_unaligned (pr), Quad::load_unaligned (pr + 1),
@@ -421,11 +434,11 @@ namespace
                     {
                         y = Quad (0.0f);
                         for (int head = 0; head < 2; ++head)
-                            y = y + Quad (w.weight[head][j]) * cubicReadPair (bl, br, size, w.index[head][j], w.fraction[head][j]);
+                            y = y + Quad (w.weight[head][j]) * cubicReadPair (bl, br, size, fresh, w.index[head][j], w.fraction[head][j]);
                     }
                     else
                     {
-                        y = cubicReadPair (bl, br, size, w.index[0][j], w.fraction[0][j]);
+                        y = cubicReadPair (bl, br, size, fresh, w.index[0][j], w.fraction[0][j]);
                     }
                     alignas (16) float v[quad];
                     y.store_unaligned (v);
@@ -519,6 +532,7 @@ namespace
             Filters q { Quad { st.colour[0], st.colour[1], 0.0f, 0.0f }, Quad { st.colour2[0], st.colour2[1], 0.0f, 0.0f },
                         Quad { st.lowCut[0], st.lowCut[1], 0.0f, 0.0f } };
             int at = st.at;
+            bool staleAhead = st.staleAhead;
 
             int m = least (chunk, n);
             if (m > 0)
@@ -549,7 +563,9 @@ namespace
                             if (w.earliest[to] > from)
                                 break;
 
-                    taps (w, from, to);
+                    // The stretch's reads come before its writes: what a clear left behind starts
+                    // where the writes will.
+                    taps (w, from, to, staleAhead ? at : size);
 
                     // The lanes past the stretch's last sample hold zeros.
                     w.y[2 * to] = w.y[2 * to + 1] = 0.0f;
@@ -582,6 +598,8 @@ namespace
                     for (; j < to; ++j)
                         filter (q, w, j);
 
+                    if (staleAhead && at + (to - from) >= size)
+                        staleAhead = false; // the writes go round: every place written since the clear
                     writes (w, at, from, to, done);
                     from = to;
                 }
@@ -602,6 +620,7 @@ namespace
             st.glide = k.glide;
             st.headPhase = k.headPhase;
             st.at = at;
+            st.staleAhead = staleAhead;
             alignas (16) float v[quad];
             q.colour.store_aligned (v);
             st.colour[0] = v[0];

@@ -38,16 +38,12 @@ void SpaceReverb::prepare (double newRate, int)
 
 void SpaceReverb::reset()
 {
-    std::fill (predelayBuffer.begin(), predelayBuffer.end(), 0.0f);
+    // The buffers are left as they are: process() zeroes their old samples ahead of its reads.
+    leftovers.everywhere();
     predelayIndex = 0;
-    for (int d = 0; d < 4; ++d)
-    {
-        std::fill (diffusers[(size_t) d].begin(), diffusers[(size_t) d].end(), 0.0f);
-        diffuserIndex[d] = 0;
-    }
+    std::fill (std::begin (diffuserIndex), std::end (diffuserIndex), 0);
     for (int k = 0; k < 8; ++k)
     {
-        std::fill (lines[(size_t) k].begin(), lines[(size_t) k].end(), 0.0f);
         lineIndex[k] = 0;
         lineDamp[k] = 0.0f;
     }
@@ -55,7 +51,6 @@ void SpaceReverb::reset()
     std::fill (std::begin (springIn), std::end (springIn), 0.0f);
     std::fill (std::begin (springOut), std::end (springOut), 0.0f);
     springLow = springBand = 0.0f;
-    std::fill (shimmerBuffer.begin(), shimmerBuffer.end(), 0.0f);
     shimmerIndex = 0;
     shimmerPhase = 0.0;
     shimmerFeed = 0.0f;
@@ -321,6 +316,8 @@ namespace
                 st.still[k] = st.sizeHeld && s.source[k] == 0;
             const float* const left = inL != nullptr ? inL + start : nullptr;
             const float* const right = inR != nullptr ? inR + start : nullptr;
+            if (r.leftovers.any)
+                r.leftovers.clearAhead (s, clock, net, st.count, st.sizeHeld);
 
             // The lines' lengths, reads and damping; the gains; the matrix and the wet sums; the
             // input (SHIMMER's buffer takes the output of the sample before); the writes; the

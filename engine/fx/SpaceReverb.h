@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "engine/fx/ReverbLeftovers.h"
 #include "engine/fx/WideLanes.h"
 
 namespace vorn
@@ -33,8 +34,9 @@ public:
         size does not matter. */
     void prepare (double sampleRate, int maxBlockSize = 0);
 
-    /** Silence: zero buffers, positions and filter states; keeps the smoothed size, the last
-        type and the lengths. */
+    /** Silence: positions and filter states to zero, and the buffers read as zeros from then on
+        (see leftovers); keeps the smoothed size, the last type and the lengths. Costs the same
+        however long the buffers are. */
     void reset();
 
     /** n samples; a null input counts as silence. Adds mix x wet to outL and outR. */
@@ -71,5 +73,9 @@ public:
     float stillGainLength[8] {};
     double stillGainScale[8] {};
     float stillGainValue[8] {};
+
+    /** Which buffers still hold, beyond their write positions, what they held before the last
+        reset; process() zeroes those samples only as its reads come near them. */
+    reverb::Leftovers leftovers;
 };
 } // namespace vorn

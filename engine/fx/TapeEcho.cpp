@@ -25,8 +25,8 @@ void TapeEcho::prepare (double newRate)
 
 void TapeEcho::reset()
 {
-    std::fill (bufferL.begin(), bufferL.end(), 0.0f);
-    std::fill (bufferR.begin(), bufferR.end(), 0.0f);
+    // The buffers are left as they are: everything from the write position on reads as zeros.
+    staleAhead = true;
     writeIndex = 0;
     delay = 0.0;
     wowPhase = flutterPhase = 0.0;
@@ -103,6 +103,7 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     st.colour2[1] = colour2R;
     st.lowCut[0] = lowCutL;
     st.lowCut[1] = lowCutR;
+    st.staleAhead = staleAhead;
 
     // Wow and flutter as rotating phasors, set from the exact phases at the start of each call
     // and every 256 samples after; the steps are set once per call.
@@ -133,5 +134,6 @@ void TapeEcho::process (const float* inL, const float* inR, float* outL, float* 
     colour2R = st.colour2[1];
     lowCutL = st.lowCut[0];
     lowCutR = st.lowCut[1];
+    staleAhead = st.staleAhead;
 }
 } // namespace vorn

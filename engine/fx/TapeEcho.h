@@ -32,7 +32,8 @@ public:
         then reset(). */
     void prepare (double sampleRate);
 
-    /** Silence: zero buffers, write position, delay, phases and filter states. */
+    /** Silence: write position, delay, phases and filter states to zero, and the buffers read as
+        zeros from then on. Costs the same however long the buffers are (see staleAhead). */
     void reset();
 
     /** n samples; a null input counts as silence. Adds mix x wet to outL and outR. */
@@ -52,5 +53,11 @@ public:
     float colour2L = 0.0f, colour2R = 0.0f;
     double reversePhase = 0.0;
     int lastType = 0;
+
+    /** Set by a clear until the write position has gone once round the buffers: from writeIndex
+        to their end they still hold what they held before it, and the reads take that as
+        silence. A clear thus leaves the four seconds of memory alone (zeroing them would cost
+        an audio block several times its length at high rates); the writes replace them. */
+    bool staleAhead = false;
 };
 } // namespace vorn
