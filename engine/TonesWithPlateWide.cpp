@@ -37,6 +37,7 @@ namespace
             const float* __restrict cosP = bank.cos;
             const float* __restrict sinP = bank.sin;
             const float* __restrict driveP = bank.drive;
+            const float* __restrict gateP = bank.gongGate;
 
             Floats ew = Floats::load_aligned (ewP + k), lw = Floats::load_aligned (lwP + k), rw = Floats::load_aligned (rwP + k);
             const Floats re = Floats::load_aligned (reP + k), im = Floats::load_aligned (imP + k);
@@ -55,7 +56,7 @@ namespace
                 rw.store_aligned (rwP + k);
             }
 
-            const Floats in = (d * x + gf) * ew;
+            const Floats in = (d * x + gf * Floats::load_aligned (gateP + k)) * ew;
             const Floats nextRe = re * c - im * s + in;
             const Floats nextIm = re * s + im * c;
             nextRe.store_aligned (reP + k);
