@@ -160,6 +160,9 @@ namespace
                 // The envelope, both ways worked out and the voice's own taken.
                 const FloatMask attackingNow = alive & ! attackDone;
                 Floats rising = level + (1.05f - level) * kA;
+                // where the step rounds away to nothing, the smallest step up (ToneVoices.cpp)
+                const Floats nextUp = xsimd::bitwise_cast<Floats> (xsimd::bitwise_cast<Ints> (level) + Ints (1));
+                rising = xsimd::select (rising > level, rising, nextUp);
                 const FloatMask full = rising >= Floats (1.0f);
                 rising = xsimd::select (full, one, rising);
                 const Floats holding = sustain + (level - sustain) * kD;
