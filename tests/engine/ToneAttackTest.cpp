@@ -20,6 +20,7 @@ struct Ending
     long samples = 0;       ///< until the voice fell silent, or the limit
     double attack = 0.0;    ///< samples the attack should take
     double release = 0.0;   ///< samples the release takes from 1 to silence
+    std::vector<float> levels; ///< the voice's level at the end of every block
 };
 
 /** One struck voice, released at once (a hail strike, or a key let go during the attack), run
@@ -55,6 +56,7 @@ Ending strikeAndRelease (double rate, float attackMs, bool wide)
         else
             voices.run (block, heard, drive, noise);
         voices.endOfBlock();
+        e.levels.push_back (voices.tones[0].level);
         e.samples += block;
         voices.newBlock();
         voices.settings (v, block, 0.0, 0.0f, 0.0f, false);
@@ -65,19 +67,18 @@ Ending strikeAndRelease (double rate, float attackMs, bool wide)
 
 TEST (ToneAttack, StruckVoiceEndsAfterItsAttackAtEveryRate)
 {
-    for (bool wide : { false, true })
-    {
-        if (wide && ! vorn::wideLanesAvailable())
-            continue;
-        for (double rate : { 44100.0, 192000.0, 768000.0 })
-            for (float attackMs : { 1.0f, 400.0f, 7000.0f, 8000.0f })
-            {
-                SCOPED_TRACE (testing::Message() << (wide ? "lanes, " : "plain, ") << rate << " Hz, ATTACK " << attackMs << " ms");
-                // The level's steps round in single precision: near the top, where a step is a
-                // few units of the last place, the attack runs some per cent off its ideal time.
-                const Ending e = strikeAndRelease (rate, attackMs, wide);
-                EXPECT_LE ((double) e.samples, 1.1 * (e.attack + e.release) + 2 * 512) << "the voice never ends";
-                EXPECT_GE ((double) e.samples, 0.9 * e.attack) << "the attack is cut short";
-            }
-    }
+    for (double rate : { 44100.0, 192000.0, 768000.0 })
+        for (float attackMs : { 1.0f, 400.0f, 7000.0f, 8000.0f })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, ATTACK " << attackMs << " ms");
+            // The level's steps round in single precision: near the top, where a step is a few
+            // units of the last place, the attack runs some per cent off its ideal time.
+            const Ending e = strikeAndRelease (rate, attackMs, false);
+            EXPECT_LE ((double) e.samples, 1.1 * (e.attack + e.release) + 2 * 512) << "the voice never ends";
+            EXPECT_GE ((double) e.samples, 0.9 * e.attack) << "the attack is cut short";
+
+            // The voices side by side in lanes step their levels the same way.
+            if (vorn::wideLanesAvailable())
+                EXPECT_TRUE (strikeAndRelease (rate, attackMs, true).levels == e.levels);
+        }
 }
