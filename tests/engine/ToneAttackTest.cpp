@@ -24,8 +24,9 @@ struct Ending
 };
 
 /** One struck voice, released at once (a hail strike, or a key let go during the attack), run
-    in blocks as the engine runs it, on the plain path or side by side in lanes. */
-Ending strikeAndRelease (double rate, float attackMs, bool wide)
+    in blocks as the engine runs it, on the plain path or side by side in lanes. A struck voice
+    starts from silence; `fromLevel` starts it higher up. */
+Ending strikeAndRelease (double rate, float attackMs, bool wide, float fromLevel = 0.0f)
 {
     auto v = defaultValues();
     v[pid::toneAttack] = attackMs;
@@ -40,10 +41,10 @@ Ending strikeAndRelease (double rate, float attackMs, bool wide)
     voices.startVoice (0, 57, 57, 0, 1.0f, false);
     voices.tones[0].struck = true;
     voices.tones[0].held = false;
-    voices.tones[0].level = 0.0f;
+    voices.tones[0].level = fromLevel;
 
     Ending e;
-    e.attack = std::log (21.0) / -std::log1p (-(double) voices.kA);
+    e.attack = std::log ((1.05 - fromLevel) / 0.05) / -std::log1p (-(double) voices.kA);
     e.release = std::log (1e-5) / std::log ((double) voices.kR);
     const long limit = (long) (2.0 * (e.attack + e.release)) + 4 * block;
 
@@ -76,9 +77,17 @@ TEST (ToneAttack, StruckVoiceEndsAfterItsAttackAtEveryRate)
             const Ending e = strikeAndRelease (rate, attackMs, false);
             EXPECT_LE ((double) e.samples, 1.1 * (e.attack + e.release) + 2 * 512) << "the voice never ends";
             EXPECT_GE ((double) e.samples, 0.9 * e.attack) << "the attack is cut short";
-
-            // The voices side by side in lanes step their levels the same way.
-            if (vorn::wideLanesAvailable())
-                EXPECT_TRUE (strikeAndRelease (rate, attackMs, true).levels == e.levels);
         }
+}
+
+TEST (ToneAttack, VoicesInLanesTopTheirAttackAsThePlainPathDoes)
+{
+    if (! vorn::wideLanesAvailable())
+        GTEST_SKIP() << "no eight-lane registers here (or VORN_PLAIN_PATH=1)";
+
+    // The longest attack at the highest rate, from where its steps round away to nothing.
+    const Ending plain = strikeAndRelease (768000.0, 8000.0f, false, 0.98f);
+    const Ending lanes = strikeAndRelease (768000.0, 8000.0f, true, 0.98f);
+    EXPECT_LT ((double) plain.samples, 2.0 * (plain.attack + plain.release)) << "the voice never ends";
+    EXPECT_TRUE (lanes.levels == plain.levels);
 }
