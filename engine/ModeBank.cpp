@@ -56,8 +56,9 @@ void runModesPlain (ModeBank& bank, int count, const float* drive, float* plateL
             }
             const float ew = bank.exciterWeight[k];
 
-            // 2, 3. The drive enters at the exciter; the mode turns by w_k and decays by r.
-            const float in = (bank.drive[k] * x + gf) * ew;
+            // 2, 3. The drive (and GONG, where the mode takes it) enters at the exciter; the mode
+            // turns by w_k and decays by r.
+            const float in = (bank.drive[k] * x + gf * bank.gongGate[k]) * ew;
             const float re = bank.re[k], im = bank.im[k];
             const float nextRe = re * bank.cos[k] - im * bank.sin[k] + in;
             const float nextIm = re * bank.sin[k] + im * bank.cos[k];

@@ -11,6 +11,7 @@ struct ModeBank
 {
     float *re, *im;
     const float *cos, *sin, *drive;
+    const float* gongGate; ///< 1 where a mode takes the GONG feedback, 0 where it does not
     float *exciterWeight, *pickupLWeight, *pickupRWeight;
     const float *exciterStep, *pickupLStep, *pickupRStep;
     int end;          ///< live modes rounded up to a multiple of eight

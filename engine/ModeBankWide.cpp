@@ -39,7 +39,8 @@ namespace
             }
             const Lanes re = Lanes::load_aligned (bank.re + k), im = Lanes::load_aligned (bank.im + k);
             const Lanes c = Lanes::load_aligned (bank.cos + k), s = Lanes::load_aligned (bank.sin + k);
-            const Lanes in = (Lanes::load_aligned (bank.drive + k) * x + gf) * ew;
+            const Lanes gate = Lanes::load_aligned (bank.gongGate + k);
+            const Lanes in = (Lanes::load_aligned (bank.drive + k) * x + gf * gate) * ew;
             const Lanes nextRe = re * c - im * s + in;
             const Lanes nextIm = re * s + im * c;
             nextRe.store_aligned (bank.re + k);

@@ -152,6 +152,7 @@ void PlateModes::setup (const Values& values, int n, const Inputs& in) noexcept
     bool moving = false, swaying = false;
     const float invN = 1.0f / (float) n;
     const float nyquistLimit = 0.45f * sr;
+    const float quarterRate = 0.25f * sr;
     const float twoPiOverRate = juce::MathConstants<float>::twoPi / sr;
 
     for (int k = 0; k < maxModes; ++k)
@@ -176,6 +177,13 @@ void PlateModes::setup (const Values& values, int n, const Inputs& in) noexcept
         modeCos[k] = r * std::cos (w);
         modeSin[k] = r * std::sin (w);
         modeDrive[k] = f >= 20.0f ? (1.0f - undamped) * 8.0f : 0.0f;
+
+        // The GONG feedback reaches the modes one sample late. Below a quarter of the rate that
+        // late push works against the displacement and brakes the mode; above it the sum at the
+        // exciter changes sign from one sample to the next, the push goes with the mode and
+        // feeds it, and a loud high mode would ring on by itself for ever. Those modes do
+        // without it.
+        gongGate[k] = f < quarterRate ? 1.0f : 0.0f;
 
         const auto& mode = table.modes[(size_t) k];
         exciterTarget[k] = lookUp (mode, atExciter);
@@ -205,7 +213,7 @@ void PlateModes::setup (const Values& values, int n, const Inputs& in) noexcept
     for (int k = modeCount; k < maxModes; ++k)
     {
         modeRe[k] = modeIm[k] = modeFreq[k] = 0.0f;
-        modeCos[k] = modeSin[k] = modeDrive[k] = 0.0f;
+        modeCos[k] = modeSin[k] = modeDrive[k] = gongGate[k] = 0.0f;
         exciterWeight[k] = pickupLWeight[k] = pickupRWeight[k] = 0.0f;
         exciterStep[k] = pickupLStep[k] = pickupRStep[k] = 0.0f;
     }
@@ -224,8 +232,8 @@ void PlateModes::strike (juce::Point<float> point, float strength) noexcept
 
 void PlateModes::run (int count, const float* drive, float* plateL, float* plateR, bool wide) noexcept
 {
-    ModeBank bank { modeRe, modeIm, modeCos, modeSin, modeDrive, exciterWeight, pickupLWeight, pickupRWeight,
-                    exciterStep, pickupLStep, pickupRStep, (modeCount + 7) & ~7, gong, exciterSum };
+    ModeBank bank { modeRe, modeIm, modeCos, modeSin, modeDrive, gongGate, exciterWeight, pickupLWeight,
+                    pickupRWeight, exciterStep, pickupLStep, pickupRStep, (modeCount + 7) & ~7, gong, exciterSum };
     // Ramps that stand still this block (points at rest) are skipped: adding a zero step
     // changes nothing.
     runModes (bank, count, drive, plateL, plateR, exciterMoves, pickupsMove, wide);

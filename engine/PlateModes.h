@@ -58,6 +58,7 @@ public:
     alignas (32) float modeCos[maxModes] {};
     alignas (32) float modeSin[maxModes] {};
     alignas (32) float modeDrive[maxModes] {};
+    alignas (32) float gongGate[maxModes] {};   ///< 1 where a mode takes the GONG feedback, else 0
     alignas (32) float exciterTarget[maxModes] {};
     alignas (32) float pickupLTarget[maxModes] {};
     alignas (32) float pickupRTarget[maxModes] {};

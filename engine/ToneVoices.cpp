@@ -21,6 +21,15 @@ namespace
         const double longest = samples > 1.0 ? -std::expm1 (-1.0 / samples) : 1.0;
         return (float) std::min (0.0001, longest);
     }
+
+    // One step of the attack towards 1.05. A long attack at a high rate takes steps so small near
+    // the top that they round away to nothing, and the level would stand just under 1 for ever
+    // (a struck voice then never ends); it moves on by the smallest step the level can take.
+    inline float attackStep (float level, float kA) noexcept
+    {
+        const float rising = level + (1.05f - level) * kA;
+        return rising > level ? rising : std::nextafter (level, 2.0f);
+    }
 } // namespace
 
 void ToneVoices::prepare (double newSampleRate) noexcept
@@ -209,7 +218,7 @@ void ToneVoices::run (int count, float* heard, float* drive, juce::Random& noise
             releasing = ! ((v.held || v.struck) && ! handOn);
             if (! releasing)
             {
-                v.level += (1.05f - v.level) * kA;
+                v.level = attackStep (v.level, kA);
                 if (v.level >= 1.0f)
                 {
                     v.level = 1.0f;
@@ -314,7 +323,7 @@ void ToneVoices::voicesOneByOne (int count, float* heard, float* drive) noexcept
                 releasing = ! attacking;
                 if (attacking)
                 {
-                    level += (1.05f - level) * kA;
+                    level = attackStep (level, kA);
                     if (level >= 1.0f)
                     {
                         level = 1.0f;

@@ -48,9 +48,9 @@ void runTonesWithPlate (ToneVoices& voices, PlateModes& plate, int count, float*
     lanes.kD = kD;
     lanes.sustain = sustain;
 
-    ModeBank bank { plate.modeRe, plate.modeIm, plate.modeCos, plate.modeSin, plate.modeDrive, plate.exciterWeight,
-                    plate.pickupLWeight, plate.pickupRWeight, plate.exciterStep, plate.pickupLStep, plate.pickupRStep,
-                    (plate.modeCount + 7) & ~7, plate.gong, plate.exciterSum };
+    ModeBank bank { plate.modeRe, plate.modeIm, plate.modeCos, plate.modeSin, plate.modeDrive, plate.gongGate,
+                    plate.exciterWeight, plate.pickupLWeight, plate.pickupRWeight, plate.exciterStep, plate.pickupLStep,
+                    plate.pickupRStep, (plate.modeCount + 7) & ~7, plate.gong, plate.exciterSum };
     const bool exciterMoves = plate.exciterMoves, pickupsMove = plate.pickupsMove;
     tonesWithPlateWide (lanes, bank, voices.wave, exciterMoves, pickupsMove, count, heard, drive, plateL, plateR);
     plate.exciterSum = bank.exciterSum;

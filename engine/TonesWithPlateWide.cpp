@@ -37,6 +37,7 @@ namespace
             const float* __restrict cosP = bank.cos;
             const float* __restrict sinP = bank.sin;
             const float* __restrict driveP = bank.drive;
+            const float* __restrict gateP = bank.gongGate;
 
             Floats ew = Floats::load_aligned (ewP + k), lw = Floats::load_aligned (lwP + k), rw = Floats::load_aligned (rwP + k);
             const Floats re = Floats::load_aligned (reP + k), im = Floats::load_aligned (imP + k);
@@ -55,7 +56,7 @@ namespace
                 rw.store_aligned (rwP + k);
             }
 
-            const Floats in = (d * x + gf) * ew;
+            const Floats in = (d * x + gf * Floats::load_aligned (gateP + k)) * ew;
             const Floats nextRe = re * c - im * s + in;
             const Floats nextIm = re * s + im * c;
             nextRe.store_aligned (reP + k);
@@ -159,6 +160,9 @@ namespace
                 // The envelope, both ways worked out and the voice's own taken.
                 const FloatMask attackingNow = alive & ! attackDone;
                 Floats rising = level + (1.05f - level) * kA;
+                // where the step rounds away to nothing, the smallest step up (ToneVoices.cpp)
+                const Floats nextUp = xsimd::bitwise_cast<Floats> (xsimd::bitwise_cast<Ints> (level) + Ints (1));
+                rising = xsimd::select (rising > level, rising, nextUp);
                 const FloatMask full = rising >= Floats (1.0f);
                 rising = xsimd::select (full, one, rising);
                 const Floats holding = sustain + (level - sustain) * kD;

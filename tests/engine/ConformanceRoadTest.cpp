@@ -433,7 +433,9 @@ struct Model
             ew[k] += es[k];
             lw[k] += ls[k];
             rw[k] += rs[k];
-            const float in = (float) ((e.plate.modeDrive[k] * x + gf) * ew[k]);
+            // GONG reaches only the modes below a quarter of the rate.
+            const double push = e.plate.modeFreq[k] < 0.25 * sr ? gf : 0.0;
+            const float in = (float) ((e.plate.modeDrive[k] * x + push) * ew[k]);
             const float nextRe = re[k] * e.plate.modeCos[k] - im[k] * e.plate.modeSin[k] + in;
             im[k] = re[k] * e.plate.modeSin[k] + im[k] * e.plate.modeCos[k];
             re[k] = nextRe;

@@ -59,13 +59,13 @@ struct Unit
 
 // ---------------------------------------------------------------------------------------------
 // The plate's resonator bank: random modes (the live ones decaying, those past the count zero),
-// the drive of a few tones, moving or resting ramps, GONG on or off.
+// the drive of a few tones, moving or resting ramps, GONG on or off and kept from some modes.
 void plateModes (const RunCase& c, Record& out)
 {
     constexpr int maxModes = 48;
     struct alignas (32) Arrays
     {
-        float v[11][maxModes] {};
+        float v[12][maxModes] {};
     } arrays;
     auto& v = arrays.v;
     std::mt19937 random (1234u + (unsigned) c.variant);
@@ -83,8 +83,9 @@ void plateModes (const RunCase& c, Record& out)
             v[a][k] = unit (random);               // weights
         for (int a = 8; a < 11; ++a)
             v[a][k] = 1e-4f * unit (random);       // steps
+        v[11][k] = k % 3 == 2 ? 0.0f : 1.0f;       // GONG gate
     }
-    vorn::tarnelo::ModeBank bank { v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
+    vorn::tarnelo::ModeBank bank { v[0], v[1], v[2], v[3], v[4], v[11], v[5], v[6], v[7], v[8], v[9], v[10],
                                    (live + 7) & ~7, c.variant % 2 == 0 ? 1.0f : 0.0f, 0.05f };
     const bool exciterMoves = c.variant % 3 != 0, pickupsMove = c.variant % 4 != 1;
 
