@@ -7,8 +7,9 @@
 // tests of tests/gui), and the keys must reach it all the same.
 
 #include <gtest/gtest.h>
-#include <utility>
+#include <vector>
 #include "WindowHarness.h"
+#include "Snapshots.h"
 #include "sound/ParamSpec.h"
 #include "ui/RandomDock.h"
 // X's own names (KeyPress, Window) after JUCE's.
@@ -31,15 +32,21 @@ public:
             XCloseDisplay (display);
     }
 
-    /** A shown window, at any depth, whose name `accept` takes (the innermost); 0 when there is none. */
-    Window find (const std::function<bool (const juce::String&)>& accept) const
+    /** The shown windows, at any depth, whose names `accept` takes (the innermost where a window
+        manager's frame carries its window's name too). */
+    std::vector<Window> all (const std::function<bool (const juce::String&)>& accept) const
     {
-        return display != nullptr ? findBelow (DefaultRootWindow (display), accept) : 0;
+        std::vector<Window> found;
+        if (display != nullptr)
+            collect (DefaultRootWindow (display), accept, found);
+        return found;
     }
 
-    Window named (const juce::String& name) const
+    /** The first of them; 0 when there is none. */
+    Window find (const std::function<bool (const juce::String&)>& accept) const
     {
-        return find ([&] (const juce::String& n) { return n == name; });
+        const auto found = all (accept);
+        return found.empty() ? 0 : found.front();
     }
 
     /** Whether X sends the keys to w (or to a window inside it). */
@@ -83,32 +90,30 @@ public:
     }
 
 private:
-    Window findBelow (Window parent, const std::function<bool (const juce::String&)>& accept) const
+    void collect (Window parent, const std::function<bool (const juce::String&)>& accept, std::vector<Window>& found) const
     {
         Window root = 0, up = 0, *children = nullptr;
         unsigned int n = 0;
         if (! XQueryTree (display, parent, &root, &up, &children, &n))
-            return 0;
-        Window found = 0;
-        for (unsigned int i = 0; i < n && found == 0; ++i)
+            return;
+        for (unsigned int i = 0; i < n; ++i)
         {
             XWindowAttributes a {};
             if (! XGetWindowAttributes (display, children[i], &a) || a.map_state != IsViewable)
                 continue;
-            // The innermost: a window manager's frame may carry its window's name too.
-            found = findBelow (children[i], accept);
+            const auto before = found.size();
+            collect (children[i], accept, found);
             XTextProperty name {};
-            if (found == 0 && XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
+            if (found.size() == before && XGetWMName (display, children[i], &name) != 0 && name.value != nullptr)
             {
                 // JUCE writes its titles as UTF-8.
                 if (accept (juce::String::fromUTF8 ((const char*) name.value, (int) name.nitems)))
-                    found = children[i];
+                    found.push_back (children[i]);
                 XFree (name.value);
             }
         }
         if (children != nullptr)
             XFree (children);
-        return found;
     }
 
     Display* display;
@@ -216,11 +221,12 @@ protected:
                                                 0));
         ASSERT_TRUE (waitUntil ([&] { return out.loadFileAsString().contains ("VORN WINDOW"); }, 60000))
             << "the application did not set its window up";
-        // The window JUCE drew its own title bar on may linger a moment beside the new one.
+        // The window JUCE drew its own title bar on may linger a moment over the new one.
         ASSERT_TRUE (waitUntil ([&] {
-            window = screen.named ("VORN TARNELO");
+            const auto shown = screen.all ([] (const juce::String& name) { return name == "VORN TARNELO"; });
+            window = shown.size() == 1 ? shown.front() : 0;
             return window != 0 && screen.bounds (window).getWidth() == 1180;
-        })) << "no window at the first size of a fresh home";
+        })) << "no one window at the first size of a fresh home";
         presets = home.getChildFile (VornTarneloProcessor::getUserPresetFolder().getRelativePathFrom (base));
     }
 
@@ -283,19 +289,22 @@ protected:
 
     juce::Image dockArea() const { return windowtest::screenImage (layout.dock + screen.bounds (window).getPosition()); }
 
-    /** The dock's area once the screen shows it the same twice, a tenth of a second apart (a window
-        that closed over it may leave its pixels there until the editor has drawn again). */
+    /** The dock's area once the screen has shown it the same for half a second. A window that
+        closed over it may leave its pixels there until the editor draws again, and at start the
+        editor may first draw where JUCE's own title bar left it. */
     juce::Image settledDockArea() const
     {
         auto last = dockArea();
-        juce::Image now;
+        int same = 0;
         waitUntil ([&] {
             const auto since = juce::Time::getMillisecondCounter();
             waitUntil ([&] { return juce::Time::getMillisecondCounter() > since + 100; });
-            now = dockArea();
-            return std::exchange (last, now).isValid() && shareDiffering (last, now) == 0.0;
+            auto now = dockArea();
+            same = now.isValid() && shareDiffering (last, now) == 0.0 ? same + 1 : 0;
+            last = now;
+            return same >= 5;
         });
-        return now;
+        return last;
     }
 
     /** Whether the dock's area looks as the editor without the dock, give or take a few pixels. */
@@ -316,10 +325,10 @@ protected:
         ctrl+Z at once undoes the drag, and Escape at once closes the dock. */
     void keysWorkRightAfterEachDialog()
     {
-        // The editor as it looks without the dock, before any dialog has opened.
-        withoutDock = settledDockArea();
         const auto before = saveAs ("Before");
         ASSERT_TRUE (before.isNotEmpty()) << "the first save did not arrive";
+        // The editor as it looks without the dock.
+        withoutDock = settledDockArea();
 
         enum class Closing { saved, cancelled, replaced };
         int checks = 0;
@@ -346,7 +355,7 @@ protected:
                 if (closing == Closing::replaced)
                 {
                     ASSERT_TRUE (waitForDialog (isReplaceBox)) << "no Replace? box";
-                    presets.getChildFile ("Dub.tarnelo").deleteFile();
+                    presets.getChildFile ("Dub.tarnelo").deleteFile(); // so that the new write shows
                     ASSERT_TRUE (key ("Return"));
                     ASSERT_TRUE (waitForDialogToClose (isReplaceBox));
                 }
@@ -360,7 +369,14 @@ protected:
             ASSERT_TRUE (key ("ctrl+z"));
             ASSERT_TRUE (key ("Escape"));
 
-            EXPECT_TRUE (waitUntil ([&] { return dockIsClosed(); })) << "Escape did not close the RANDOM dock";
+            EXPECT_TRUE (waitUntil ([&] { return dockIsClosed(); }))
+                << "Escape did not close the RANDOM dock: the area differs from the editor without it in "
+                << shareDiffering (dockArea(), withoutDock) * 100.0 << " % of its pixels";
+            if (HasFailure())
+            {
+                testsupport::saveSnapshot (withoutDock, juce::String ("without-dock-") + what);
+                testsupport::saveSnapshot (dockArea(), juce::String ("dock-area-") + what);
+            }
             EXPECT_EQ (saveAs ("Check" + juce::String (++checks)), before) << "ctrl+Z did not undo the drag";
             if (HasFailure())
                 return;
