@@ -77,6 +77,13 @@ void VornTarneloEditor::setUpStandaloneWindow()
     window->setUsingNativeTitleBar (true);
     window->setResizable (true, false);
 
+    // The window has no keys of its own. Wanting the keyboard, it would keep it for itself each
+    // time X gives the window the focus (at start, and when a dialog closes), and no key would
+    // reach the editor until a click. Not wanting it, it hands it on to the editor.
+    window->setWantsKeyboardFocus (false);
+    if (window->hasKeyboardFocus (false) && isShowing())
+        grabKeyboardFocus();
+
     const auto bounds = vorn::fit::fitWindow (before, vorn::fit::freeArea (window));
     window->setBounds (bounds);
 

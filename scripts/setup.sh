@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkg-config ccache libgtest-dev
-          juce-modules-source juce-tools fonts-dejavu-core fontconfig-config xvfb xauth xdotool
+          juce-modules-source juce-tools fonts-dejavu-core fontconfig-config xvfb xauth xdotool twm
           libxsimd-dev libexpat1-dev)
 
 # Tests switch the process to this comma-decimal locale, as hosts that take the user's locale do.

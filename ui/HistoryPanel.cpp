@@ -180,5 +180,7 @@ void HistoryPanel::resized()
 {
     list.setBounds (12, 40, std::max (0, getWidth() - 24), std::max (84, getHeight()) - 84);
     closeKey.setBounds (getWidth() - 92, getHeight() - 36, 76, 24);
+    // The first reload ran before the list had a height to scroll in.
+    list.scrollToEnsureRowIsOnscreen (redoNames.size());
 }
 } // namespace vorn::tarnelo::ui

@@ -1,6 +1,7 @@
 // The save dialogs in a real window, driven by real X input: a name typed as soon as the dialog
 // is there lands in its name field, and Return saves under that name; once a dialog has closed,
-// the keys work in the editor at once (here no window manager hands the keyboard back).
+// the keys work in the editor at once (here no window manager hands the keyboard back), also where
+// the editor sits inside a document window as in the standalone application.
 
 #include <gtest/gtest.h>
 #include "WindowHarness.h"
@@ -47,6 +48,11 @@ juce::Component* openTemplateDialog (EditorWindow& w, vorn::pad::Panel& panel)
     platform's own file dialog would open instead of JUCE's. */
 struct PresetSaveDialog : ::testing::Test
 {
+    explicit PresetSaveDialog (windowtest::Placement placement = {})
+        : standalone (placement.inDocumentWindow ? std::make_unique<windowtest::StandaloneStandIn>() : nullptr), w (placement)
+    {
+    }
+
     void SetUp() override
     {
         if (juce::FileChooser::isPlatformDialogAvailable())
@@ -56,8 +62,17 @@ struct PresetSaveDialog : ::testing::Test
     }
     void TearDown() override { folder.deleteRecursively(); }
 
+    void ctrlZRightAfterEachDialogUndoesTheLastChange();
+
+    std::unique_ptr<windowtest::StandaloneStandIn> standalone;
     EditorWindow w;
     const juce::File folder = VornTarneloProcessor::getUserPresetFolder();
+};
+
+/** The same with the editor inside a document window, as the standalone application shows it. */
+struct PresetSaveDialogInStandaloneWindow : PresetSaveDialog
+{
+    PresetSaveDialogInStandaloneWindow() : PresetSaveDialog ({ 24, 24, true }) {}
 };
 } // namespace
 
@@ -142,7 +157,7 @@ TEST_F (PresetSaveDialog, TheNameTypedIntoThePresetSaveDialogIsTheFileSaved)
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1);
 }
 
-TEST_F (PresetSaveDialog, CtrlZRightAfterSavingAPresetUndoesTheLastChange)
+void PresetSaveDialog::ctrlZRightAfterEachDialogUndoesTheLastChange()
 {
     auto& p = w.processor;
 
@@ -192,4 +207,14 @@ TEST_F (PresetSaveDialog, CtrlZRightAfterSavingAPresetUndoesTheLastChange)
     ASSERT_TRUE (waitUntil ([&] { return confirm == nullptr && file.loadFileAsString().contains ("<VORN_TARNELO"); }));
     ASSERT_TRUE (w.key ("ctrl+z")) << w.lastError;
     EXPECT_TRUE (waitUntil ([&] { return p.raw[(size_t) param]->load() == before; })) << p.raw[(size_t) param]->load();
+}
+
+TEST_F (PresetSaveDialog, CtrlZRightAfterSavingAPresetUndoesTheLastChange)
+{
+    ctrlZRightAfterEachDialogUndoesTheLastChange();
+}
+
+TEST_F (PresetSaveDialogInStandaloneWindow, CtrlZRightAfterSavingAPresetUndoesTheLastChange)
+{
+    ctrlZRightAfterEachDialogUndoesTheLastChange();
 }

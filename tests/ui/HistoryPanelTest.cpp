@@ -35,6 +35,19 @@ void clickRow (HistoryPanel& panel, int row)
 {
     panel.listBoxItemClicked (row, mouse (panel, { 10, 10 }, leftButton));
 }
+
+/** Whether the present row (row R) lies wholly inside the part of the list that shows. */
+::testing::AssertionResult presentRowInView (HistoryPanel& panel)
+{
+    const int present = panel.redoNames.size();
+    const auto row = panel.list.getRowPosition (present, true);
+    const auto& view = *panel.list.getViewport();
+    const int top = view.getY(), bottom = view.getY() + view.getMaximumVisibleHeight();
+    if (row.getY() >= top && row.getBottom() <= bottom)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "row " << present << " of " << panel.getNumRows() << " at " << row.getY() << " to "
+                                         << row.getBottom() << ", the list shows " << top << " to " << bottom;
+}
 } // namespace
 
 TEST (HistoryPanelNames, NameAndLabelOf)
@@ -183,4 +196,50 @@ TEST (HistoryPanel, AClickOnRowsThatARestoreHasEndedMovesNothing)
     EXPECT_EQ (h.value(), 7);
     EXPECT_TRUE (h.said.isEmpty());
     EXPECT_EQ (h.panel.getNumRows(), 1);
+}
+
+
+TEST (HistoryPanel, OpensAndStaysWithThePresentRowInView)
+{
+    // Histories longer than the list shows (13 rows of 24), the present at the top, below the
+    // fold, at the foot ("OPENED") and in a short list.
+    struct Case
+    {
+        int steps, undone;
+    };
+    for (auto c : { Case { 40, 0 }, Case { 40, 20 }, Case { 40, 33 }, Case { 40, 40 }, Case { 6, 3 } })
+    {
+        SCOPED_TRACE (juce::String (c.steps) + " steps, " + juce::String (c.undone) + " undone");
+        vorn::tarnelo::UndoHistory undo { 30000, 50 };
+        juce::ValueTree tree { "T" };
+        auto step = [&] (int i) {
+            undo.beginNewTransaction (HistoryPanel::name ("STEP " + juce::String (i)));
+            tree.setProperty ("v", i, &undo);
+        };
+        for (int i = 1; i <= c.steps; ++i)
+            step (i);
+        for (int i = 0; i < c.undone; ++i)
+            undo.undo();
+
+        // Built, then given its place, as the editor opens it.
+        HistoryPanel panel (undo);
+        panel.setBounds (0, 0, 320, 400);
+        ASSERT_EQ (panel.redoNames.size(), c.undone);
+        EXPECT_TRUE (presentRowInView (panel)) << "as it opens";
+
+        // Every reload that moves the present, also after the user has scrolled elsewhere.
+        for (int i = 0; i < 9; ++i)
+            undo.undo();
+        panel.reload();
+        EXPECT_TRUE (presentRowInView (panel)) << "nine steps further back";
+        panel.list.getViewport()->setViewPosition (0, 0);
+        for (int i = 0; i < 4; ++i)
+            undo.redo();
+        panel.reload();
+        EXPECT_TRUE (presentRowInView (panel)) << "four steps forward";
+        panel.list.getViewport()->setViewPosition (0, 10000);
+        step (99);
+        panel.reload();
+        EXPECT_TRUE (presentRowInView (panel)) << "after a new step";
+    }
 }
