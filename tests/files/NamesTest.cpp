@@ -230,6 +230,7 @@ TEST (NamesBeyondTheirBound, TheLargestStateAndTemplatesFileReadBackWithEveryNam
         EXPECT_TRUE (vorn::files::isReadablePropertiesFile (settings, &whyNot, { "filterState" })) << whyNot;
 
         juce::String file ("<PADTEMPLATES>");
+        file.preallocateBytes ((size_t) tf::maxTemplates * (size_t) (name.getNumBytesAsUTF8() + targets.getNumBytesAsUTF8() + 64));
         for (int i = 0; i < tf::maxTemplates; ++i)
             file << "<TEMPLATE name='" << name << "' corners='1'" << targets << "/>";
         file << "</PADTEMPLATES>";
