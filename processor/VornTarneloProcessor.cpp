@@ -12,7 +12,7 @@ using vorn::tarnelo::numParams;
 
 VornTarneloProcessor::VornTarneloProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, "VORN_TARNELO", createLayout())
+      apvts (*this, &undoManager.recorder(), "VORN_TARNELO", createLayout())
 {
     for (int i = 0; i < numParams; ++i)
     {
@@ -38,6 +38,8 @@ VornTarneloProcessor::VornTarneloProcessor()
     setup.allowRandom = true;
     setup.prefix = "pad";
     setup.takeInRestored = [this] { apvts.takeInRestored(); };
+    setup.beginHostCalls = [this] { return apvts.hostCalls.beginTelling(); };
+    setup.endHostCalls = [this] { apvts.hostCalls.endTelling(); };
     padEngine = std::make_unique<vorn::pad::Engine> (apvts, std::move (setup));
 
     std::vector<juce::RangedAudioParameter*> targets (params.begin(), params.end());
@@ -56,6 +58,9 @@ VornTarneloProcessor::VornTarneloProcessor()
     undoManager.clearUndoHistory();
 
     undoManager.takeInRestored = [this] { return apvts.takeInRestored(); };
+    undoManager.hostCalls = &apvts.hostCalls;
+    apvts.takeInHostChanges = [this] { takeInHostProgramChange(); };
+    apvts.onRestoredTakenIn = [this] (const juce::ValueTree& tree) { takeInRestoredIdentity (tree); };
     apvts.startFlushing();
     startTimer (100);
 }
@@ -67,6 +72,7 @@ VornTarneloProcessor::~VornTarneloProcessor()
     teardownHold.hold();
     stopTimer();
     undoManager.takeInRestored = nullptr; // the history outlives the tree it takes states into
+    undoManager.hostCalls = nullptr;
 }
 
 const juce::String VornTarneloProcessor::getName() const { return "VORN TARNELO"; }

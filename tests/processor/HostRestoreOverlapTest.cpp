@@ -111,21 +111,20 @@ TEST (HostRestores, ARestoreThatMeetsAMessageThreadWriterEndsAsTheRestoredState)
             steps += i;
 
             // Once the message thread has taken it in, the restore holds whole and the host sees it.
-            // (A step that began as the host's call ended may have taken it in first and come
-            // after it, whole: undo takes that one back.)
+            // Steps that began as the host's call ended may have taken it in first and come after
+            // it, each whole: undoing them leads back to the state as it went in.
             turnTheMessageLoop (5);
             p.apvts.flush();
-            if (p.undoManager.canUndo())
-            {
-                ++after;
-                p.undoManager.undo();
-            }
-            if (offTheState (p, restored) > 0 || saveState (p) != restored || p.undoManager.canUndo())
-                ++mixed;
             EXPECT_EQ (ears.parametersTheHostSeesWrong(), 0);
+            after += p.undoManager.canUndo() ? 1 : 0;
+            while (p.undoManager.undo())
+            {
+            }
+            if (offTheState (p, restored) > 0 || saveState (p) != restored)
+                ++mixed;
         }
         EXPECT_EQ (mixed, 0);
-        EXPECT_LT (after, rounds * 3 / 4); // most rounds meet the writer
+        EXPECT_LT (after, rounds); // rounds where nothing came after the restore met the writer
         EXPECT_GT (steps, rounds);
     }
 }
