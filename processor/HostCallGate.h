@@ -16,8 +16,9 @@ namespace vorn::tarnelo
     two never tell the host of parameters at the same time:
 
     - a host's call that sets parameters is a HostCall. Message-thread work of ours that tells the
-      host of parameters (the pad's tick, undo and redo, taking in what a host left) asks first
-      (Telling) and waits for its next turn while a HostCall is under way; nothing here waits;
+      host of parameters (the pad's tick, undo and redo, the processor's timer, the tree's flush,
+      taking in what a host left) asks first (Telling) and waits for its next turn while a
+      HostCall is under way; nothing here waits;
     - a HostCall that begins while such work is under way sets its parameters quietly (quiet()):
       the values change at once, and the host and the editor hear of them at the message thread's
       next turn.

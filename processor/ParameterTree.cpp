@@ -165,15 +165,22 @@ bool ParameterTree::takeInRestored()
     const HostCallGate::Telling mayTell (&hostCalls);
     if (! mayTell || (undoManager != nullptr && undoManager->isPerformingUndoRedo()))
     {
-        if (handOff.waiting())
-            askForTurn(); // its turn comes again
+        if (turnWanted.load() || handOff.waiting())
+            triggerAsyncUpdate(); // its turn comes again
         return false;
     }
+    turnWanted = false; // what is asked for from here on asks again
     const bool tookIn = handOff.takeIn();
     if (! handOff.waiting() && takeInHostChanges != nullptr)
         takeInHostChanges();
     tellWhatIsOwed();
     return tookIn;
+}
+
+void ParameterTree::askForTurn()
+{
+    turnWanted = true;
+    triggerAsyncUpdate();
 }
 
 void ParameterTree::recordChange (int index, float before)

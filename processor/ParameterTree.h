@@ -112,8 +112,9 @@ public:
         owner. */
     std::function<void()> takeInHostChanges;
 
-    /** Any thread: the message thread takes in what a host left for it at its next turn. */
-    void askForTurn() { triggerAsyncUpdate(); }
+    /** Any thread: the message thread takes in what a host left for it at its next turn (or the
+        first after it that a host's call does not hold back). */
+    void askForTurn();
 
     /** Message thread: enters into the open transaction the change of parameter `index` (the
         processor's index) from `before` to the value it holds now: a change another thread made,
@@ -157,6 +158,7 @@ private:
     std::vector<Slot*> slotAtIndex; // by the processor's parameter index
     std::unordered_map<juce::String, Slot*> slotOfId;
     bool telling = false; // the message thread tells the host of what it owes: not a change of its own
+    std::atomic<bool> turnWanted { false };
     StateHandOff handOff { state, [this] (const juce::ValueTree& newState) { install (newState, true); } };
 
     JUCE_DECLARE_NON_COPYABLE (ParameterTree)

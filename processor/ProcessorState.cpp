@@ -268,16 +268,12 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
         child.setProperty (valueKey, (double) value, nullptr);
     }
 
-    letRandomOriginalGo();
-    if (mapTree.isValid())
-        midiMap->fromTree (mapTree, true);
-
     // The identity, the parameters and the tree take the restored state now, on whatever thread
     // this is, so that the host and the audio thread have the restored sound at once. The tree and
     // the undo history belong to the message thread: there the tree goes in now; from another
-    // thread it is handed over, last of all, and goes in before anything on the message thread
-    // next works on it (the pad's tick included, which then takes the restored pad values as they
-    // are: no target moves on their account, nor by the settings the restore replaces).
+    // thread it is handed over, and goes in before anything on the message thread next works on it
+    // (the pad's tick included, which then takes the restored pad values as they are: no target
+    // moves on their account, nor by the settings the restore replaces).
     {
         const vorn::tarnelo::ParameterTree::HostCall call (apvts);
         setHeldSince (identity, -1, true);
@@ -292,5 +288,10 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
         padEngine->resetPending.store (true);
         apvts.restore (restored);
     }
-    engine.spillCount.fetch_add (1); // fresh salt at the next block, for the restored sound
+
+    letRandomOriginalGo();
+    engine.spillCount.fetch_add (1);
+
+    if (mapTree.isValid())
+        midiMap->fromTree (mapTree, true);
 }

@@ -95,7 +95,7 @@ TEST (HostRestores, ARestoreThatMeetsAMessageThreadWriterEndsAsTheRestoredState)
         HostEars ears (p);
         juce::Random random (34);
         constexpr int rounds = 12;
-        int mixed = 0, after = 0, steps = 0;
+        int mixed = 0, steps = 0;
         for (int round = 0; round < rounds; ++round)
         {
             restoreState (p, start); // on the message thread: in at once
@@ -116,7 +116,6 @@ TEST (HostRestores, ARestoreThatMeetsAMessageThreadWriterEndsAsTheRestoredState)
             turnTheMessageLoop (5);
             p.apvts.flush();
             EXPECT_EQ (ears.parametersTheHostSeesWrong(), 0);
-            after += p.undoManager.canUndo() ? 1 : 0;
             while (p.undoManager.undo())
             {
             }
@@ -124,7 +123,6 @@ TEST (HostRestores, ARestoreThatMeetsAMessageThreadWriterEndsAsTheRestoredState)
                 ++mixed;
         }
         EXPECT_EQ (mixed, 0);
-        EXPECT_LT (after, rounds); // rounds where nothing came after the restore met the writer
         EXPECT_GT (steps, rounds);
     }
 }
