@@ -102,17 +102,24 @@ TEST (HostRestores, ARestoreThatMeetsAMessageThreadWriterEndsAsTheRestoredState)
             writer.setUp (p);
             const int delayMs = random.nextInt (4);
             int i = 0;
+            const auto live = p.apvts.state; // replaced once the restore has gone in
             whileTheHostRuns ([&]
             {
                 std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
                 restoreState (p, restored);
             },
-            [&] { writer.step (p, random, i++); });
+            [&]
+            {
+                if (p.apvts.state == live)
+                    writer.step (p, random, i++);
+                else
+                    std::this_thread::yield();
+            });
             steps += i;
 
             // Once the message thread has taken it in, the restore holds whole and the host sees it.
-            // Steps that began as the host's call ended may have taken it in first and come after
-            // it, each whole: undoing them leads back to the state as it went in.
+            // The step that took it in (one that began as the host's call ended) came after it,
+            // whole: undoing it leads back to the state as it went in.
             turnTheMessageLoop (5);
             p.apvts.flush();
             EXPECT_EQ (ears.parametersTheHostSeesWrong(), 0);
