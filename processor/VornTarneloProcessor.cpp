@@ -24,6 +24,13 @@ VornTarneloProcessor::VornTarneloProcessor()
     for (int i = 0; i < numParams; ++i)
         values[(size_t) i] = getParamSpec (i).defaultValue;
 
+    // Set before any timer of ours runs (the pad's starts with it), which may be at once on the
+    // message thread while a host builds the instance on its own.
+    undoManager.takeInRestored = [this] { return apvts.takeInRestored(); };
+    undoManager.hostCalls = &apvts.hostCalls;
+    apvts.takeInHostChanges = [this] { takeInHostProgramChange(); };
+    apvts.onRestoredTakenIn = [this] (const juce::ValueTree& tree) { takeInRestoredIdentity (tree); };
+
     vorn::pad::Engine::Setup setup;
     for (auto row : padTargetRows())
         setup.params.push_back (params[(size_t) row]);
@@ -57,10 +64,6 @@ VornTarneloProcessor::VornTarneloProcessor()
     apvts.flush();
     undoManager.clearUndoHistory();
 
-    undoManager.takeInRestored = [this] { return apvts.takeInRestored(); };
-    undoManager.hostCalls = &apvts.hostCalls;
-    apvts.takeInHostChanges = [this] { takeInHostProgramChange(); };
-    apvts.onRestoredTakenIn = [this] (const juce::ValueTree& tree) { takeInRestoredIdentity (tree); };
     apvts.startFlushing();
     startTimer (100);
 }
