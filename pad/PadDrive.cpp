@@ -26,7 +26,6 @@ namespace
 
 void Engine::setDrive (bool on)
 {
-    const juce::ScopedLock sl (treeLock);
     if (isDriveOn() == on)
         return;
     if (on)

@@ -30,20 +30,14 @@ Engine::Engine (juce::AudioProcessorValueTreeState& tree, Setup setupToUse)
     }
 
     ensureSetup();
-    {
-        const juce::ScopedLock sl (treeLock);
-        apvts.state.addListener (this);
-    }
+    apvts.state.addListener (this);
     startTimer (tickIntervalMs);
 }
 
 Engine::~Engine()
 {
     stopTimer();
-    {
-        const juce::ScopedLock sl (treeLock);
-        apvts.state.removeListener (this);
-    }
+    apvts.state.removeListener (this);
     for (const auto& id : axisIds)
         apvts.removeParameterListener (id, this);
 
@@ -66,7 +60,6 @@ float Engine::axisValue (int i) const
 
 juce::ValueTree Engine::padState() const
 {
-    const juce::ScopedLock sl (treeLock);
     auto pad = apvts.state.getChildWithName (padType);
     if (! pad.isValid())
     {
@@ -78,7 +71,6 @@ juce::ValueTree Engine::padState() const
 
 juce::var Engine::setting (const juce::Identifier& key, const juce::var& fallback) const
 {
-    const juce::ScopedLock sl (treeLock);
     return padState().getProperty (key, fallback);
 }
 
@@ -140,16 +132,12 @@ void Engine::set (const juce::String& key, const juce::var& value)
     if (key.isEmpty())
         return;
     takeInRestored(); // a setting written into the tree a restore replaces would be lost
-    {
-        const juce::ScopedLock sl (treeLock);
-        padState().setProperty (juce::Identifier (key), value, apvts.undoManager);
-    }
+    padState().setProperty (juce::Identifier (key), value, apvts.undoManager);
     raiseChange();
 }
 
 void Engine::ensureSetup()
 {
-    const juce::ScopedLock sl (treeLock);
     const auto pad = padState();
     if (! pad.hasProperty (axisKeys[0]) && ! pad.hasProperty (cornerKeys[0]) && ! setup.templates.empty())
         applyTemplate (setup.templates.front(), false);
@@ -173,7 +161,6 @@ void Engine::applyTemplate (const Template& t, bool undoable)
 {
     if (undoable)
         takeInRestored();
-    const juce::ScopedLock sl (treeLock);
     endTouch();
     auto* um = undoable ? apvts.undoManager : nullptr;
     auto pad = padState();

@@ -22,9 +22,9 @@ namespace vorn::pad
     a pad parameter: host automation and learned controllers on the audio thread), which only sets
     atomics. The audio thread stores bpm, ppq and playing once per block. The state tree is the
     message thread's (the owner replaces it there, also for a state a host restores on its own
-    thread: the tick and the settings' writes take such a state in first). The tick runs under
-    getTreeLock(), which the owner also holds while a host's thread sets the parameters of a
-    restored state and hands its tree over; the audio thread never takes it.
+    thread: the tick and the settings' writes take such a state in first). The pad holds no lock:
+    nothing of its state is shared with a host's thread, and the tick tells the host of the
+    parameters it moves only when no host's call sets parameters (Setup::beginHostCalls).
 
     Undo: only a touch by hand (grab ... release) opens change gestures on the targets. Moves that
     follow automation, a learned controller or the drive open none, so they stay out of the undo
@@ -50,6 +50,12 @@ public:
             a host restored on its own thread and that still waits to replace the tree (empty
             when none ever waits). */
         std::function<void()> takeInRestored;
+        /** Called on the message thread before the tick tells the host of parameters (the moves,
+            the drive, the touches' gestures): false while a host's call on its own thread sets
+            parameters, and the tick then waits for its next turn. endHostCalls ends what a true
+            beginHostCalls began. Empty: the tick always goes on. */
+        std::function<bool()> beginHostCalls;
+        std::function<void()> endHostCalls;
     };
 
     static constexpr int tickIntervalMs = 16;
@@ -134,10 +140,6 @@ public:
         with juce::Time::getMillisecondCounterHiRes; tests call it with a time of their own. */
     void tick (double nowMs);
 
-    /** Held by every use of the state tree here and by the tick; whoever sets restored values on
-        another thread holds it too, and then sets resetPending. Never taken on the audio thread. */
-    const juce::CriticalSection& getTreeLock() const noexcept { return treeLock; }
-
     // Members, reached by the pad panel ------------------------------------------------------
     juce::AudioProcessorValueTreeState& apvts;
     const Setup setup;
@@ -189,7 +191,6 @@ private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     std::array<juce::String, 4> axisIds;
-    juce::CriticalSection treeLock;
 
     JUCE_DECLARE_NON_COPYABLE (Engine)
 };

@@ -14,11 +14,17 @@ void Engine::timerCallback()
 
 void Engine::tick (double nowMs)
 {
-    // Held for the whole tick: a state restored on a host's thread sets its parameters and hands
-    // its tree over under the same lock, so a tick never moves targets halfway through it, and
-    // the tree goes in before the tick reads the settings (the restored values must not be run
-    // on with the settings they replace).
-    const juce::ScopedLock sl (treeLock);
+    // The tick tells the host of what it moves: not while a host's call on its own thread sets
+    // parameters (the tick then waits for its next turn). A state restored there goes in before
+    // the tick reads the settings: the restored values must not be run on with the settings they
+    // replace.
+    if (setup.beginHostCalls != nullptr && ! setup.beginHostCalls())
+        return;
+    const juce::ScopeGuard endHostCalls { [this]
+    {
+        if (setup.endHostCalls != nullptr)
+            setup.endHostCalls();
+    } };
     takeInRestored();
     const auto nowCount = (juce::uint32) (juce::int64) nowMs;
 

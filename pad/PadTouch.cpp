@@ -8,7 +8,6 @@ namespace vorn::pad
 {
 void Engine::beginTouch()
 {
-    const juce::ScopedLock sl (treeLock);
     if (touching)
     {
         // A hand takes over a touch that automation or the drive opened: from here on the
@@ -50,7 +49,6 @@ void Engine::closeTouch()
 
 void Engine::endTouch()
 {
-    const juce::ScopedLock sl (treeLock);
     if (! touching)
         return;
     closeTouch();
@@ -59,7 +57,6 @@ void Engine::endTouch()
 
 void Engine::grab()
 {
-    const juce::ScopedLock sl (treeLock);
     if (grabbed)
         return;
     grabbed = true;
@@ -71,7 +68,6 @@ void Engine::grab()
 
 void Engine::release()
 {
-    const juce::ScopedLock sl (treeLock);
     if (! grabbed)
         return;
     grabbed = false;
@@ -118,7 +114,6 @@ void Engine::setAxisQuietly (int a, float value)
     auto* p = axisParams[i];
     if (p == nullptr)
         return;
-    const juce::ScopedLock sl (treeLock);
     ignoreAxisChanges.store (true, std::memory_order_release);
     p->setValueNotifyingHost (value);
     ignoreAxisChanges.store (false, std::memory_order_release);

@@ -4,10 +4,14 @@
 
 namespace vorn::tarnelo
 {
+float heldAfter (const juce::RangedAudioParameter& param, float normalised)
+{
+    return param.convertFrom0to1 (param.convertTo0to1 (param.convertFrom0to1 (normalised)));
+}
+
 float normalisedFor (const juce::RangedAudioParameter& param, float plain)
 {
-    // What the parameter tree reads after the parameter has been set to n.
-    const auto readBack = [&param] (float n) { return param.convertFrom0to1 (param.convertTo0to1 (param.convertFrom0to1 (n))); };
+    const auto readBack = [&param] (float n) { return heldAfter (param, n); };
 
     const auto start = param.convertTo0to1 (plain);
     if (! std::isfinite (plain) || readBack (start) == plain)

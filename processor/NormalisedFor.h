@@ -13,4 +13,7 @@ namespace vorn::tarnelo
     own. When no such value is near (a value outside the range, say), the plain value's own
     normalised position is returned. */
 float normalisedFor (const juce::RangedAudioParameter& param, float plain);
+
+/** The plain value that the parameter tree reads once the parameter has been set to `normalised`. */
+float heldAfter (const juce::RangedAudioParameter& param, float normalised);
 } // namespace vorn::tarnelo

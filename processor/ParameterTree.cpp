@@ -47,8 +47,27 @@ ParameterTree::ParameterTree (juce::AudioProcessor& processor, juce::UndoManager
 ParameterTree::~ParameterTree()
 {
     timerOf (*this).stopTimer();
+    cancelPendingUpdate();
     for (auto& slot : slots)
         slot->param->removeListener (this);
+}
+
+void ParameterTree::HostCall::set (juce::RangedAudioParameter& param, float normalised)
+{
+    if (! call.quiet())
+    {
+        param.setValueNotifyingHost (normalised);
+        return;
+    }
+    // The message thread may be waiting for the host inside this parameter's notice: telling the
+    // host now would wait for it in turn. The value goes in at once, the notice comes later.
+    param.setValue (normalised);
+    if (auto* slot = owner.slotAt (param.getParameterIndex()))
+    {
+        slot->value->store (heldAfter (param, normalised));
+        slot->untold = true;
+        owner.askForTurn();
+    }
 }
 
 juce::ValueTree ParameterTree::copyState()
@@ -56,10 +75,12 @@ juce::ValueTree ParameterTree::copyState()
     if (onMessageThread())
     {
         flush();
-        return state.createCopy();
+        if (! hostCalls.hostCallUnderWay())
+            return state.createCopy();
     }
 
-    // A host's own thread: the live tree and the history belong to the message thread.
+    // A host's own thread: the live tree and the history belong to the message thread. (Or the
+    // message thread while a host's call sets parameters: the flush then leaves the tree alone.)
     auto copy = handOff.copy();
     for (int i = 0; i < copy.getNumChildren(); ++i)
     {
@@ -70,47 +91,121 @@ juce::ValueTree ParameterTree::copyState()
     return copy;
 }
 
-void ParameterTree::replaceState (const juce::ValueTree& newState)
+void ParameterTree::restore (juce::ValueTree newState)
 {
-    if (! onMessageThread())
-    {
-        handOff.handOver (newState);
-        return;
-    }
-    handOff.drop(); // this one comes later than any that waits
-    install (newState);
-}
+    HostCall call (*this);
+    // From here on, whatever the message thread changes is set back when the state goes in.
+    for (auto& slot : slots)
+        slot->messageWrote = false;
 
-void ParameterTree::setParametersFrom (const juce::ValueTree& tree)
-{
-    for (const auto& child : tree)
+    for (auto child : newState)
     {
         auto* slot = slotOf (child);
         const auto* stored = child.getPropertyPointer (valueKey);
         if (slot == nullptr || stored == nullptr)
             continue;
-        const auto value = (float) *stored;
-        if (slot->value->load() != value)
-            slot->param->setValueNotifyingHost (normalisedFor (*slot->param, value));
+        // Read from the parameter itself, which a change on the message thread reaches before its
+        // notice (and the value the tree reads) does.
+        const auto normalised = normalisedFor (*slot->param, (float) *stored);
+        const auto held = heldAfter (*slot->param, normalised);
+        if (plainOf (*slot) != held)
+            call.set (*slot->param, normalised);
+        child.setProperty (valueKey, held, nullptr);
     }
+    replaceState (newState);
+    if (onMessageThread())
+        for (auto& slot : slots)
+            slot->messageWrote = false; // its own setting, just done, is no change of the message thread's
 }
 
-void ParameterTree::install (const juce::ValueTree& newState)
+void ParameterTree::replaceState (const juce::ValueTree& newState)
 {
-    // The tree follows the parameters, which the restore has set (setParametersFrom) before it
-    // came here: setting them once more from the tree would tell the host of a change for every
-    // value a parameter cannot hold exactly (a value out of range, one filled in for an older
-    // state), after the host's call has returned, and would set back automation that came since.
-    // The base then finds nothing to change.
+    if (! onMessageThread())
+    {
+        handOff.handOver (newState);
+        askForTurn();
+        return;
+    }
+    handOff.drop(); // this one comes later than any that waits
+    install (newState, false);
+}
+
+void ParameterTree::install (const juce::ValueTree& newState, bool handedOver)
+{
+    // The tree follows the parameters, which the restore has set before it came here: setting them
+    // once more from the tree would tell the host of a change for every value a parameter cannot
+    // hold exactly (a value out of range, one filled in for an older state), after the host's
+    // call has returned, and would set back automation that came since. The base then finds
+    // nothing to change. What the message thread changed while a handed-over state waited is set
+    // back to the restored value instead, and the host hears of it (it heard of the change).
     for (auto child : newState)
         if (auto* slot = slotOf (child))
+        {
+            if (handedOver && slot->messageWrote.exchange (false))
+            {
+                const auto restored = (float) child.getProperty (valueKey);
+                if (plainOf (*slot) != restored)
+                    slot->param->setValueNotifyingHost (normalisedFor (*slot->param, restored));
+                else
+                    tell (*slot);
+            }
             child.setProperty (valueKey, slot->value->load(), nullptr);
+        }
     juce::AudioProcessorValueTreeState::replaceState (newState); // also clears the history
+    if (handedOver && onRestoredTakenIn != nullptr)
+        onRestoredTakenIn (newState);
 }
 
 bool ParameterTree::takeInRestored()
 {
-    return onMessageThread() && handOff.takeIn();
+    if (! onMessageThread())
+        return false;
+    // Installing tells the host of what it sets back; not while a host's call sets parameters,
+    // and never in the middle of an undo or redo, whose history it would end.
+    const HostCallGate::Telling mayTell (&hostCalls);
+    if (! mayTell || (undoManager != nullptr && undoManager->isPerformingUndoRedo()))
+    {
+        if (turnWanted.load() || handOff.waiting())
+            triggerAsyncUpdate(); // its turn comes again
+        return false;
+    }
+    turnWanted = false; // what is asked for from here on asks again
+    const bool tookIn = handOff.takeIn();
+    if (! handOff.waiting() && takeInHostChanges != nullptr)
+        takeInHostChanges();
+    tellWhatIsOwed();
+    return tookIn;
+}
+
+void ParameterTree::askForTurn()
+{
+    turnWanted = true;
+    triggerAsyncUpdate();
+}
+
+void ParameterTree::recordChange (int index, float before)
+{
+    auto* slot = slotAt (index);
+    if (slot == nullptr || ! onMessageThread())
+        return;
+    if (auto child = childOf (*slot); child.isValid())
+    {
+        writePastHistory (child, before);
+        write (*slot, child, true);
+    }
+}
+
+void ParameterTree::tell (Slot& slot)
+{
+    const juce::ScopedValueSetter<bool> noChange (telling, true);
+    slot.param->sendValueChangedMessageToListeners (slot.param->getValue());
+}
+
+void ParameterTree::tellWhatIsOwed()
+{
+    for (auto& slot : slots)
+        if (slot->untold.exchange (false))
+            tell (*slot);
 }
 
 void ParameterTree::flush()
@@ -118,6 +213,18 @@ void ParameterTree::flush()
     if (! onMessageThread())
         return;
     takeInRestored();
+    writeValues();
+}
+
+void ParameterTree::writeValues()
+{
+    if (! onMessageThread())
+        return;
+    // Writing a recorded value lets the base set its parameter, were it to differ by then: a call
+    // into the host, which waits while a host's call sets parameters (the next flush writes it).
+    const HostCallGate::Telling mayTell (&hostCalls);
+    if (! mayTell)
+        return;
     for (int i = 0; i < state.getNumChildren(); ++i)
     {
         auto child = state.getChild (i);
@@ -142,11 +249,20 @@ void ParameterTree::timerCallback()
     flush();
 }
 
+void ParameterTree::parameterValueChanged (int parameterIndex, float)
+{
+    // Host automation and learned controllers arrive on other threads; what the message thread
+    // changes while a restore is under way is set back when the restore goes in.
+    if (auto* slot = slotAt (parameterIndex); slot != nullptr && onMessageThread() && ! telling)
+        slot->messageWrote = true;
+}
+
 void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
 {
-    if (parameterIndex < 0 || parameterIndex >= (int) slotAtIndex.size() || slotAtIndex[(size_t) parameterIndex] == nullptr)
+    auto* found = slotAt (parameterIndex);
+    if (found == nullptr)
         return;
-    auto& slot = *slotAtIndex[(size_t) parameterIndex];
+    auto& slot = *found;
 
     // The tree is the message thread's: elsewhere the next flush writes the change.
     auto writeNow = [this, &slot] (bool record)
@@ -178,6 +294,18 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
         slot.gestured = false;
 }
 
+float ParameterTree::plainOf (const Slot& slot)
+{
+    return slot.param->convertFrom0to1 (slot.param->getValue());
+}
+
+ParameterTree::Slot* ParameterTree::slotAt (int parameterIndex) const
+{
+    if (parameterIndex < 0 || parameterIndex >= (int) slotAtIndex.size())
+        return nullptr;
+    return slotAtIndex[(size_t) parameterIndex];
+}
+
 ParameterTree::Slot* ParameterTree::slotOf (const juce::ValueTree& child) const
 {
     if (! child.hasType (paramType))
@@ -207,10 +335,14 @@ void ParameterTree::write (Slot& slot, juce::ValueTree child, bool record)
         return;
     }
 
-    // Past the history. The base class's own listener is left out: it would set the parameter back
-    // to this value if the audio thread had changed it meanwhile (JUCE's own writing suppresses that
-    // with a private flag). The base is a private base of JUCE's class, which only a C-style cast
-    // may name.
+    writePastHistory (child, value);
+}
+
+void ParameterTree::writePastHistory (juce::ValueTree child, float value)
+{
+    // The base class's own listener is left out: it would set the parameter back to this value if
+    // the audio thread had changed it meanwhile (JUCE's own writing suppresses that with a private
+    // flag). The base is a private base of JUCE's class, which only a C-style cast may name.
     auto* treeListener = (juce::ValueTree::Listener*) static_cast<juce::AudioProcessorValueTreeState*> (this);
     child.setPropertyExcludingListener (treeListener, valueKey, value, nullptr);
 }

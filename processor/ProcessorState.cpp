@@ -270,19 +270,26 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
         child.setProperty (valueKey, (double) value, nullptr);
     }
 
+    // The identity, the parameters and the tree take the restored state now, on whatever thread
+    // this is, so that the host and the audio thread have the restored sound at once. The tree and
+    // the undo history belong to the message thread: there the tree goes in now; from another
+    // thread it is handed over, and goes in before anything on the message thread next works on it
+    // (the pad's tick included, which then takes the restored pad values as they are: no target
+    // moves on their account, nor by the settings the restore replaces).
     {
-        // The parameters take the restored values now, on whatever thread this is, so that the host
-        // and the audio thread have the restored sound at once. The tree and the undo history
-        // belong to the message thread: there the tree goes in now; from another thread it is
-        // handed over, and goes in before anything on the message thread next works on it. The
-        // pad's tick waits meanwhile, then takes the tree in and the restored pad values as they
-        // are: no target moves on their account, nor by the settings the restore replaces.
-        const juce::ScopedLock padLock (padEngine->getTreeLock());
-        apvts.setParametersFrom (restored);
-        apvts.replaceState (restored);
+        const vorn::tarnelo::ParameterTree::HostCall call (apvts);
+        setHeldSince (identity, -1, true);
+        {
+            // What the message thread sets before the tree goes in there is set back to this.
+            const juce::ScopedLock lock (heldLock);
+            if (juce::MessageManager::existsAndIsCurrentThread())
+                restoredIdentity.reset();
+            else
+                restoredIdentity.emplace (restored, identity);
+        }
         padEngine->resetPending.store (true);
+        apvts.restore (restored);
     }
-    setHeldSince (identity, -1, true);
 
     letRandomOriginalGo();
     engine.spillCount.fetch_add (1);

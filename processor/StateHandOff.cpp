@@ -3,9 +3,8 @@
 
 namespace vorn::tarnelo
 {
-StateHandOff::StateHandOff (juce::ValueTree& liveState, std::function<void (const juce::ValueTree&)> installState,
-                            std::function<bool()> mayInstallNow)
-    : live (liveState), install (std::move (installState)), mayInstall (std::move (mayInstallNow))
+StateHandOff::StateHandOff (juce::ValueTree& liveState, std::function<void (const juce::ValueTree&)> installState)
+    : live (liveState), install (std::move (installState))
 {
     live.addListener (this);
     publish();
@@ -29,12 +28,15 @@ juce::ValueTree StateHandOff::copy() const
 void StateHandOff::handOver (juce::ValueTree restored)
 {
     auto snapshot = restored.createCopy();
-    {
-        const juce::ScopedLock sl (lock);
-        pending = std::move (restored);
-        published = std::move (snapshot);
-    }
-    triggerAsyncUpdate();
+    const juce::ScopedLock sl (lock);
+    pending = std::move (restored);
+    published = std::move (snapshot);
+}
+
+bool StateHandOff::waiting() const
+{
+    const juce::ScopedLock sl (lock);
+    return pending.isValid();
 }
 
 bool StateHandOff::takeIn()
@@ -42,15 +44,10 @@ bool StateHandOff::takeIn()
     juce::ValueTree restored;
     {
         const juce::ScopedLock sl (lock);
-        if (! pending.isValid())
-            return false;
-        if (mayInstall != nullptr && ! mayInstall())
-        {
-            triggerAsyncUpdate(); // its turn comes again
-            return false;
-        }
         std::swap (restored, pending);
     }
+    if (! restored.isValid())
+        return false;
     // Installing it publishes it afresh (the live state is redirected), unless a later restore
     // has been handed over meanwhile.
     install (restored);

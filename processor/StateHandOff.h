@@ -15,32 +15,31 @@ namespace vorn::tarnelo
     - they read a published copy: the message thread publishes a fresh copy of the live state
       whenever something other than a parameter value changes in it (parameter values are read
       from the parameters themselves);
-    - a restored state is handed over: it becomes the published copy at once, and the message
-      thread installs it (the live state is replaced and the history cleared) at its next turn or
-      before it next works on the state (takeIn), whichever comes first; never while the undo
-      history is being undone or redone (it waits for the next turn then). A later restore
-      replaces one that still waits.
+    - a restored state is handed over: it becomes the published copy at once and waits until the
+      message thread takes it in (the owner decides when: at its next turn, or before it next
+      works on the state). A later restore replaces one that still waits.
 
     Nothing here waits on the message thread: the lock guards only the two trees' handles and is
     never held while anything outside this class runs. */
-class StateHandOff : private juce::ValueTree::Listener, private juce::AsyncUpdater
+class StateHandOff : private juce::ValueTree::Listener
 {
 public:
     /** live: the state the message thread works on (listened to from now on); install: what the
-        message thread does with a state handed over; mayInstall: whether it may do so now. */
-    StateHandOff (juce::ValueTree& live, std::function<void (const juce::ValueTree&)> install,
-                  std::function<bool()> mayInstall);
+        message thread does with a state handed over. */
+    StateHandOff (juce::ValueTree& live, std::function<void (const juce::ValueTree&)> install);
     ~StateHandOff() override;
 
     /** Any thread: a deep copy of the state as other threads see it. */
     juce::ValueTree copy() const;
 
     /** Any thread other than the message thread: `restored` becomes the state that copy() returns
-        and goes to the message thread. The caller gives it up. */
+        and waits for the message thread. The caller gives it up. */
     void handOver (juce::ValueTree restored);
 
-    /** Message thread: installs the state handed over, if one waits and it may go in now;
-        returns whether one went in. */
+    /** Whether a state handed over waits. */
+    bool waiting() const;
+
+    /** Message thread: installs the state handed over, if one waits; returns whether one went in. */
     bool takeIn();
 
     /** Message thread: forgets a state that waits (a restore made there now comes after it). */
@@ -55,11 +54,9 @@ private:
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { publish(); }
     void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { publish(); }
     void valueTreeRedirected (juce::ValueTree&) override { publish(); }
-    void handleAsyncUpdate() override { takeIn(); }
 
     juce::ValueTree& live;
     const std::function<void (const juce::ValueTree&)> install;
-    const std::function<bool()> mayInstall;
 
     mutable juce::CriticalSection lock;
     juce::ValueTree published; // never changed once published: readers copy it outside the lock

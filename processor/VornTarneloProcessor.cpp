@@ -12,7 +12,7 @@ using vorn::tarnelo::numParams;
 
 VornTarneloProcessor::VornTarneloProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, &undoManager, "VORN_TARNELO", createLayout())
+      apvts (*this, &undoManager.recorder(), "VORN_TARNELO", createLayout())
 {
     for (int i = 0; i < numParams; ++i)
     {
@@ -23,6 +23,13 @@ VornTarneloProcessor::VornTarneloProcessor()
     }
     for (int i = 0; i < numParams; ++i)
         values[(size_t) i] = getParamSpec (i).defaultValue;
+
+    // Set before any timer of ours runs (the pad's starts with it), which may be at once on the
+    // message thread while a host builds the instance on its own.
+    undoManager.takeInRestored = [this] { return apvts.takeInRestored(); };
+    undoManager.hostCalls = &apvts.hostCalls;
+    apvts.takeInHostChanges = [this] { takeInHostProgramChange(); };
+    apvts.onRestoredTakenIn = [this] (const juce::ValueTree& tree) { takeInRestoredIdentity (tree); };
 
     vorn::pad::Engine::Setup setup;
     for (auto row : padTargetRows())
@@ -38,6 +45,8 @@ VornTarneloProcessor::VornTarneloProcessor()
     setup.allowRandom = true;
     setup.prefix = "pad";
     setup.takeInRestored = [this] { apvts.takeInRestored(); };
+    setup.beginHostCalls = [this] { return apvts.hostCalls.beginTelling(); };
+    setup.endHostCalls = [this] { apvts.hostCalls.endTelling(); };
     padEngine = std::make_unique<vorn::pad::Engine> (apvts, std::move (setup));
 
     std::vector<juce::RangedAudioParameter*> targets (params.begin(), params.end());
@@ -55,7 +64,6 @@ VornTarneloProcessor::VornTarneloProcessor()
     apvts.flush();
     undoManager.clearUndoHistory();
 
-    undoManager.takeInRestored = [this] { return apvts.takeInRestored(); };
     apvts.startFlushing();
     startTimer (100);
 }
@@ -67,6 +75,7 @@ VornTarneloProcessor::~VornTarneloProcessor()
     teardownHold.hold();
     stopTimer();
     undoManager.takeInRestored = nullptr; // the history outlives the tree it takes states into
+    undoManager.hostCalls = nullptr;
 }
 
 const juce::String VornTarneloProcessor::getName() const { return "VORN TARNELO"; }

@@ -165,6 +165,26 @@ private:
     // The RANDOM dock's memory, under heldLock too (getRandomMemory, setRandomMemory).
     RandomMemory randomMemory;
 
+    /** A program change a host made on its own thread, whose undo step the message thread has
+        still to make (under heldLock). Several before the message thread's turn make one step:
+        from the sound before the first to the last one's preset. */
+    struct HostProgramChange
+    {
+        Held before;
+        vorn::tarnelo::Values valuesBefore {};
+        int restoresSeen = 0;
+        int program = 0;
+    };
+    std::optional<HostProgramChange> hostProgramChange;
+
+    /** The tree of a state a host restored on its own thread that the message thread has still to
+        take in, with its identity (under heldLock). */
+    std::optional<std::pair<juce::ValueTree, Held>> restoredIdentity;
+
+    /** The message thread's: the identity as a restored state that setValues took in left it, for
+        the step's addHeldStep, whose caller read the identity before. */
+    std::optional<Held> identityAtStepStart;
+
 public:
     juce::Random random;
     std::unique_ptr<vorn::MidiMap> midiMap;
@@ -173,7 +193,7 @@ public:
     bool randomRequested = false;
 
     /** Keeps the rounding of undo and redo from recording stray steps (listens to apvts.state). */
-    vorn::tarnelo::UndoSettle undoSettle { apvts, undoManager };
+    vorn::tarnelo::UndoSettle undoSettle { apvts, undoManager.recorder() };
 
     /** Every 100 ms on the message thread: reports and saves finished learns, loads a preset asked
         for by a program change and carries out a MIDI action. Does nothing on any other thread. */
@@ -184,6 +204,17 @@ public:
 
 private:
     void restoreState (const juce::ValueTree& tree);
+
+    /** setCurrentProgram on a host's own thread: the preset's values and identity at once, its undo
+        step left to the message thread (takeInHostProgramChange). */
+    void loadFactoryPresetFromHost (int index);
+
+    /** Message thread: a state a host restored on its own thread has gone in: the identity goes
+        back to the restored one (what the message thread set meanwhile is set back). */
+    void takeInRestoredIdentity (const juce::ValueTree& tree);
+
+    /** Message thread: makes the undo step of a program change a host made on its own thread. */
+    void takeInHostProgramChange();
 
     /** The identity and how many restores have set it, read as one. */
     Held getHeldSince (int& restoresSeen) const;

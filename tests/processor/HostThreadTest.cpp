@@ -1,7 +1,7 @@
 // A host may save and restore the state on a thread of its own while the message thread works on
 // the undo history: undo, redo, preset loads, named steps, knobs, the pad's settings and ticks.
 
-#include "ProcessorFixture.h"
+#include "HostThreadFixture.h"
 #include "sound/FactoryPresets.h"
 #include <gtest/gtest.h>
 #include <atomic>
@@ -158,19 +158,6 @@ TEST (HostThreads, ARestoreOnAHostThreadHoldsAtOnceAndTheMessageThreadTakesItIn)
 
 namespace
 {
-/** Counts what the host hears of parameter values (from any thread). */
-struct HostEars : juce::AudioProcessorListener
-{
-    explicit HostEars (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostEars() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++notices; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::AudioProcessor& processor;
-    std::atomic<int> notices { 0 };
-};
-
 /** A host state edited as text: `edit` gets the state's XML. */
 juce::MemoryBlock editedState (VornTarneloProcessor& source, const std::function<void (juce::XmlElement&)>& edit)
 {
@@ -243,7 +230,7 @@ TEST (HostThreads, AutomationThatComesAfterARestoreOnAHostThreadStays)
     VornTarneloProcessor p;
     std::thread ([&] { restoreState (p, state); }).join();
     auto& size = *p.params[pid::plateSize];
-    size.setValueNotifyingHost (0.25f); // the host's automation, before the message thread turns
+    std::thread ([&] { size.setValueNotifyingHost (0.25f); }).join(); // the host's automation, before the message thread turns
     const float automated = p.raw[pid::plateSize]->load();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     p.apvts.flush();

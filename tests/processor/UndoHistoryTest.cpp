@@ -198,7 +198,7 @@ TEST_F (UndoHistoryTest, SettingsWrittenThroughTheUndoManagerStayUndoable)
     ASSERT_TRUE (pad.isValid());
     const auto was = pad.getProperty ("t0");
     p.undoManager.beginNewTransaction ("PAD");
-    pad.setProperty ("t0", "plateSize", &p.undoManager);
+    pad.setProperty ("t0", "plateSize", &p.undoManager.recorder());
     for (int k = 0; k < 50; ++k)
     {
         p.padEngine->axisParams[1]->setValueNotifyingHost ((float) k / 50.0f);

@@ -19,7 +19,7 @@ struct History
     void step (const juce::String& name, int value)
     {
         undo.beginNewTransaction (name);
-        tree.setProperty ("v", value, &undo);
+        tree.setProperty ("v", value, &undo.recorder());
     }
 
     int value() const { return tree["v"]; }

@@ -203,7 +203,7 @@ TEST (Snapshots, RenderEveryWidgetInEverySkin)
         for (auto [label, v] : { std::pair { "PRESET  GLASS BELL", 1 }, { "RANDOM", 2 }, { "", 3 }, { "RESET", 4 } })
         {
             undo.beginNewTransaction (*label ? ui::HistoryPanel::name (label) : juce::String());
-            tree.setProperty ("v", v, &undo);
+            tree.setProperty ("v", v, &undo.recorder());
         }
         undo.undo();
         ui::HistoryPanel history (undo);

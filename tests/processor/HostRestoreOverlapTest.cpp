@@ -1,0 +1,135 @@
+// A host restores a state on a thread of its own while the message thread changes the sound: the
+// instance ends as the state the host gave, whatever the message thread did meanwhile.
+
+#include "HostThreadFixture.h"
+#include "sound/FactoryPresets.h"
+#include "sound/ParamSpec.h"
+
+using namespace testsupport;
+namespace pid = vorn::tarnelo::pid;
+
+namespace
+{
+juce::MemoryBlock stateOf (int preset, float padX)
+{
+    VornTarneloProcessor source;
+    source.loadFactoryPreset (preset);
+    source.padEngine->axisParams[0]->setValueNotifyingHost (padX);
+    return saveState (source);
+}
+
+/** Parameters whose value differs from the one the state stores. */
+int offTheState (VornTarneloProcessor& p, const juce::MemoryBlock& state)
+{
+    const auto xml = stateXml (state);
+    int off = 0;
+    for (auto* param : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        const auto* child = xml->getChildByAttribute ("id", ranged->getParameterID());
+        if (child == nullptr || plainOf (*ranged) != (float) child->getDoubleAttribute ("value"))
+            ++off;
+    }
+    return off;
+}
+
+vorn::tarnelo::Values valuesNow (VornTarneloProcessor& p)
+{
+    vorn::tarnelo::Values values {};
+    for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+        values[(size_t) i] = plainOf (*p.params[(size_t) i]);
+    return values;
+}
+} // namespace
+
+TEST (HostRestores, ARestoreThatMeetsAMessageThreadWriterEndsAsTheRestoredState)
+{
+    NoMapFile noMap;
+    const auto start = stateOf (12, 0.7f);
+    const auto restored = stateOf (40, 0.3f);
+
+    struct Writer
+    {
+        const char* what;
+        std::function<void (VornTarneloProcessor&)> setUp;
+        std::function<void (VornTarneloProcessor&, juce::Random&, int)> step;
+    };
+    double now = 1000.0;
+    const Writer writers[] = {
+        { "undo and redo", [] (VornTarneloProcessor& p) { p.loadFactoryPreset (3); p.loadFactoryPreset (70); },
+          [] (VornTarneloProcessor& p, juce::Random&, int i) { i % 2 == 0 ? p.undoManager.undo() : p.undoManager.redo(); } },
+        { "a preset from the bar", [] (VornTarneloProcessor&) {},
+          [] (VornTarneloProcessor& p, juce::Random& r, int) { p.loadFactoryPreset (r.nextInt (p.getNumPrograms())); } },
+        { "RANDOM", [] (VornTarneloProcessor&) {},
+          [] (VornTarneloProcessor& p, juce::Random& r, int)
+          {
+              auto values = valuesNow (p);
+              for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+                  if (i != pid::tempo)
+                      values[(size_t) i] = p.params[(size_t) i]->convertFrom0to1 (r.nextFloat());
+              p.setValues (values, vorn::tarnelo::UndoStepNames::name ("RANDOM  ALL"));
+          } },
+        { "RESET", [] (VornTarneloProcessor&) {},
+          [] (VornTarneloProcessor& p, juce::Random&, int i)
+          {
+              auto values = vorn::tarnelo::getFactoryPresets()[(size_t) (i % 2 == 0 ? 0 : 90)].values;
+              values[pid::tempo] = plainOf (*p.params[pid::tempo]);
+              p.setValues (values, vorn::tarnelo::UndoStepNames::name ("RESET  PLATE"));
+          } },
+        { "a knob drag", [] (VornTarneloProcessor&) {},
+          [] (VornTarneloProcessor& p, juce::Random& r, int)
+          {
+              auto& size = *p.params[pid::plateSize];
+              size.beginChangeGesture();
+              size.setValueNotifyingHost (r.nextFloat());
+              size.endChangeGesture();
+          } },
+        { "the pad's drive", [] (VornTarneloProcessor& p) { p.padEngine->setDrive (true); },
+          [&now] (VornTarneloProcessor& p, juce::Random&, int) { p.padEngine->tick (now += 16.0); } },
+    };
+
+    for (const auto& writer : writers)
+    {
+        SCOPED_TRACE (writer.what);
+        VornTarneloProcessor p;
+        HostEars ears (p);
+        juce::Random random (34);
+        constexpr int rounds = 12;
+        int mixed = 0, steps = 0;
+        for (int round = 0; round < rounds; ++round)
+        {
+            restoreState (p, start); // on the message thread: in at once
+            writer.setUp (p);
+            const int delayMs = random.nextInt (4);
+            int i = 0;
+            const auto live = p.apvts.state; // replaced once the restore has gone in
+            whileTheHostRuns ([&]
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+                restoreState (p, restored);
+            },
+            [&]
+            {
+                if (p.apvts.state == live)
+                    writer.step (p, random, i++);
+                else
+                    std::this_thread::yield();
+            });
+            steps += i;
+
+            // Once the message thread has taken it in, the restore holds whole and the host sees it.
+            // The step that took it in (one that began as the host's call ended) came after it,
+            // whole: undoing it leads back to the state as it went in.
+            turnTheMessageLoop (5);
+            p.apvts.flush();
+            EXPECT_EQ (ears.parametersTheHostSeesWrong(), 0);
+            while (p.undoManager.undo())
+            {
+            }
+            if (offTheState (p, restored) > 0 || saveState (p) != restored)
+                ++mixed;
+        }
+        EXPECT_EQ (mixed, 0);
+        EXPECT_GT (steps, rounds);
+    }
+}

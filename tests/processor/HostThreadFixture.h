@@ -1,0 +1,119 @@
+#pragma once
+
+// What the tests of a host calling on its own threads share: a host that listens to the
+// parameters, one that holds a lock of its own, and a host thread with a bounded wait.
+
+#include "ProcessorFixture.h"
+#include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace testsupport
+{
+/** What the host hears of parameter values (from any thread): how many notices, and the last
+    value it heard of each parameter. */
+struct HostEars : juce::AudioProcessorListener
+{
+    explicit HostEars (juce::AudioProcessor& p) : processor (p), lastHeard ((size_t) p.getParameters().size())
+    {
+        for (auto& value : lastHeard)
+            value = -1.0f;
+        processor.addListener (this);
+    }
+    ~HostEars() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        ++notices;
+        if (index >= 0 && index < (int) lastHeard.size())
+            lastHeard[(size_t) index] = value;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    /** Parameters that do not hold the value the host heard last (a parameter may read back its
+        value a bit off the one it was set to). */
+    int parametersTheHostSeesWrong() const
+    {
+        int wrong = 0;
+        for (size_t i = 0; i < lastHeard.size(); ++i)
+            if (const float heard = lastHeard[i]; heard >= 0.0f && std::abs (heard - processor.getParameters()[(int) i]->getValue()) > 1.0e-6f)
+                ++wrong;
+        return wrong;
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<int> notices { 0 };
+    std::vector<std::atomic<float>> lastHeard;
+};
+
+/** A host that holds a lock of its own around what it asks of the instance and takes the same
+    lock whenever the instance tells it of a parameter (as a host's edit callback does), from
+    whatever thread. */
+struct LockingHost : juce::AudioProcessorListener
+{
+    explicit LockingHost (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~LockingHost() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { const juce::ScopedLock sl (lock); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { const juce::ScopedLock sl (lock); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { const juce::ScopedLock sl (lock); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { const juce::ScopedLock sl (lock); }
+
+    /** Calls f with the host's lock held. */
+    void call (const std::function<void()>& f)
+    {
+        const juce::ScopedLock sl (lock);
+        f();
+    }
+
+    juce::AudioProcessor& processor;
+    juce::CriticalSection lock;
+};
+
+/** Runs `host` on a thread of its own while the calling (message) thread repeats `messageThread`
+    until the host is done. Two threads that wait for each other never return: past `limit` the
+    test program reports it and ends, since neither can be freed. */
+inline void whileTheHostRuns (const std::function<void()>& host, const std::function<void()>& messageThread,
+                              std::chrono::seconds limit = std::chrono::seconds (60))
+{
+    std::atomic<bool> done { false };
+    std::mutex m;
+    std::condition_variable finished;
+    std::thread watchdog ([&]
+    {
+        std::unique_lock<std::mutex> lock (m);
+        if (! finished.wait_for (lock, limit, [&] { return done.load(); }))
+        {
+            std::fprintf (stderr, "FAILED: the host thread and the message thread still wait for each other after %d s "
+                                  "(%s): a deadlock\n",
+                          (int) limit.count(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            std::fflush (stderr);
+            std::_Exit (1);
+        }
+    });
+    std::thread hostThread ([&]
+    {
+        host();
+        const std::lock_guard<std::mutex> lock (m);
+        done = true;
+        finished.notify_all();
+    });
+    while (! done.load())
+        messageThread();
+    hostThread.join();
+    watchdog.join();
+}
+
+inline void turnTheMessageLoop (int milliseconds = 1)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+} // namespace testsupport
