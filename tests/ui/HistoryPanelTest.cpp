@@ -214,7 +214,7 @@ TEST (HistoryPanel, OpensAndStaysWithThePresentRowInView)
         juce::ValueTree tree { "T" };
         auto step = [&] (int i) {
             undo.beginNewTransaction (HistoryPanel::name ("STEP " + juce::String (i)));
-            tree.setProperty ("v", i, &undo);
+            tree.setProperty ("v", i, &undo.recorder());
         };
         for (int i = 1; i <= c.steps; ++i)
             step (i);
