@@ -220,9 +220,9 @@ int main (int argc, char** argv)
     const bench::Arguments args (argc, argv);
     juce::StringArray rateList;
     rateList.addTokens (args.get ("--rates", "48000,96000,192000,768000"), ",", "");
-    const int blockSize = juce::jlimit (1, 4096, args.get ("--block", "64").getIntValue());
-    const int runs = std::max (1, args.get ("--runs", "5").getIntValue());
-    const int rolls = std::max (0, args.get ("--rolls", "40").getIntValue());
+    const int blockSize = juce::jlimit (1, 4096, (int) args.number ("--block", 64));
+    const int runs = std::max (1, (int) args.number ("--runs", 5));
+    const int rolls = std::max (0, (int) args.number ("--rolls", 40));
 
     VornTarneloProcessor processor;
     const auto all = sounds (rolls);
@@ -232,7 +232,7 @@ int main (int argc, char** argv)
 
     for (const auto& rateText : rateList)
     {
-        const double rate = rateText.getDoubleValue();
+        const double rate = bench::Arguments::numberIn (rateText, 0.0);
         if (rate <= 0.0)
             continue;
         Host host (processor, rate, blockSize);

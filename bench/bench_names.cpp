@@ -54,8 +54,8 @@ const juce::String cyrillic (juce::CharPointer_UTF8 ("\xd0\x96\xd0\xb8\xd0\xb2\x
 
 void filters (const bench::Arguments& arguments)
 {
-    const auto megabytes = arguments.get ("--megabytes", "4").getDoubleValue();
-    const int runs = juce::jmax (1, arguments.get ("--runs", "5").getIntValue());
+    const auto megabytes = arguments.number ("--megabytes", 4.0);
+    const int runs = juce::jmax (1, (int) arguments.number ("--runs", 5));
     const int characters = (int) (megabytes * 1024 * 1024);
 
     struct Kind

@@ -65,9 +65,9 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const bench::Arguments args (argc, argv);
-    const double minutes = args.get ("--minutes", "60").getDoubleValue();
-    const double rate = args.get ("--rate", "48000").getDoubleValue();
-    const int block = juce::jmax (16, args.get ("--block", "512").getIntValue());
+    const double minutes = args.number ("--minutes", 60.0);
+    const double rate = args.number ("--rate", 48000.0);
+    const int block = juce::jmax (16, (int) args.number ("--block", 512));
 
     VornTarneloProcessor processor;
     SoakPlayHead head;

@@ -228,8 +228,8 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const bench::Arguments args (argc, argv);
-    const int attributes = args.get ("--attributes", "200").getIntValue();
-    const int runs = std::max (1, args.get ("--runs", "5").getIntValue());
+    const int attributes = (int) args.number ("--attributes", 200);
+    const int runs = std::max (1, (int) args.number ("--runs", 5));
     const auto only = args.get ("--case");
 
     VornTarneloProcessor processor;

@@ -10,6 +10,7 @@
 #include <vector>
 #include "WindowHarness.h"
 #include "Snapshots.h"
+#include "files/UserFiles.h"
 #include "sound/ParamSpec.h"
 #include "ui/RandomDock.h"
 // X's own names (KeyPress, Window) after JUCE's.
@@ -271,7 +272,7 @@ protected:
         is no such file. */
     juce::String savedValue (const juce::String& name) const
     {
-        const auto xml = juce::XmlDocument::parse (presets.getChildFile (name + ".tarnelo"));
+        const auto xml = vorn::files::readXml (presets.getChildFile (name + ".tarnelo"));
         auto* param = xml != nullptr ? xml->getChildByAttribute ("id", layout.knobId) : nullptr;
         return param != nullptr ? param->getStringAttribute ("value") : juce::String();
     }
