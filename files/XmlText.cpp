@@ -2,12 +2,15 @@
 
 namespace vorn::files
 {
-bool isXmlChar (juce::juce_wchar c)
+namespace
 {
-    const auto u = (juce::uint32) c;
-    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD)
-           || (u >= 0x10000 && u <= 0x10FFFF);
-}
+    bool isXmlChar (juce::juce_wchar c)
+    {
+        const auto u = (juce::uint32) c;
+        return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD)
+               || (u >= 0x10000 && u <= 0x10FFFF);
+    }
+} // namespace
 
 juce::String textXmlCanHold (const juce::String& text, int maxCharacters)
 {

@@ -5,10 +5,6 @@
 
 namespace vorn::files
 {
-/** Whether XML 1.0 can hold the character: tab, line feed, carriage return, U+0020 to U+D7FF,
-    U+E000 to U+FFFD and U+10000 to U+10FFFF. */
-bool isXmlChar (juce::juce_wchar c);
-
 /** The text without the characters that XML 1.0 cannot hold: the control characters below
     U+0020 other than tab, line feed and carriage return, the surrogates U+D800 to U+DFFF, U+FFFE,
     U+FFFF and anything above U+10FFFF. JUCE writes them into its XML all the same (U+0001 as
