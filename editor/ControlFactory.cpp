@@ -4,7 +4,6 @@
 #include "editor/VornTarneloEditor.h"
 
 using namespace vorn::tarnelo;
-using Attachments = juce::AudioProcessorValueTreeState;
 
 VornTarneloEditor::Knob* VornTarneloEditor::knob (int param, const juce::String& label, const juce::String& tip,
                                                   bool bipolar)
@@ -18,8 +17,7 @@ VornTarneloEditor::Knob* VornTarneloEditor::knob (int param, const juce::String&
     k->getProperties().set ("midiTarget", param);
     // Through the attachment the knob takes the parameter's range, skew, step, value text and
     // default (double click), and each drag is one gesture on the parameter.
-    sliderAttachments.push_back (
-        std::make_unique<Attachments::SliderAttachment> (processor.apvts, getParamSpec (param).id, *k));
+    bindings.bind (*k, getParamSpec (param).id);
     content.addAndMakeVisible (k);
     labels.emplace_back (k, label);
     return k;
@@ -32,8 +30,7 @@ juce::ComboBox* VornTarneloEditor::choice (int param, const juce::String& tip)
     box->setTooltip (tip);
     box->getProperties().set ("midiTarget", param);
     // Made after the items, so that its first update selects the parameter's current value.
-    boxAttachments.push_back (
-        std::make_unique<Attachments::ComboBoxAttachment> (processor.apvts, getParamSpec (param).id, *box));
+    bindings.bind (*box, getParamSpec (param).id);
     // Called after the attachment has set the parameter.
     box->onChange = [this, box] { choicePicked (*box); };
     content.addAndMakeVisible (box);
@@ -48,8 +45,7 @@ VornTarneloEditor::Switch* VornTarneloEditor::toggle (int param, const juce::Str
     s->getProperties().set ("style", style);
     s->setTooltip (tip);
     s->getProperties().set ("midiTarget", param);
-    buttonAttachments.push_back (
-        std::make_unique<Attachments::ButtonAttachment> (processor.apvts, getParamSpec (param).id, *s));
+    bindings.bind (*s, getParamSpec (param).id);
     content.addAndMakeVisible (s);
     return s;
 }

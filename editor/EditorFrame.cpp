@@ -186,8 +186,7 @@ void VornTarneloEditor::setUpTempoKnob()
     tempoKnob.setPopupDisplayEnabled (true, true, nullptr, 2000);
     tempoKnob.setTooltip (tempoTip);
     tempoKnob.getProperties().set ("midiTarget", (int) pid::tempo);
-    sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        processor.apvts, getParamSpec (pid::tempo).id, tempoKnob));
+    bindings.bind (tempoKnob, getParamSpec (pid::tempo).id);
     content.addChildComponent (tempoKnob);
     tempoKnob.setVisible (isStandalone());
 }

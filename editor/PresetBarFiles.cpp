@@ -85,12 +85,12 @@ bool VornTarneloEditor::loadUserPreset (const juce::File& file)
     for (int row = 0; row < numParams; ++row)
         unreadable += stored[(size_t) row] && ! present[(size_t) row] ? 1 : 0;
     fillLegacy (v, present);
-    v[pid::tempo] = plain (pid::tempo); // a preset never moves the tempo
+    const VornTarneloProcessor::Step step (processor); // what a host's calls left comes first
+    v[pid::tempo] = plain (pid::tempo);                 // a preset never moves the tempo
 
-    const auto before = processor.getHeld();
     processor.setValues (v, ui::HistoryPanel::name ("PRESET  " + name));
     processor.setHeld ({ name, 0, -1 });
-    processor.addHeldStep (before);
+    processor.addHeldStep (step.before);
     processor.letRandomOriginalGo();
     processor.engine.spillCount.fetch_add (1);
 

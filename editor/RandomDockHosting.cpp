@@ -40,6 +40,8 @@ void VornTarneloEditor::toggleRandomDock()
 
 void VornTarneloEditor::rollRandom (const juce::StringArray& parts, float amount)
 {
+    // What a host's calls left goes in first: the roll starts from the sound that then stands.
+    const VornTarneloProcessor::Step step (processor);
     auto memory = processor.getRandomMemory();
     const auto now = currentValues();
 
@@ -48,7 +50,7 @@ void VornTarneloEditor::rollRandom (const juce::StringArray& parts, float amount
     if (! memory.randomOriginal.has_value() || memory.atRandomOriginal)
     {
         memory.randomOriginal = now;
-        memory.randomOriginalHeld = processor.getHeld();
+        memory.randomOriginalHeld = step.before;
     }
 
     const auto label = "RANDOM  " + parts.joinIntoString (" ");
@@ -71,10 +73,11 @@ void VornTarneloEditor::rollRandom (const juce::StringArray& parts, float amount
 
 void VornTarneloEditor::randomWayBack()
 {
+    const VornTarneloProcessor::Step step (processor);
+    const auto& before = step.before;
     auto memory = processor.getRandomMemory();
     if (memory.randomOriginal.has_value())
     {
-        const auto before = processor.getHeld();
         if (memory.atRandomOriginal)
         {
             processor.setValues (memory.randomRolled, ui::HistoryPanel::name ("BACK TO RANDOM"));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "editor/ControlBindings.h"
 #include "editor/Readouts.h"
 #include "engine/PlatePicture.h"
 #include "pad/PadPanel.h"
@@ -293,9 +294,7 @@ private:
     std::vector<std::unique_ptr<Switch>> toggles;
     std::vector<std::unique_ptr<Choice>> boxes;
     std::vector<Module> modules;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> boxAttachments;
+    ControlBindings bindings { processor.apvts }; // after the controls: it goes before them
     std::vector<std::pair<juce::Component*, juce::String>> labels;
     std::unique_ptr<vorn::tarnelo::ui::RandomDock> randomDock;
     std::unique_ptr<vorn::tarnelo::ui::RandomDock> resetPanel;

@@ -121,17 +121,17 @@ int Engine::targetIndexOf (const juce::String& id) const
     return -1;
 }
 
-void Engine::takeInRestored() const
+void Engine::catchUp() const
 {
-    if (setup.takeInRestored != nullptr)
-        setup.takeInRestored();
+    if (setup.catchUp != nullptr)
+        setup.catchUp();
 }
 
 void Engine::set (const juce::String& key, const juce::var& value)
 {
     if (key.isEmpty())
         return;
-    takeInRestored(); // a setting written into the tree a restore replaces would be lost
+    catchUp(); // a setting written into the tree a restore replaces would be lost
     padState().setProperty (juce::Identifier (key), value, apvts.undoManager);
     raiseChange();
 }
@@ -160,7 +160,7 @@ juce::String Engine::valueText (int t, float normalised) const
 void Engine::applyTemplate (const Template& t, bool undoable)
 {
     if (undoable)
-        takeInRestored();
+        catchUp();
     endTouch();
     auto* um = undoable ? apvts.undoManager : nullptr;
     auto pad = padState();

@@ -22,9 +22,8 @@ namespace vorn::pad
     a pad parameter: host automation and learned controllers on the audio thread), which only sets
     atomics. The audio thread stores bpm, ppq and playing once per block. The state tree is the
     message thread's (the owner replaces it there, also for a state a host restores on its own
-    thread: the tick and the settings' writes take such a state in first). The pad holds no lock:
-    nothing of its state is shared with a host's thread, and the tick tells the host of the
-    parameters it moves only when no host's call sets parameters (Setup::beginHostCalls).
+    thread: the tick and the settings' writes catch up with such a state first). The pad holds no
+    lock: nothing of its state is shared with a host's thread.
 
     Undo: only a touch by hand (grab ... release) opens change gestures on the targets. Moves that
     follow automation, a learned controller or the drive open none, so they stay out of the undo
@@ -46,16 +45,10 @@ public:
         bool allowRandom = true;
         /** Id prefix of the four pad parameters ("pad": "padX" .. "padW"). */
         juce::String prefix;
-        /** Called on the message thread before the pad works on the state: takes in a state that
-            a host restored on its own thread and that still waits to replace the tree (empty
-            when none ever waits). */
-        std::function<void()> takeInRestored;
-        /** Called on the message thread before the tick tells the host of parameters (the moves,
-            the drive, the touches' gestures): false while a host's call on its own thread sets
-            parameters, and the tick then waits for its next turn. endHostCalls ends what a true
-            beginHostCalls began. Empty: the tick always goes on. */
-        std::function<bool()> beginHostCalls;
-        std::function<void()> endHostCalls;
+        /** Called on the message thread before the pad works on the state: takes in what a host's
+            calls on their own threads left (a restored state that still waits to replace the
+            tree, values set over which the pad must not run on). Empty when nothing ever waits. */
+        std::function<void()> catchUp;
     };
 
     static constexpr int tickIntervalMs = 16;
@@ -171,7 +164,7 @@ public:
 
 private:
     juce::ValueTree padState() const;
-    void takeInRestored() const;
+    void catchUp() const;
     void raiseChange() noexcept { changeCount.fetch_add (1, std::memory_order_relaxed); }
 
     // Steps of the tick.

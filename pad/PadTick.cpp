@@ -1,5 +1,5 @@
-// The pad's 16 ms tick: it takes in a restored state, carries pad moves to the targets, runs the
-// drive and ends a touch that nothing moves any more.
+// The pad's 16 ms tick: it catches up with a restored state, carries pad moves to the targets,
+// runs the drive and ends a touch that nothing moves any more.
 
 #include "pad/PadEngine.h"
 
@@ -14,18 +14,9 @@ void Engine::timerCallback()
 
 void Engine::tick (double nowMs)
 {
-    // The tick tells the host of what it moves: not while a host's call on its own thread sets
-    // parameters (the tick then waits for its next turn). A state restored there goes in before
-    // the tick reads the settings: the restored values must not be run on with the settings they
-    // replace.
-    if (setup.beginHostCalls != nullptr && ! setup.beginHostCalls())
-        return;
-    const juce::ScopeGuard endHostCalls { [this]
-    {
-        if (setup.endHostCalls != nullptr)
-            setup.endHostCalls();
-    } };
-    takeInRestored();
+    // A state a host restored on its own thread goes in before the tick reads the settings: the
+    // restored values must not be run on with the settings they replace.
+    catchUp();
     const auto nowCount = (juce::uint32) (juce::int64) nowMs;
 
     if (resetPending.exchange (false, std::memory_order_acq_rel))

@@ -21,7 +21,8 @@ namespace
 
 ParameterTree::ParameterTree (juce::AudioProcessor& processor, juce::UndoManager* um, const juce::Identifier& type,
                               ParameterLayout layout)
-    : juce::AudioProcessorValueTreeState (processor, um, type, std::move (layout))
+    : juce::AudioProcessorValueTreeState (processor, um, type, std::move (layout)),
+      hostLearnsOnlyFromNotices (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
 {
     // A host may build the owner on its own thread while the message thread runs timers: no
     // flush may read the state before the owner has finished building it (startFlushing).
@@ -52,129 +53,80 @@ ParameterTree::~ParameterTree()
         slot->param->removeListener (this);
 }
 
+// A host's call --------------------------------------------------------------------------------
+
+ParameterTree::HostCall::HostCall (ParameterTree& tree) : owner (tree), scope (tree.hostCalls)
+{
+    if (! scope.onHostThread())
+        owner.catchUp(); // what earlier calls left comes before this one
+}
+
+ParameterTree::HostCall::~HostCall()
+{
+    if (scope.onHostThread())
+        owner.askForTurn();
+}
+
 void ParameterTree::HostCall::set (juce::RangedAudioParameter& param, float normalised)
 {
-    if (! call.quiet())
+    auto* slot = owner.slotAt (param.getParameterIndex());
+    if (! scope.onHostThread() || slot == nullptr)
+    {
+        if (param.getValue() != normalised)
+            param.setValueNotifyingHost (normalised);
+        return;
+    }
+
+    // From here on, whatever the message thread writes over this value goes back to it.
+    const float held = heldAfter (param, normalised);
+    slot->messageWrote = false;
+    slot->asked = held;
+    slot->askedBy = scope.serial();
+    if (plainOf (*slot) == held)
+        return;
+    if (owner.hostLearnsOnlyFromNotices)
     {
         param.setValueNotifyingHost (normalised);
         return;
     }
-    // The message thread may be waiting for the host inside this parameter's notice: telling the
-    // host now would wait for it in turn. The value goes in at once, the notice comes later.
+    // Set without a word: telling anyone would take the parameter's lock (see HostCalls).
     param.setValue (normalised);
-    if (auto* slot = owner.slotAt (param.getParameterIndex()))
-    {
-        slot->value->store (heldAfter (param, normalised));
-        slot->untold = true;
-        owner.askForTurn();
-    }
+    slot->value->store (held); // JUCE's tree keeps it only when told
+    slot->setQuietly = true;
 }
 
-juce::ValueTree ParameterTree::copyState()
+void ParameterTree::HostCall::restore (juce::ValueTree newState)
 {
-    if (onMessageThread())
-    {
-        flush();
-        if (! hostCalls.hostCallUnderWay())
-            return state.createCopy();
-    }
-
-    // A host's own thread: the live tree and the history belong to the message thread. (Or the
-    // message thread while a host's call sets parameters: the flush then leaves the tree alone.)
-    auto copy = handOff.copy();
-    for (int i = 0; i < copy.getNumChildren(); ++i)
-    {
-        auto child = copy.getChild (i);
-        if (auto* slot = slotOf (child))
-            write (*slot, child, false);
-    }
-    return copy;
-}
-
-void ParameterTree::restore (juce::ValueTree newState)
-{
-    HostCall call (*this);
-    // From here on, whatever the message thread changes is set back when the state goes in.
-    for (auto& slot : slots)
-        slot->messageWrote = false;
-
     for (auto child : newState)
     {
-        auto* slot = slotOf (child);
+        auto* slot = owner.slotOf (child);
         const auto* stored = child.getPropertyPointer (valueKey);
         if (slot == nullptr || stored == nullptr)
             continue;
-        // Read from the parameter itself, which a change on the message thread reaches before its
-        // notice (and the value the tree reads) does.
         const auto normalised = normalisedFor (*slot->param, (float) *stored);
-        const auto held = heldAfter (*slot->param, normalised);
-        if (plainOf (*slot) != held)
-            call.set (*slot->param, normalised);
-        child.setProperty (valueKey, held, nullptr);
+        set (*slot->param, normalised);
+        child.setProperty (valueKey, heldAfter (*slot->param, normalised), nullptr);
     }
-    replaceState (newState);
-    if (onMessageThread())
-        for (auto& slot : slots)
-            slot->messageWrote = false; // its own setting, just done, is no change of the message thread's
+
+    if (scope.onHostThread())
+        owner.handOff.handOver (newState);
+    else
+        owner.install (newState);
 }
 
-void ParameterTree::replaceState (const juce::ValueTree& newState)
+// The message thread's turn ---------------------------------------------------------------------
+
+bool ParameterTree::hostCallsPending() const noexcept
 {
-    if (! onMessageThread())
-    {
-        handOff.handOver (newState);
-        askForTurn();
-        return;
-    }
-    handOff.drop(); // this one comes later than any that waits
-    install (newState, false);
+    return hostCalls.underWay() || turnWanted.load() || handOff.waiting();
 }
 
-void ParameterTree::install (const juce::ValueTree& newState, bool handedOver)
+std::optional<float> ParameterTree::askedByHost (int index) const
 {
-    // The tree follows the parameters, which the restore has set before it came here: setting them
-    // once more from the tree would tell the host of a change for every value a parameter cannot
-    // hold exactly (a value out of range, one filled in for an older state), after the host's
-    // call has returned, and would set back automation that came since. The base then finds
-    // nothing to change. What the message thread changed while a handed-over state waited is set
-    // back to the restored value instead, and the host hears of it (it heard of the change).
-    for (auto child : newState)
-        if (auto* slot = slotOf (child))
-        {
-            if (handedOver && slot->messageWrote.exchange (false))
-            {
-                const auto restored = (float) child.getProperty (valueKey);
-                if (plainOf (*slot) != restored)
-                    slot->param->setValueNotifyingHost (normalisedFor (*slot->param, restored));
-                else
-                    tell (*slot);
-            }
-            child.setProperty (valueKey, slot->value->load(), nullptr);
-        }
-    juce::AudioProcessorValueTreeState::replaceState (newState); // also clears the history
-    if (handedOver && onRestoredTakenIn != nullptr)
-        onRestoredTakenIn (newState);
-}
-
-bool ParameterTree::takeInRestored()
-{
-    if (! onMessageThread())
-        return false;
-    // Installing tells the host of what it sets back; not while a host's call sets parameters,
-    // and never in the middle of an undo or redo, whose history it would end.
-    const HostCallGate::Telling mayTell (&hostCalls);
-    if (! mayTell || (undoManager != nullptr && undoManager->isPerformingUndoRedo()))
-    {
-        if (turnWanted.load() || handOff.waiting())
-            triggerAsyncUpdate(); // its turn comes again
-        return false;
-    }
-    turnWanted = false; // what is asked for from here on asks again
-    const bool tookIn = handOff.takeIn();
-    if (! handOff.waiting() && takeInHostChanges != nullptr)
-        takeInHostChanges();
-    tellWhatIsOwed();
-    return tookIn;
+    const auto* slot = slotAt (index);
+    if (slot == nullptr || slot->askedBy.load() == 0)
+        return std::nullopt;
+    return slot->asked.load();
 }
 
 void ParameterTree::askForTurn()
@@ -183,36 +135,141 @@ void ParameterTree::askForTurn()
     triggerAsyncUpdate();
 }
 
-void ParameterTree::recordChange (int index, float before)
+bool ParameterTree::catchUp()
+{
+    if (! onMessageThread() || catchingUp || (! turnWanted.load() && ! handOff.waiting()))
+        return false;
+    // Never halfway through a host's call, nor in the middle of an undo or redo, whose history
+    // taking a restore in would end. (The serial is read first: a call counts itself under way
+    // before it takes its number, so every call up to it is seen under way or done.)
+    const auto upTo = hostCalls.latestSerial();
+    if (hostCalls.underWay() || (undoManager != nullptr && undoManager->isPerformingUndoRedo()))
+    {
+        triggerAsyncUpdate();
+        return false;
+    }
+
+    const juce::ScopedValueSetter<bool> busy (catchingUp, true);
+    turnWanted = false; // a call that ends from here on asks again
+
+    // What the message thread wrote over a call goes back to what the call asked for, and the host
+    // hears of it (it heard of the write). What the message thread did with such a value in a
+    // gesture of its own is gone with it.
+    std::vector<Slot*> setBackSlots;
+    for (auto& slot : slots)
+    {
+        if (slot->askedBy.load() == 0)
+            continue;
+        if (slot->messageWrote.exchange (false))
+        {
+            setBack (*slot);
+            setBackSlots.push_back (slot.get());
+        }
+        else if (const float holds = plainOf (*slot); slot->value->load() != holds)
+        {
+            // A notice of an earlier write that crossed the call (it began before the call and
+            // ended after) left JUCE's copy of the value behind the parameter.
+            slot->value->store (holds);
+        }
+        if (slot->openGestures.load() == 0)
+            slot->gestured = false;
+    }
+
+    // A restored tree goes in (it follows the parameters, and ends the history); then the owner's
+    // part: the identity and a program change's step.
+    bool historyChanged = handOff.takeIn();
+    if (takeInHostCalls != nullptr && takeInHostCalls (upTo))
+        historyChanged = true;
+
+    // The values of the calls taken in are done with. A call that began meanwhile is the next
+    // turn's, and what was set back above may lie under it: it is set back again then.
+    for (auto& slot : slots)
+        if (auto by = slot->askedBy.load(); by != 0 && by <= upTo)
+            slot->askedBy.compare_exchange_strong (by, 0);
+    if (hostCalls.latestSerial() != upTo)
+    {
+        for (auto* slot : setBackSlots)
+            slot->messageWrote = true;
+        askForTurn();
+    }
+
+    // The editor hears of the values the calls set (the host knows them: it set them).
+    for (auto& slot : slots)
+        if (slot->setQuietly.exchange (false))
+            hostValuesListeners.call ([&] (HostValuesListener& l) { l.hostSetValue (*slot->param); });
+
+    return historyChanged;
+}
+
+void ParameterTree::setBack (Slot& slot)
+{
+    const float asked = slot.asked.load();
+    if (plainOf (slot) != asked)
+        slot.param->setValueNotifyingHost (normalisedFor (*slot.param, asked));
+    else
+        slot.param->sendValueChangedMessageToListeners (slot.param->getValue());
+}
+
+void ParameterTree::install (const juce::ValueTree& newState)
+{
+    // The tree follows the parameters, which the restore has set before it came here: setting them
+    // once more from the tree would tell the host of a change for every value a parameter cannot
+    // hold exactly (a value out of range, one filled in for an older state), after the host's call
+    // has returned, and would set back automation that came since. The base then finds nothing to
+    // change.
+    for (auto child : newState)
+        if (auto* slot = slotOf (child))
+            child.setProperty (valueKey, slot->value->load(), nullptr);
+    juce::AudioProcessorValueTreeState::replaceState (newState); // also clears the history
+}
+
+void ParameterTree::recordChange (int index, std::optional<float> from)
 {
     auto* slot = slotAt (index);
     if (slot == nullptr || ! onMessageThread())
         return;
     if (auto child = childOf (*slot); child.isValid())
     {
-        writePastHistory (child, before);
-        write (*slot, child, true);
+        if (from.has_value())
+            writePastHistory (child, *from);
+        write (*slot, child, true, slot->value->load());
     }
 }
 
-void ParameterTree::tell (Slot& slot)
+// Copies and flushes ------------------------------------------------------------------------------
+
+juce::ValueTree ParameterTree::copyState()
 {
-    const juce::ScopedValueSetter<bool> noChange (telling, true);
-    slot.param->sendValueChangedMessageToListeners (slot.param->getValue());
+    if (onMessageThread())
+    {
+        flush();
+        if (! hostCallsPending())
+            return state.createCopy();
+    }
+
+    // A host's own thread: the live tree and the history belong to the message thread. (Or the
+    // message thread while a host's call is under way.)
+    auto copy = handOff.copy();
+    for (auto child : copy)
+        if (auto* slot = slotOf (child))
+            child.setProperty (valueKey, valueAsAsked (*slot), nullptr);
+    return copy;
 }
 
-void ParameterTree::tellWhatIsOwed()
+float ParameterTree::valueAsAsked (const Slot& slot)
 {
-    for (auto& slot : slots)
-        if (slot->untold.exchange (false))
-            tell (*slot);
+    // What the message thread wrote over a host's call is set back at its next turn.
+    const float live = slot.value->load();
+    if (slot.askedBy.load() != 0 && slot.messageWrote.load())
+        return slot.asked.load();
+    return live;
 }
 
 void ParameterTree::flush()
 {
     if (! onMessageThread())
         return;
-    takeInRestored();
+    catchUp();
     writeValues();
 }
 
@@ -220,21 +277,20 @@ void ParameterTree::writeValues()
 {
     if (! onMessageThread())
         return;
-    // Writing a recorded value lets the base set its parameter, were it to differ by then: a call
-    // into the host, which waits while a host's call sets parameters (the next flush writes it).
-    const HostCallGate::Telling mayTell (&hostCalls);
-    if (! mayTell)
-        return;
     for (int i = 0; i < state.getNumChildren(); ++i)
     {
         auto child = state.getChild (i);
-        if (auto* slot = slotOf (child))
-        {
-            const bool open = slot->openGestures.load() > 0;
-            write (*slot, child, open || slot->gestured.load());
-            if (! open)
-                slot->gestured = false;
-        }
+        auto* slot = slotOf (child);
+        if (slot == nullptr)
+            continue;
+        // Read before looking whether a host's call asked for it: a call sets that first.
+        const float value = slot->value->load();
+        if (slot->askedBy.load() != 0)
+            continue; // catchUp writes it
+        const bool open = slot->openGestures.load() > 0;
+        write (*slot, child, open || slot->gestured.load(), value);
+        if (! open)
+            slot->gestured = false;
     }
 }
 
@@ -249,11 +305,13 @@ void ParameterTree::timerCallback()
     flush();
 }
 
+// Listeners -------------------------------------------------------------------------------------
+
 void ParameterTree::parameterValueChanged (int parameterIndex, float)
 {
     // Host automation and learned controllers arrive on other threads; what the message thread
-    // changes while a restore is under way is set back when the restore goes in.
-    if (auto* slot = slotAt (parameterIndex); slot != nullptr && onMessageThread() && ! telling)
+    // itself writes over a host's call goes back at its next turn.
+    if (auto* slot = slotAt (parameterIndex); slot != nullptr && onMessageThread() && ! catchingUp)
         slot->messageWrote = true;
 }
 
@@ -270,15 +328,18 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
         if (! onMessageThread())
             return false;
         if (auto child = childOf (slot); child.isValid())
-            write (slot, child, record);
+            write (slot, child, record, slot.value->load());
         return true;
     };
 
     if (starting)
     {
+        // A gesture that begins a step of its own comes after what a host's calls left.
+        if (slot.openGestures.load() == 0)
+            catchUpBeforeGesture();
         // What automation did before the gesture goes past the history first, so that the
         // gesture's step starts from the value the person saw.
-        if (slot.openGestures.fetch_add (1) == 0 && ! slot.gestured.load())
+        if (slot.openGestures.fetch_add (1) == 0 && ! slot.gestured.load() && slot.askedBy.load() == 0)
             writeNow (false);
         slot.gestured = true;
         return;
@@ -290,9 +351,23 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
     {
     }
     // The gesture's change enters the history now, before anything can open the next step.
-    if (open == 1 && writeNow (true))
+    if (open == 1 && slot.askedBy.load() == 0 && writeNow (true))
         slot.gestured = false;
 }
+
+void ParameterTree::catchUpBeforeGesture()
+{
+    if (! onMessageThread() || stepDepth > 0 || catchingUp || undoManager == nullptr)
+        return;
+    // The caller may have begun a transaction for the gesture: it begins again after the steps
+    // that catching up records, so that the gesture stays a step of its own.
+    const bool fresh = undoManager->getNumActionsInCurrentTransaction() == 0;
+    const auto name = undoManager->getCurrentTransactionName();
+    if (catchUp() && fresh)
+        undoManager->beginNewTransaction (name);
+}
+
+// Helpers ---------------------------------------------------------------------------------------
 
 float ParameterTree::plainOf (const Slot& slot)
 {
@@ -322,9 +397,8 @@ juce::ValueTree ParameterTree::childOf (const Slot& slot) const
     return {};
 }
 
-void ParameterTree::write (Slot& slot, juce::ValueTree child, bool record)
+void ParameterTree::write (Slot& slot, juce::ValueTree child, bool record, float value)
 {
-    const float value = slot.value->load();
     const auto* stored = child.getPropertyPointer (valueKey);
     if (stored != nullptr && (float) *stored == value)
         return;

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "processor/HostCallGate.h"
+#include "processor/HostCalls.h"
 #include "processor/StateHandOff.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -12,7 +15,7 @@ namespace vorn::tarnelo
 {
 /** The processor's parameter tree: JUCE's AudioProcessorValueTreeState, except that it writes the
     parameters' values into its state itself, so that only the changes a person made enter the
-    undo history.
+    undo history, and that it takes a host's calls on the host's own threads without a word.
 
     JUCE's tree writes every changed value into its state through its undo manager, on its own
     timer and in copyState, whoever made the change. Host automation, learned MIDI controllers and
@@ -29,18 +32,20 @@ namespace vorn::tarnelo
     - any other change is written past the history, so it never grows it and undo never replays it;
     - a flush is this class's timer (every 100 ms, in place of JUCE's) and its copyState. Call
       copyState on this class: JUCE's own, reached through a base-class reference, would still
-      write through the undo manager;
-    - off the message thread (a host saving its project) copyState leaves the live tree and the
-      history alone and returns a copy that carries the current values.
+      write through the undo manager.
 
-    The live tree and the undo history belong to the message thread: a host's other threads read a
-    published copy and hand a restored state over (StateHandOff), which the message thread takes in
-    (takeInRestored) before anything there works on the state. The restore has set the parameters
-    already, inside the host's call; taking the state in makes the tree follow what they hold, so
-    the host hears of nothing once its call has returned, and automation that came since stays. A
-    value the message thread itself changed while the restore was under way (an undo, a preset, a
-    knob, the pad) is set back to the restored one instead, and the host hears of that: the restore
-    ends as the state the host gave, never as a mix of the two.
+    A host's calls that set the sound (HostCall: restores, program changes) may come on the host's
+    own threads (see HostCalls). There a call sets the values quietly: they hold at once, for the
+    audio thread and for whatever the host reads or saves next, and nobody is told. Each value it
+    sets is what the call asked for. The live tree and the undo history stay the message thread's:
+    other threads read a published copy, and a restored tree is handed over (StateHandOff). At the
+    message thread's next turn, catchUp makes the calls whole: every value the message thread
+    itself wrote over a call meanwhile (an undo, a preset, a knob, the pad) goes back to what the
+    call asked for, and only of those does the host hear; a restored tree goes in and ends the
+    history; the owner takes in the rest (the identity, a program change's undo step); and the
+    editor hears of every value the calls set (HostValuesListener). Automation that came since a
+    call stays. Everything on the message thread that works on the state (the flush, a copy, undo
+    and redo, the pad's tick, a step, a gesture that begins a step) catches up first.
 
     Non-parameter properties written through the undo manager (the pad's settings, the held
     identity's step) are not touched by any of this. */
@@ -49,80 +54,111 @@ class ParameterTree : public juce::AudioProcessorValueTreeState,
                       private juce::AsyncUpdater
 {
 public:
-    /** A host's call that sets parameters, on whatever thread the host makes it (a restore, a
-        program change): parameters are set through it. */
+    /** A host's call that sets the sound, on whatever thread the host makes it (a restore, a
+        program change). Calls on host threads take turns while it lasts; the message thread's next
+        turn takes in what it left. On the message thread it first catches up. */
     class HostCall
     {
     public:
-        explicit HostCall (ParameterTree& tree) : owner (tree), call (tree.hostCalls) {}
+        explicit HostCall (ParameterTree& tree);
+        ~HostCall();
 
-        /** Sets the parameter to `normalised`. The host hears of it now, or, when the message thread
-            was telling the host of parameters as the call began, at the message thread's next turn
-            (see HostCallGate). */
+        /** Sets the parameter to `normalised`. On the message thread as any change is set: the host
+            and the editor hear of it now. On a host's thread without a word, as what this call asks
+            for (see the class's comment). */
         void set (juce::RangedAudioParameter& param, float normalised);
+
+        /** A restore: every parameter that a PARAM child of `newState` names takes the child's value
+            (set), and each child then holds what its parameter holds; then the state becomes
+            `newState` and the history is cleared, at once on the message thread, at the message
+            thread's next turn from a host's thread (copies made meanwhile are of `newState`). */
+        void restore (juce::ValueTree newState);
+
+        bool onHostThread() const noexcept { return scope.onHostThread(); }
+        std::uint64_t serial() const noexcept { return scope.serial(); }
 
     private:
         ParameterTree& owner;
-        HostCallGate::HostCall call;
+        HostCalls::Scope scope;
+
+        JUCE_DECLARE_NON_COPYABLE (HostCall)
+    };
+
+    /** What the message thread's turn tells of the values that a host's calls set on their own
+        threads, which no parameter listener heard of. Message thread only. */
+    struct HostValuesListener
+    {
+        virtual ~HostValuesListener() = default;
+        virtual void hostSetValue (juce::RangedAudioParameter& param) = 0;
+    };
+
+    /** A step of the message thread's own (setValues, a preset load): it begins by catching up,
+        and what a host's calls leave while it lasts waits for the next turn, so that the step
+        stays whole and after them (a gesture that begins inside it never catches up). Steps
+        nest: only the outermost catches up. */
+    class Step
+    {
+    public:
+        explicit Step (ParameterTree& t) : tree (t)
+        {
+            if (tree.stepDepth == 0)
+                tree.catchUp();
+            ++tree.stepDepth;
+        }
+        ~Step() { --tree.stepDepth; }
+
+    private:
+        ParameterTree& tree;
+
+        JUCE_DECLARE_NON_COPYABLE (Step)
     };
 
     ParameterTree (juce::AudioProcessor& processor, juce::UndoManager* undoManager, const juce::Identifier& type,
                    ParameterLayout layout);
     ~ParameterTree() override;
 
-    /** Brings the state up to date with the parameters (on the message thread) and returns a copy.
-        Elsewhere: a copy of the state as published, with the parameters' current values. */
+    /** On the message thread: catches up, brings the state up to date with the parameters and
+        returns a copy. Elsewhere, or while a host's call is under way or waits: the published copy
+        with each value as the host's calls asked for it. */
     juce::ValueTree copyState();
 
-    /** A restore, on any thread: every parameter that a PARAM child of `newState` names takes the
-        child's value at once, so that it holds exactly that value where its range allows (each
-        child then holds what its parameter holds); then the state becomes `newState` and the
-        history is cleared: at once on the message thread; from any other thread it is handed over
-        to the message thread (copyState there returns it at once). */
-    void restore (juce::ValueTree newState);
-
-    /** The state becomes `newState` as it is (the parameters follow it) and the history is cleared:
-        at once on the message thread; from any other thread it is handed over as restore() hands
-        its state over. It hides the base class's, which would touch the live tree on any thread. */
-    void replaceState (const juce::ValueTree& newState);
-
-    /** Brings the state up to date with the parameters, after taking in a restored state that
-        waits. Message thread only; elsewhere it does nothing. */
+    /** Brings the state up to date with the parameters, after catching up. Message thread only;
+        elsewhere it does nothing. */
     void flush();
 
-    /** flush without taking anything in: for the end of a step whose beginning took a restored
-        state in (one that came since goes in at the next turn, and sets back what the step
-        changed). */
+    /** flush without catching up: for the end of a step that caught up at its start (a call that
+        came since goes in at the next turn). Values a host's call set and the message thread has
+        still to take in are left to that turn. */
     void writeValues();
 
-    /** Message thread: installs a state that a host restored on its own thread and that waits for
-        the message thread, then takes in what else a host left for it (takeInHostChanges, and the
-        notices owed to the host). Not while the undo history is being undone or redone, nor while
-        a host's call sets parameters (then the state waits for the next turn). Everything on the
-        message thread that works on the state (the flush, a copy, undo and redo, the pad's tick)
-        calls this first. Returns whether a state went in. Elsewhere it does nothing. */
-    bool takeInRestored();
+    /** Message thread: takes in what a host's calls on their own threads left (see the class's
+        comment). Not while one is under way, nor while the history is being undone or redone:
+        then at the next turn. Returns whether the history changed (a restored tree went in, or
+        the owner recorded a step). Elsewhere it does nothing. */
+    bool catchUp();
 
-    /** Message thread: a state handed over by restore() has just gone in (the tree restore() was
-        given). Set once by the owner. */
-    std::function<void (const juce::ValueTree&)> onRestoredTakenIn;
+    /** Message thread, within catchUp: the owner takes in its part of the host's calls up to the
+        call with serial `upTo` (later ones wait for the next turn); returns whether it recorded an
+        undo step. Set once by the owner. */
+    std::function<bool (std::uint64_t upTo)> takeInHostCalls;
 
-    /** Message thread, within takeInRestored once no restored state waits: takes in a change a
-        host made on its own thread that the message thread has still to record. Set once by the
-        owner. */
-    std::function<void()> takeInHostChanges;
+    /** Whether a host's call is under way on its own thread, or left something the message thread
+        has still to take in. */
+    bool hostCallsPending() const noexcept;
 
-    /** Any thread: the message thread takes in what a host left for it at its next turn (or the
-        first after it that a host's call does not hold back). */
-    void askForTurn();
+    /** The plain value that a host's call still waiting for the message thread asked parameter
+        `index` (the processor's index) to hold; nothing when none did. */
+    std::optional<float> askedByHost (int index) const;
 
-    /** Message thread: enters into the open transaction the change of parameter `index` (the
-        processor's index) from `before` to the value it holds now: a change another thread made,
-        which the history has not seen. */
-    void recordChange (int index, float before);
+    /** Message thread: records in the open transaction the change of parameter `index` (the
+        processor's index) from `from` (the state's own value when empty) to the value it holds. */
+    void recordChange (int index, std::optional<float> from);
 
-    /** Where a host's calls on its own threads and the message thread's calls into the host meet. */
-    HostCallGate hostCalls;
+    void addHostValuesListener (HostValuesListener* l) { hostValuesListeners.add (l); }
+    void removeHostValuesListener (HostValuesListener* l) { hostValuesListeners.remove (l); }
+
+    /** The host's calls on their own threads. */
+    HostCalls hostCalls;
 
     /** Starts the flushing timer; the owner calls it once it is built (and holds the message
         thread while it goes away, when that happens on another thread). */
@@ -134,32 +170,42 @@ private:
         juce::RangedAudioParameter* param = nullptr;
         std::atomic<float>* value = nullptr;
         std::atomic<int> openGestures { 0 };
-        std::atomic<bool> gestured { false }; // a gesture was open since the value was last written
-        std::atomic<bool> messageWrote { false }; // the message thread changed it since a restore began
-        std::atomic<bool> untold { false };       // set quietly: the host is owed a notice of it
+        std::atomic<bool> gestured { false };    // a gesture was open since the value was last written
+        std::atomic<bool> messageWrote { false }; // the message thread changed it since a host's call asked for a value
+        std::atomic<float> asked { 0.0f };         // what the latest host's call asked it to hold...
+        std::atomic<std::uint64_t> askedBy { 0 };  // ...and that call's serial; 0 once taken in
+        std::atomic<bool> setQuietly { false };    // a host's call set it: the editor has still to hear
     };
 
     void timerCallback() override;
-    void handleAsyncUpdate() override { takeInRestored(); }
+    void handleAsyncUpdate() override { catchUp(); }
     void parameterValueChanged (int parameterIndex, float) override;
     void parameterGestureChanged (int parameterIndex, bool starting) override;
 
     Slot* slotOf (const juce::ValueTree& child) const;
     Slot* slotAt (int parameterIndex) const;
     static float plainOf (const Slot& slot);
+    static float valueAsAsked (const Slot& slot);
     juce::ValueTree childOf (const Slot& slot) const;
-    void install (const juce::ValueTree& newState, bool handedOver);
-    void write (Slot& slot, juce::ValueTree child, bool record);
+    void install (const juce::ValueTree& newState);
+    void setBack (Slot& slot);
+    void write (Slot& slot, juce::ValueTree child, bool record, float value);
     void writePastHistory (juce::ValueTree child, float value);
-    void tell (Slot& slot);
-    void tellWhatIsOwed();
+    void askForTurn();
+    void catchUpBeforeGesture();
 
     std::vector<std::unique_ptr<Slot>> slots;
     std::vector<Slot*> slotAtIndex; // by the processor's parameter index
     std::unordered_map<juce::String, Slot*> slotOfId;
-    bool telling = false; // the message thread tells the host of what it owes: not a change of its own
+    juce::ListenerList<HostValuesListener> hostValuesListeners;
+    // An LV2 host learns parameter values only from notices, which JUCE's LV2 wrapper hands it with
+    // the next block (it calls nothing in the host while it hears of them): there a host's call
+    // tells of the values it sets as it sets them (see HostCalls).
+    const bool hostLearnsOnlyFromNotices;
+    bool catchingUp = false; // the message thread's own: what it sets then is no change of its own
+    int stepDepth = 0;       // the message thread's own
     std::atomic<bool> turnWanted { false };
-    StateHandOff handOff { state, [this] (const juce::ValueTree& newState) { install (newState, true); } };
+    StateHandOff handOff { state, [this] (const juce::ValueTree& newState) { install (newState); } };
 
     JUCE_DECLARE_NON_COPYABLE (ParameterTree)
 };

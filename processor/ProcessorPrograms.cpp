@@ -43,87 +43,84 @@ void VornTarneloProcessor::setCurrentProgram (int index)
 void VornTarneloProcessor::loadFactoryPresetFromHost (int index)
 {
     // Hosts change programs from their own threads too (a VST3 host through the program
-    // parameter, an LV2 host through its program presets). The undo history and the tree are the
-    // message thread's: here the parameters and the identity change at once, so a host that reads
-    // them or saves right after has the preset, and the message thread makes the undo step when
-    // it takes the change in.
+    // parameter, an LV2 host through its program presets). The values change at once, so a host
+    // that reads them or saves right after has the preset; the identity is what everybody reads
+    // from then on, and the message thread makes it its own, with the undo step, at its next turn.
     const auto& presets = vorn::tarnelo::getFactoryPresets();
     if (index < 0 || index >= (int) presets.size())
         return;
     const auto& preset = presets[(size_t) index];
 
-    int restoresSeen = 0;
-    HostProgramChange change;
-    change.before = getHeldSince (restoresSeen);
-    change.restoresSeen = restoresSeen;
-    change.program = index;
-    for (int i = 0; i < numParams; ++i)
-        change.valuesBefore[(size_t) i] = raw[(size_t) i]->load();
-
-    auto newValues = preset.values;
-    newValues[vorn::tarnelo::pid::tempo] = raw[vorn::tarnelo::pid::tempo]->load(); // a preset never moves the tempo
+    bool programChanged = false;
     {
         vorn::tarnelo::ParameterTree::HostCall call (apvts);
-        for (int i = 0; i < numParams; ++i)
-        {
-            auto& p = *params[(size_t) i];
-            const auto target = p.convertTo0to1 (newValues[(size_t) i]);
-            if (std::isfinite (newValues[(size_t) i]) && std::abs (target - p.getValue()) > sameValueTolerance)
-                call.set (p, target);
-        }
-    }
+        // Asked again now that this call has its turn: another host thread may have changed it.
+        const auto identity = getHeld();
+        if (index == identity.program || index == identity.held)
+            return;
 
-    if (setHeldSince ({ preset.name, index, index }, restoresSeen))
-    {
-        // One step for every change the message thread has not taken in yet; none across a restore,
-        // which has ended the history it would lead back into.
+        // The values as the calls before this one asked for them: a restore's, which the step of a
+        // program change that follows it starts from.
+        vorn::tarnelo::Values asked {};
+        for (int i = 0; i < numParams; ++i)
+            asked[(size_t) i] = apvts.askedByHost (params[(size_t) i]->getParameterIndex()).value_or (raw[(size_t) i]->load());
+
+        auto newValues = preset.values;
+        newValues[vorn::tarnelo::pid::tempo] = asked[vorn::tarnelo::pid::tempo]; // a preset never moves the tempo
+        for (int i = 0; i < numParams; ++i)
+            if (std::isfinite (newValues[(size_t) i]))
+                call.set (*params[(size_t) i], params[(size_t) i]->convertTo0to1 (newValues[(size_t) i]));
+
         const juce::ScopedLock lock (heldLock);
-        if (restores == restoresSeen)
-        {
-            if (hostProgramChange.has_value())
-                hostProgramChange->program = index;
-            else
-                hostProgramChange = change;
-        }
+        auto change = hostChange.value_or (HostChange {});
+        if (change.restored.has_value() && ! change.program.has_value())
+            change.stepFrom = asked;
+        change.program = index;
+        change.identity = { preset.name, index, index };
+        change.serial = call.serial();
+        hostChange = change;
+        programChanged = identity.program != index;
     }
 
     letRandomOriginalGo();
     engine.spillCount.fetch_add (1);
-    apvts.askForTurn();
+    // The host shows the current program; tell it when that changes.
+    if (programChanged)
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
-void VornTarneloProcessor::takeInRestoredIdentity (const juce::ValueTree& tree)
+bool VornTarneloProcessor::takeInHostCalls (std::uint64_t upTo)
 {
-    // A state a host restored on its own thread has gone in: the identity the message thread set
-    // meanwhile (a preset it loaded, say) goes back to the restored one, as its values did.
-    std::optional<Held> identity;
+    std::optional<HostChange> change;
+    Held before;
     {
         const juce::ScopedLock lock (heldLock);
-        if (restoredIdentity.has_value() && restoredIdentity->first == tree)
-            identity = restoredIdentity->second;
-        restoredIdentity.reset();
+        // A call that began after the turn did is taken in whole at the next one.
+        if (! hostChange.has_value() || hostChange->serial > upTo)
+            return false;
+        std::swap (change, hostChange);
+        before = { presetName, factory, held };
+        presetName = change->identity.name;
+        factory = change->identity.program;
+        held = change->identity.held;
     }
-    if (identity.has_value())
-        setHeld (*identity);
-}
+    if (! change->program.has_value())
+        return false;
 
-void VornTarneloProcessor::takeInHostProgramChange()
-{
-    std::optional<HostProgramChange> change;
-    {
-        const juce::ScopedLock lock (heldLock);
-        std::swap (change, hostProgramChange);
-    }
-    if (! change.has_value())
-        return;
-
-    // The step a preset load makes: the tree from the values before to the preset's (which the
-    // parameters hold since the host's call), and the identity swap.
-    const auto& preset = vorn::tarnelo::getFactoryPresets()[(size_t) change->program];
+    // The step a preset load makes: the tree from the sound as the history knows it (or as a
+    // restore among the calls left it) to the preset's, which the parameters hold since the
+    // host's call, and the identity swap.
+    const auto& preset = vorn::tarnelo::getFactoryPresets()[(size_t) *change->program];
     undoManager.beginNewTransaction (UndoStepNames::name ("PRESET  " + preset.name));
     for (int i = 0; i < numParams; ++i)
-        apvts.recordChange (params[(size_t) i]->getParameterIndex(), change->valuesBefore[(size_t) i]);
-    addHeldStep (change->before);
+    {
+        std::optional<float> from;
+        if (change->stepFrom.has_value())
+            from = (*change->stepFrom)[(size_t) i];
+        apvts.recordChange (params[(size_t) i]->getParameterIndex(), from);
+    }
+    addHeldSwap (change->restored.value_or (before), change->identity);
+    return true;
 }
 
 const juce::String VornTarneloProcessor::getProgramName (int index)
@@ -138,33 +135,25 @@ void VornTarneloProcessor::changeProgramName (int, const juce::String&) {}
 
 VornTarneloProcessor::Held VornTarneloProcessor::getHeld() const
 {
-    int ignored = 0;
-    return getHeldSince (ignored);
+    const juce::ScopedLock lock (heldLock);
+    if (hostChange.has_value())
+        return hostChange->identity;
+    return { presetName, factory, held };
 }
 
-VornTarneloProcessor::Held VornTarneloProcessor::getHeldSince (int& restoresSeen) const
+VornTarneloProcessor::Held VornTarneloProcessor::heldHere() const
 {
     const juce::ScopedLock lock (heldLock);
-    restoresSeen = restores;
     return { presetName, factory, held };
 }
 
 void VornTarneloProcessor::setHeld (const Held& identity)
 {
-    setHeldSince (identity, -1);
-}
-
-bool VornTarneloProcessor::setHeldSince (const Held& identity, int restoresSeen, bool restoring)
-{
     bool programChanged = false;
     {
         const juce::ScopedLock lock (heldLock);
-        if (restoresSeen >= 0 && restoresSeen != restores)
-            return false;
-        restores += restoring ? 1 : 0;
-        if (restoring)
-            hostProgramChange.reset(); // a restore ends the history its step would go into
-        programChanged = factory != identity.program;
+        // Until the message thread has taken a host's call in, the call's program is the one shown.
+        programChanged = ! hostChange.has_value() && factory != identity.program;
         presetName = identity.name;
         factory = identity.program;
         held = identity.held;
@@ -172,7 +161,6 @@ bool VornTarneloProcessor::setHeldSince (const Held& identity, int restoresSeen,
     // The host shows the current program; tell it when that changes.
     if (programChanged)
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
-    return true;
 }
 
 VornTarneloProcessor::RandomMemory VornTarneloProcessor::getRandomMemory() const
@@ -204,7 +192,7 @@ void VornTarneloProcessor::loadFactoryPreset (int index)
     if (index < 0 || index >= (int) presets.size())
         return;
 
-    const auto before = getHeld();
+    const Step step (*this);
     const auto& preset = presets[(size_t) index];
 
     auto newValues = preset.values;
@@ -212,7 +200,7 @@ void VornTarneloProcessor::loadFactoryPreset (int index)
 
     setValues (newValues, UndoStepNames::name ("PRESET  " + preset.name));
     setHeld ({ preset.name, index, index });
-    addHeldStep (before);
+    addHeldStep (step.before);
 
     letRandomOriginalGo();
 
@@ -221,11 +209,9 @@ void VornTarneloProcessor::loadFactoryPreset (int index)
 
 void VornTarneloProcessor::setValues (const vorn::tarnelo::Values& newValues, const juce::String& stepName)
 {
-    // A restored state that waits goes in first, and the step comes after it. The caller may have
-    // read the identity to swap back (addHeldStep) before that: the restored one is it then.
-    identityAtStepStart.reset();
-    if (apvts.takeInRestored())
-        identityAtStepStart = getHeld();
+    // What a host's calls left comes first; the step comes after it, whole: a call that ends while
+    // the step runs goes in at the next turn and sets back what the step wrote over it.
+    const vorn::tarnelo::ParameterTree::Step step (apvts);
     // An edit made just before keeps its own step: it reaches the history before this one begins.
     apvts.writeValues();
     undoManager.beginNewTransaction (stepName);
@@ -250,34 +236,33 @@ void VornTarneloProcessor::setValues (const vorn::tarnelo::Values& newValues, co
         p->endChangeGesture();
     }
 
-    // What a gesture's end could not write yet enters the step now. A restore that came on a host's
-    // thread meanwhile goes in later, not in the middle of the step: it sets back the whole step.
+    // What a gesture's end could not write yet enters the step now.
     apvts.writeValues();
 }
 
 void VornTarneloProcessor::addHeldStep (const Held& before)
 {
-    // A restore sets the identity at once, on the host's thread, and clears the history on the
-    // message thread afterwards: a swap made before a restore leaves the identity alone.
+    addHeldSwap (before, heldHere());
+}
+
+void VornTarneloProcessor::addHeldSwap (const Held& before, const Held& after)
+{
     struct HeldSwap : juce::UndoableAction
     {
-        HeldSwap (VornTarneloProcessor& p, Held b, Held a, int r)
-            : processor (p), before (std::move (b)), after (std::move (a)), restoresSeen (r)
-        {
-        }
+        HeldSwap (VornTarneloProcessor& p, Held b, Held a) : processor (p), before (std::move (b)), after (std::move (a)) {}
 
         bool perform() override
         {
             // The caller has already made the change; only redos set it again.
             if (! first)
-                processor.setHeldSince (after, restoresSeen);
+                processor.setHeld (after);
             first = false;
             return true;
         }
 
         bool undo() override
         {
-            processor.setHeldSince (before, restoresSeen);
+            processor.setHeld (before);
             return true;
         }
 
@@ -285,13 +270,8 @@ void VornTarneloProcessor::addHeldStep (const Held& before)
 
         VornTarneloProcessor& processor;
         Held before, after;
-        int restoresSeen;
         bool first = true;
     };
 
-    int restoresSeen = 0;
-    const auto after = getHeldSince (restoresSeen);
-    const auto from = identityAtStepStart.value_or (before);
-    identityAtStepStart.reset();
-    undoManager.perform (new HeldSwap (*this, from, after, restoresSeen));
+    undoManager.perform (new HeldSwap (*this, before, after));
 }

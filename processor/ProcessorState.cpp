@@ -270,26 +270,33 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
         child.setProperty (valueKey, (double) value, nullptr);
     }
 
-    // The identity, the parameters and the tree take the restored state now, on whatever thread
-    // this is, so that the host and the audio thread have the restored sound at once. The tree and
-    // the undo history belong to the message thread: there the tree goes in now; from another
-    // thread it is handed over, and goes in before anything on the message thread next works on it
-    // (the pad's tick included, which then takes the restored pad values as they are: no target
-    // moves on their account, nor by the settings the restore replaces).
+    // The parameters take the restored state now, on whatever thread this is, so that the host and
+    // the audio thread have the restored sound at once. On the message thread the tree and the
+    // identity go in now too. From a host's thread the identity is what everybody reads from now
+    // on, and the message thread takes the tree and the identity in at its next turn, before
+    // anything there next works on the state (the pad's tick included, which then takes the
+    // restored pad values as they are: no target moves on their account, nor by the settings the
+    // restore replaces).
+    bool programChanged = false;
     {
-        const vorn::tarnelo::ParameterTree::HostCall call (apvts);
-        setHeldSince (identity, -1, true);
-        {
-            // What the message thread sets before the tree goes in there is set back to this.
-            const juce::ScopedLock lock (heldLock);
-            if (juce::MessageManager::existsAndIsCurrentThread())
-                restoredIdentity.reset();
-            else
-                restoredIdentity.emplace (restored, identity);
-        }
+        vorn::tarnelo::ParameterTree::HostCall call (apvts);
+        const auto shownBefore = getHeld();
         padEngine->resetPending.store (true);
-        apvts.restore (restored);
+        call.restore (restored);
+        if (call.onHostThread())
+        {
+            // A restore ends the history: whatever waited before it goes with it.
+            const juce::ScopedLock lock (heldLock);
+            hostChange = HostChange { identity, identity, std::nullopt, std::nullopt, call.serial() };
+            programChanged = shownBefore.program != identity.program;
+        }
+        else
+        {
+            setHeld (identity);
+        }
     }
+    if (programChanged)
+        updateHostDisplay (ChangeDetails().withProgramChanged (true));
 
     letRandomOriginalGo();
     engine.spillCount.fetch_add (1);

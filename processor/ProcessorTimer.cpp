@@ -20,11 +20,6 @@ void VornTarneloProcessor::timerCallback()
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager == nullptr || ! messageManager->isThisTheMessageThread())
         return;
-    // A preset the MIDI asks for tells the host of its parameters: not while a host's call sets
-    // parameters on its own thread (what waits is carried out at the next tick).
-    const vorn::tarnelo::HostCallGate::Telling mayTell (&apvts.hostCalls);
-    if (! mayTell)
-        return;
 
     auto say = [this] (const juce::String& text)
     {

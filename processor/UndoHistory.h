@@ -1,23 +1,19 @@
 #pragma once
 
-#include "processor/HostCallGate.h"
 #include <juce_data_structures/juce_data_structures.h>
 #include <functional>
 
 namespace vorn::tarnelo
 {
-/** The processor's undo manager. A state a host restored on its own thread ends the history, but
-    goes in on the message thread only at its next turn; an undo or redo in between would work on
-    the history the restore ended and move the sound away from what the host just set. So undo and
-    redo here first take in a restored state that waits, and then find the history it left (an
-    empty one). They also tell the host of the parameters they move: not while a host's call sets
-    parameters on its own thread (see HostCallGate); then they move nothing and return false.
+/** The processor's undo manager. What a host's calls on their own threads left for the message
+    thread (a restored state that ends the history, a program change with its step) goes in at the
+    message thread's next turn; an undo or redo before that would work on a history that is no
+    longer the sound's. So undo and redo here catch up first, and then find the history as it is
+    (after a restore, an empty one).
 
     juce::UndoManager's undo and redo are not virtual, so a caller holding this as a plain
-    juce::UndoManager would skip all that: it is one only privately. What performs and records
-    steps (the parameter tree, the pad's settings) gets recorder(). (Were an undo to run before a
-    restored state went in all the same, the state would still end as restored: taking it in sets
-    back whatever the message thread changed meanwhile.) */
+    juce::UndoManager would skip that: it is one only privately. What performs and records steps
+    (the parameter tree, the pad's settings) gets recorder(). */
 class UndoHistory : private juce::UndoManager
 {
 public:
@@ -26,17 +22,13 @@ public:
     {
     }
 
-    /** Takes in a restored state that waits for the message thread; returns whether one went in.
-        Set once by the owner of the state; empty, nothing waits. */
-    std::function<bool()> takeInRestored;
+    /** Catches up with what a host's calls left; returns whether that changed the history. Set
+        once by the owner of the state; empty: nothing ever waits. */
+    std::function<bool()> catchUpWithHost;
 
-    /** Where undo and redo meet a host's calls on its own threads; set once by the owner (none: they
-        never wait for one). */
-    HostCallGate* hostCalls = nullptr;
-
-    /** Message thread: takes in a restored state that waits; returns whether one went in (the
-        history is then new, and any list of its steps shown before is out of date). */
-    bool catchUp() { return takeInRestored != nullptr && takeInRestored(); }
+    /** Message thread: catches up; returns whether the history changed (a list of its steps shown
+        before is then out of date). */
+    bool catchUp() { return catchUpWithHost != nullptr && catchUpWithHost(); }
 
     bool undo() { return walk (&juce::UndoManager::undo); }
     bool redo() { return walk (&juce::UndoManager::redo); }
@@ -66,9 +58,6 @@ public:
 private:
     bool walk (bool (juce::UndoManager::*step)())
     {
-        const HostCallGate::Telling mayTell (hostCalls);
-        if (! mayTell)
-            return false;
         catchUp();
         return (this->*step)();
     }

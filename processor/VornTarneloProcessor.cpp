@@ -26,10 +26,8 @@ VornTarneloProcessor::VornTarneloProcessor()
 
     // Set before any timer of ours runs (the pad's starts with it), which may be at once on the
     // message thread while a host builds the instance on its own.
-    undoManager.takeInRestored = [this] { return apvts.takeInRestored(); };
-    undoManager.hostCalls = &apvts.hostCalls;
-    apvts.takeInHostChanges = [this] { takeInHostProgramChange(); };
-    apvts.onRestoredTakenIn = [this] (const juce::ValueTree& tree) { takeInRestoredIdentity (tree); };
+    undoManager.catchUpWithHost = [this] { return apvts.catchUp(); };
+    apvts.takeInHostCalls = [this] (std::uint64_t upTo) { return takeInHostCalls (upTo); };
 
     vorn::pad::Engine::Setup setup;
     for (auto row : padTargetRows())
@@ -44,9 +42,7 @@ VornTarneloProcessor::VornTarneloProcessor()
     setup.templatesFile = getUserPresetFolder().getParentDirectory().getChildFile ("Pad Templates.xml");
     setup.allowRandom = true;
     setup.prefix = "pad";
-    setup.takeInRestored = [this] { apvts.takeInRestored(); };
-    setup.beginHostCalls = [this] { return apvts.hostCalls.beginTelling(); };
-    setup.endHostCalls = [this] { apvts.hostCalls.endTelling(); };
+    setup.catchUp = [this] { apvts.catchUp(); };
     padEngine = std::make_unique<vorn::pad::Engine> (apvts, std::move (setup));
 
     std::vector<juce::RangedAudioParameter*> targets (params.begin(), params.end());
@@ -74,8 +70,7 @@ VornTarneloProcessor::~VornTarneloProcessor()
     // while the parts go away.
     teardownHold.hold();
     stopTimer();
-    undoManager.takeInRestored = nullptr; // the history outlives the tree it takes states into
-    undoManager.hostCalls = nullptr;
+    undoManager.catchUpWithHost = nullptr; // the history outlives the tree it catches up with
 }
 
 const juce::String VornTarneloProcessor::getName() const { return "VORN TARNELO"; }

@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,15 +93,32 @@ public:
     void loadFactoryPreset (int index);
 
     /** Applies the 91 plain values as one undo transaction named `stepName`; only parameters whose
-        normalised value differs are touched. Non-finite entries leave their parameter alone. */
+        normalised value differs are touched. Non-finite entries leave their parameter alone. What a
+        host's calls left goes in first (see Step). */
     void setValues (const vorn::tarnelo::Values& newValues, const juce::String& stepName);
 
     /** Adds to the current transaction a step that swaps the shown identity between `before` and
         the current one, so that undo and redo bring the preset name back with the sound. */
     void addHeldStep (const Held& before);
 
+    /** A step of the message thread's that carries the identity (a preset load, RANDOM's way
+        back): it takes in what a host's calls left first, then holds the identity it begins from,
+        to hand to its addHeldStep. setValues inside it is part of it. */
+    class Step
+    {
+    public:
+        explicit Step (VornTarneloProcessor& p) : treeStep (p.apvts), before (p.heldHere()) {}
+
+    private:
+        vorn::tarnelo::ParameterTree::Step treeStep;
+
+    public:
+        const Held before;
+    };
+
     /** The preset name, program and held preset, read or written as one under a lock of their
-        own: a host may save or restore the state on any thread. */
+        own: a host may save, restore or change programs on any thread. What a host's call on its
+        own thread asked for is what everybody reads until the message thread has taken it in. */
     Held getHeld() const;
     void setHeld (const Held& identity);
 
@@ -153,37 +171,29 @@ public:
     vorn::tarnelo::Engine engine;
 
 private:
-    // The shown identity of the sound. A host may save or restore the state on any thread while
-    // the editor works on the message thread, so these are reached only through getHeld() and
-    // setHeld() (and their kin below), under heldLock (which the audio thread never takes).
+    // The shown identity of the sound, as the message thread set it last. A host may save, restore
+    // or change programs on any thread while the editor works on the message thread, so these are
+    // reached only through getHeld() and setHeld() (and their kin below), under heldLock (which the
+    // audio thread never takes).
     mutable juce::CriticalSection heldLock;
     juce::String presetName { "INIT" };
     int factory = 0;
     int held = -1;
-    int restores = 0; // how many restores have set the identity
 
     // The RANDOM dock's memory, under heldLock too (getRandomMemory, setRandomMemory).
     RandomMemory randomMemory;
 
-    /** A program change a host made on its own thread, whose undo step the message thread has
-        still to make (under heldLock). Several before the message thread's turn make one step:
-        from the sound before the first to the last one's preset. */
-    struct HostProgramChange
+    /** What a host's calls on their own threads left for the message thread beside the values
+        (under heldLock); the message thread takes it in at its next turn (takeInHostCalls). */
+    struct HostChange
     {
-        Held before;
-        vorn::tarnelo::Values valuesBefore {};
-        int restoresSeen = 0;
-        int program = 0;
+        Held identity;                      // what the last call set: everybody reads it until then
+        std::optional<Held> restored;       // a restore among the calls: the identity it restored
+        std::optional<int> program;         // a program change after the last restore: its step
+        std::optional<vorn::tarnelo::Values> stepFrom; // ...which starts from the restore's values
+        std::uint64_t serial = 0;           // the last call's
     };
-    std::optional<HostProgramChange> hostProgramChange;
-
-    /** The tree of a state a host restored on its own thread that the message thread has still to
-        take in, with its identity (under heldLock). */
-    std::optional<std::pair<juce::ValueTree, Held>> restoredIdentity;
-
-    /** The message thread's: the identity as a restored state that setValues took in left it, for
-        the step's addHeldStep, whose caller read the identity before. */
-    std::optional<Held> identityAtStepStart;
+    std::optional<HostChange> hostChange;
 
 public:
     juce::Random random;
@@ -205,25 +215,19 @@ public:
 private:
     void restoreState (const juce::ValueTree& tree);
 
-    /** setCurrentProgram on a host's own thread: the preset's values and identity at once, its undo
-        step left to the message thread (takeInHostProgramChange). */
+    /** setCurrentProgram on a host's own thread: the preset's values at once, and the identity and
+        the undo step for the message thread (takeInHostCalls). */
     void loadFactoryPresetFromHost (int index);
 
-    /** Message thread: a state a host restored on its own thread has gone in: the identity goes
-        back to the restored one (what the message thread set meanwhile is set back). */
-    void takeInRestoredIdentity (const juce::ValueTree& tree);
+    /** Message thread, within the tree's catchUp: the identity and a program change's step that the
+        host's calls up to serial `upTo` left. Returns whether it recorded a step. */
+    bool takeInHostCalls (std::uint64_t upTo);
 
-    /** Message thread: makes the undo step of a program change a host made on its own thread. */
-    void takeInHostProgramChange();
+    /** The identity as the message thread set it last (what a step swaps). */
+    Held heldHere() const;
 
-    /** The identity and how many restores have set it, read as one. */
-    Held getHeldSince (int& restoresSeen) const;
-
-    /** Sets the identity unless a restore has come since the caller saw `restoresSeen` restores
-        (-1: in any case); `restoring` counts this one, a restore's own. An undo step made before a
-        restore thus never sets the identity again, though it may run on the message thread before
-        the restored tree and history go in there. Returns whether it was set. */
-    bool setHeldSince (const Held& identity, int restoresSeen, bool restoring = false);
+    /** The HeldSwap step from `before` to `after`. */
+    void addHeldSwap (const Held& before, const Held& after);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornTarneloProcessor)
 };

@@ -79,8 +79,8 @@ int HistoryPanel::getNumRows()
 
 void HistoryPanel::listBoxItemClicked (int row, const juce::MouseEvent&)
 {
-    // The rows may show a history that a state restored meanwhile has ended: the click then finds
-    // the new history instead, and moves nothing.
+    // The rows may show a history that a host's call has changed meanwhile (a restore ended it, a
+    // program change added a step): the click then shows the history as it is, and moves nothing.
     if (undoManager.catchUp())
     {
         reload();
@@ -180,7 +180,12 @@ void HistoryPanel::resized()
 {
     list.setBounds (12, 40, std::max (0, getWidth() - 24), std::max (84, getHeight()) - 84);
     closeKey.setBounds (getWidth() - 92, getHeight() - 36, 76, 24);
-    // The first reload ran before the list had a height to scroll in.
-    list.scrollToEnsureRowIsOnscreen (redoNames.size());
+    // The first reload ran before the list had a height to scroll in. Later layouts leave the
+    // list where the user scrolled it.
+    if (! shownPresent && list.getHeight() > 0)
+    {
+        shownPresent = true;
+        list.scrollToEnsureRowIsOnscreen (redoNames.size());
+    }
 }
 } // namespace vorn::tarnelo::ui

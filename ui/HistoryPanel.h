@@ -41,6 +41,8 @@ public:
 private:
     void timerCallback() override;
 
+    bool shownPresent = false; // the first layout with room for rows has scrolled to the present
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HistoryPanel)
 };
 } // namespace vorn::tarnelo::ui

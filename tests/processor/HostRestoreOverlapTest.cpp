@@ -107,6 +107,7 @@ TEST (HostRestores, ARestoreThatMeetsAMessageThreadWriterEndsAsTheRestoredState)
             {
                 std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
                 restoreState (p, restored);
+                ears.readEveryValue();
             },
             [&]
             {

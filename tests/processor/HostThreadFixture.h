@@ -18,8 +18,10 @@
 
 namespace testsupport
 {
-/** What the host hears of parameter values (from any thread): how many notices, and the last
-    value it heard of each parameter. */
+/** What the host knows of parameter values (from any thread): how many notices it heard, and
+    the last value it heard of, or read itself, of each parameter. A host's call that sets the
+    sound tells it nothing; the host reads the values after it (as JUCE's VST3 controller does
+    once the host has restored the component's state). */
 struct HostEars : juce::AudioProcessorListener
 {
     explicit HostEars (juce::AudioProcessor& p) : processor (p), lastHeard ((size_t) p.getParameters().size())
@@ -37,6 +39,13 @@ struct HostEars : juce::AudioProcessorListener
             lastHeard[(size_t) index] = value;
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    /** The host reads every value, as it does after a call of its own. */
+    void readEveryValue()
+    {
+        for (int i = 0; i < (int) lastHeard.size(); ++i)
+            lastHeard[(size_t) i] = processor.getParameters()[i]->getValue();
+    }
 
     /** Parameters that do not hold the value the host heard last (a parameter may read back its
         value a bit off the one it was set to). */

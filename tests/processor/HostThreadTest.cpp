@@ -39,14 +39,14 @@ void messageThreadStep (VornTarneloProcessor& p, juce::Random& random, int what)
         case 3:
         {
             // A named step that carries the identity, as the editor's user presets make it.
-            const auto before = p.getHeld();
+            const VornTarneloProcessor::Step step (p);
             vorn::tarnelo::Values values {};
             for (int i = 0; i < vorn::tarnelo::numParams; ++i)
                 values[(size_t) i] = plainOf (*p.params[(size_t) i]);
             values[pid::toneLevel] = random.nextFloat();
             p.setValues (values, vorn::tarnelo::UndoStepNames::name ("USER"));
             p.setHeld ({ "USER " + juce::String (random.nextInt (100)), 0, -1 });
-            p.addHeldStep (before);
+            p.addHeldStep (step.before);
             break;
         }
         case 4:
@@ -172,7 +172,7 @@ juce::XmlElement* paramNamed (juce::XmlElement& root, const juce::String& id)
 }
 } // namespace
 
-TEST (HostThreads, OnceTheHostsCallReturnsARestoreTellsTheHostNothingMore)
+TEST (HostThreads, ARestoreOnAHostThreadTellsTheHostNothingDuringOrAfterItsCall)
 {
     NoMapFile noMap;
     VornTarneloProcessor source;
@@ -203,9 +203,10 @@ TEST (HostThreads, OnceTheHostsCallReturnsARestoreTellsTheHostNothingMore)
         p.loadFactoryPreset (5);
         HostEars ears (p);
 
+        // The host's own call tells it nothing either: it knows what it set.
         std::thread ([&] { restoreState (p, state); }).join();
         const int duringTheCall = ears.notices.load();
-        EXPECT_GT (duringTheCall, 0);
+        EXPECT_EQ (duringTheCall, 0);
         juce::MemoryBlock savedOnTheHostsThread;
         std::thread ([&] { savedOnTheHostsThread = saveState (p); }).join();
 

@@ -184,7 +184,7 @@ TEST (HistoryPanel, AClickOnRowsThatARestoreHasEndedMovesNothing)
 
     // The restore waits for the message thread: the click takes it in first.
     bool waiting = true;
-    h.undo.takeInRestored = [&]
+    h.undo.catchUpWithHost = [&]
     {
         if (! std::exchange (waiting, false))
             return false;
