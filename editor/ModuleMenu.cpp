@@ -86,7 +86,8 @@ void VornTarneloEditor::showModuleMenu (const ModuleZone& zone)
 void VornTarneloEditor::moduleMenuChosen (int id, const juce::String& title, const std::vector<int>& params,
                                           const std::vector<int>& switches)
 {
-    auto v = currentValues(); // as they are when the choice is made
+    const VornTarneloProcessor::Step step (processor); // what a host's calls left comes first
+    auto v = currentValues();                           // as they are when the choice is made
     juce::String label;
 
     if (id == resetItem)

@@ -126,6 +126,7 @@ void VornTarneloEditor::plateMenuChosen (int id)
     if (id == plateItem::spill)
         return spillSalt();
 
+    const VornTarneloProcessor::Step step (processor); // what a host's calls left comes first
     auto v = currentValues();
     auto fromTable = [&v] (int param) { v[(size_t) param] = getParamSpec (param).defaultValue; };
     juce::String label;

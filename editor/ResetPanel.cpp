@@ -54,7 +54,8 @@ void VornTarneloEditor::resetParts (const juce::StringArray& parts)
     }
 
     // Everything in a ticked part goes back, its switches included; PLATE, OUTPUT, TEMPO, MANO
-    // and WIDTH belong to no part and stay.
+    // and WIDTH belong to no part and stay. What a host's calls left comes first.
+    const VornTarneloProcessor::Step step (processor);
     auto v = currentValues();
     for (int i = 0; i < numParams; ++i)
         if (const auto part = partOf (i); part.isNotEmpty() && parts.contains (part))

@@ -258,11 +258,12 @@ juce::ValueTree ParameterTree::copyState()
 
 float ParameterTree::valueAsAsked (const Slot& slot)
 {
-    // What the message thread wrote over a host's call is set back at its next turn.
-    const float live = slot.value->load();
-    if (slot.askedBy.load() != 0 && slot.messageWrote.load())
+    // What the message thread writes over a host's call is set back at its next turn. (Whether it
+    // did so is only known once its notice has run, after the value changed: until that turn the
+    // value asked for is the one a copy holds.)
+    if (slot.askedBy.load() != 0)
         return slot.asked.load();
-    return live;
+    return slot.value->load();
 }
 
 void ParameterTree::flush()
@@ -359,12 +360,13 @@ void ParameterTree::catchUpBeforeGesture()
 {
     if (! onMessageThread() || stepDepth > 0 || catchingUp || undoManager == nullptr)
         return;
-    // The caller may have begun a transaction for the gesture: it begins again after the steps
-    // that catching up records, so that the gesture stays a step of its own.
+    // The caller may have begun a transaction for the gesture: a new one begins after the steps
+    // that catching up records, so that the gesture stays a step of its own. (JUCE does not tell
+    // what name the caller gave it: the editor names its gestures as they end, and its named steps
+    // catch up before they begin.)
     const bool fresh = undoManager->getNumActionsInCurrentTransaction() == 0;
-    const auto name = undoManager->getCurrentTransactionName();
     if (catchUp() && fresh)
-        undoManager->beginNewTransaction (name);
+        undoManager->beginNewTransaction();
 }
 
 // Helpers ---------------------------------------------------------------------------------------

@@ -79,6 +79,22 @@ struct EditorProbe
     vorn::tarnelo::ui::RandomDock& openDock (bool resetPanel);
     vorn::pad::Panel* padPanel() { return editor.padPanel.get(); }
     vorn::tarnelo::ui::IconKey& padKey() { return editor.padKey; }
+    // The controls bound to parameters, and the docks' actions as their ROLL keys run them
+    std::vector<VornTarneloEditor::Knob*> knobs() const { return all (editor.knobs); }
+    std::vector<VornTarneloEditor::Switch*> switches() const { return all (editor.toggles); }
+    std::vector<VornTarneloEditor::Choice*> choices() const { return all (editor.boxes); }
+    void rollRandom (const juce::StringArray& parts, float amount) { editor.rollRandom (parts, amount); }
+    void resetParts (const juce::StringArray& parts) { editor.resetParts (parts); }
+
+    template <typename Control>
+    static std::vector<Control*> all (const std::vector<std::unique_ptr<Control>>& owned)
+    {
+        std::vector<Control*> list;
+        for (auto& c : owned)
+            list.push_back (c.get());
+        return list;
+    }
+
     /** The view menu's answer as if chosen on a screen of the given usable area. */
     void chooseView (int id, juce::Rectangle<int> area) { editor.viewChosen (id, area); }
 };

@@ -4,6 +4,7 @@
 
 #include "HostThreadFixture.h"
 #include "sound/FactoryPresets.h"
+#include "ui/HistoryPanel.h"
 
 using namespace testsupport;
 namespace pid = vorn::tarnelo::pid;
@@ -136,4 +137,79 @@ TEST (HostPrograms, AChangeOnAHostThreadHoldsAtOnceAndBecomesOneStepOnTheMessage
     EXPECT_EQ (p.getCurrentProgram(), 5);
     ASSERT_TRUE (p.undoManager.redo());
     EXPECT_EQ (saveState (p), savedRightAfter);
+}
+
+TEST (HostPrograms, AKnobTurnedBeforeTheTurnThatTakesAProgramChangeInComesAfterItInTheHistory)
+{
+    NoMapFile noMap;
+    VornTarneloProcessor p, reference;
+    p.loadFactoryPreset (5);
+    reference.loadFactoryPreset (8);
+    const auto before = saveState (p);
+
+    onAHostThread ([&] { p.setCurrentProgram (8); });
+    // A knob, before the message thread has turned: its step begins after the host's change.
+    p.undoManager.beginNewTransaction();
+    auto& size = *p.params[pid::plateSize];
+    size.beginChangeGesture();
+    size.setValueNotifyingHost (0.123f);
+    size.endChangeGesture();
+    turnTheMessageLoop (30);
+    EXPECT_EQ (undoLabels (p).joinIntoString ("|"), "CHANGE|PRESET  " + presetAt (8).name + "|PRESET  " + presetAt (5).name);
+
+    // One undo: the preset as the host asked for it; two: the sound before it, with its name.
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_EQ (offReference (p, reference), 0);
+    EXPECT_EQ (p.getHeld().name, presetAt (8).name);
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_EQ (saveState (p), before);
+}
+
+TEST (HostPrograms, ANameSetWithoutAStepBeforeAHostsProgramChangeComesBackWithItsUndo)
+{
+    // A name given without a step (as SAVE does), after a step that took a restore in: undoing
+    // the host's program change brings back that name, not the restored one.
+    NoMapFile noMap;
+    VornTarneloProcessor source;
+    source.loadFactoryPreset (40);
+    source.setHeld ({ "RESTORED", 0, -1 });
+    juce::MemoryBlock state;
+    state = saveState (source);
+
+    VornTarneloProcessor p;
+    p.loadFactoryPreset (5);
+    onAHostThread ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); });
+    auto values = presetAt (90).values;
+    values[pid::tempo] = p.raw[pid::tempo]->load();
+    p.setValues (values, vorn::tarnelo::UndoStepNames::name ("RESET  PLATE")); // takes the restore in
+    p.setHeld ({ "MINE", 0, -1 });
+    onAHostThread ([&] { p.setCurrentProgram (8); });
+    turnTheMessageLoop (30);
+    EXPECT_EQ (p.getHeld().name, presetAt (8).name);
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_EQ (p.getHeld().name, "MINE");
+}
+
+TEST (HostPrograms, AHistoryRowClickedBeforeTheTurnThatTakesAProgramChangeInMovesNothing)
+{
+    NoMapFile noMap;
+    VornTarneloProcessor p, reference;
+    p.loadFactoryPreset (5);
+    p.loadFactoryPreset (9);
+    reference.loadFactoryPreset (20);
+    vorn::tarnelo::ui::HistoryPanel panel (p.undoManager);
+    panel.setBounds (0, 0, 320, 400);
+    juce::StringArray said;
+    panel.say = [&] (const juce::String& text) { said.add (text); };
+    ASSERT_EQ (panel.getNumRows(), 3);
+
+    // The rows show two steps and OPENED; the host's change adds a step before the click is taken.
+    onAHostThread ([&] { p.setCurrentProgram (20); });
+    const auto now = juce::Time::getCurrentTime();
+    panel.listBoxItemClicked (2, { juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                   &panel, &panel, now, {}, now, 1, false });
+    EXPECT_EQ (offReference (p, reference), 0);
+    EXPECT_EQ (p.getHeld().name, presetAt (20).name);
+    EXPECT_TRUE (said.isEmpty()) << said.joinIntoString ("|");
+    EXPECT_EQ (panel.getNumRows(), 4);
 }

@@ -107,7 +107,6 @@ TEST (HostRestores, ARestoreThatMeetsAMessageThreadWriterEndsAsTheRestoredState)
             {
                 std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
                 restoreState (p, restored);
-                ears.readEveryValue();
             },
             [&]
             {
@@ -117,6 +116,7 @@ TEST (HostRestores, ARestoreThatMeetsAMessageThreadWriterEndsAsTheRestoredState)
                     std::this_thread::yield();
             });
             steps += i;
+            ears.readEveryValue(); // as a VST3 host's controller does once the host's call returned
 
             // Once the message thread has taken it in, the restore holds whole and the host sees it.
             // The step that took it in (one that began as the host's call ended) came after it,

@@ -40,7 +40,8 @@ struct HostEars : juce::AudioProcessorListener
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
-    /** The host reads every value, as it does after a call of its own. */
+    /** The host reads every value, as it does after a call of its own (a VST3 host's controller,
+        on the message thread, once the host has restored the component's state). */
     void readEveryValue()
     {
         for (int i = 0; i < (int) lastHeard.size(); ++i)
@@ -71,9 +72,9 @@ struct LockingHost : juce::AudioProcessorListener
     explicit LockingHost (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
     ~LockingHost() override { processor.removeListener (this); }
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { const juce::ScopedLock sl (lock); }
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { const juce::ScopedLock sl (lock); }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { const juce::ScopedLock sl (lock); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { hear(); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { hear(); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { hear(); }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { const juce::ScopedLock sl (lock); }
 
     /** Calls f with the host's lock held. */
@@ -83,8 +84,15 @@ struct LockingHost : juce::AudioProcessorListener
         f();
     }
 
+    void hear()
+    {
+        const juce::ScopedLock sl (lock);
+        ++heard;
+    }
+
     juce::AudioProcessor& processor;
     juce::CriticalSection lock;
+    std::atomic<int> heard { 0 }; // notices of parameters and gestures
 };
 
 /** Runs `host` on a thread of its own while the calling (message) thread repeats `messageThread`

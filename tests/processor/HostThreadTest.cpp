@@ -239,3 +239,68 @@ TEST (HostThreads, AutomationThatComesAfterARestoreOnAHostThreadStays)
     EXPECT_EQ ((float) stateXml (saveState (p))->getChildByAttribute ("id", "plateSize")->getDoubleAttribute ("value"),
                automated);
 }
+
+TEST (HostThreads, ARestoreThatMeetsTheMessageThreadTellingTheHostTellsItNothingAfterItsCall)
+{
+    NoMapFile noMap;
+    const auto states = twoStates();
+    VornTarneloProcessor p;
+    HostEars ears (p);
+
+    // The message thread tells the host of parameters whenever it has something to tell (the
+    // tree's flush, the pad's tick, its turns), but here it changes nothing itself: whatever the
+    // host hears once its call has returned is of values it set itself.
+    constexpr int rounds = 200;
+    int heardAfter = 0, roundsHeardAfter = 0;
+    double now = 1000.0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::atomic<int> duringTheCall { 0 };
+        whileTheHostRuns ([&]
+        {
+            const int before = ears.notices.load();
+            restoreState (p, states[(size_t) (round % 2)]);
+            duringTheCall = ears.notices.load() - before;
+        },
+        [&]
+        {
+            p.apvts.flush();
+            p.padEngine->tick (now += 16.0);
+            turnTheMessageLoop (0);
+        });
+        const int beforeTheTurn = ears.notices.load();
+        turnTheMessageLoop (2);
+        p.apvts.flush();
+        p.padEngine->tick (now += 16.0);
+        const int after = ears.notices.load() - beforeTheTurn;
+        heardAfter += after;
+        roundsHeardAfter += after > 0 ? 1 : 0;
+        EXPECT_EQ (duringTheCall.load(), 0);
+        ears.notices = 0;
+    }
+    EXPECT_EQ (roundsHeardAfter, 0) << heardAfter << " notices";
+    EXPECT_EQ (saveState (p), states[(size_t) ((rounds - 1) % 2)]);
+}
+
+TEST (HostThreads, AnLv2HostHearsOfTheValuesItsCallSetsAsItSetsThemAndOfNothingAfter)
+{
+    // JUCE's LV2 wrapper tells its host of a value only when it hears of it, and hands it over with
+    // the next block; it calls nothing in the host as it hears.
+    NoMapFile noMap;
+    const auto states = twoStates();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    {
+        VornTarneloProcessor p;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        ASSERT_EQ (p.wrapperType, juce::AudioProcessor::wrapperType_LV2);
+        HostEars ears (p);
+        std::thread ([&] { restoreState (p, states[1]); }).join();
+        EXPECT_GT (ears.notices.load(), 0);
+        EXPECT_EQ (ears.parametersTheHostSeesWrong(), 0);
+        const int duringTheCall = ears.notices.load();
+        turnTheMessageLoop (30);
+        p.apvts.flush();
+        EXPECT_EQ (ears.notices.load(), duringTheCall);
+        EXPECT_EQ (saveState (p), states[1]);
+    }
+}

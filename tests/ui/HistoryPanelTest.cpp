@@ -241,5 +241,12 @@ TEST (HistoryPanel, OpensAndStaysWithThePresentRowInView)
         step (99);
         panel.reload();
         EXPECT_TRUE (presentRowInView (panel)) << "after a new step";
+
+        // A layout leaves the list where the user scrolled it.
+        auto& view = *panel.list.getViewport();
+        view.setViewPosition (0, 10000);
+        const int scrolled = view.getViewPositionY();
+        panel.setBounds (0, 0, 300, 400);
+        EXPECT_EQ (view.getViewPositionY(), scrolled) << "after a resize";
     }
 }

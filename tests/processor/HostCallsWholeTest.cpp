@@ -1,0 +1,363 @@
+// A host's calls that set the sound (restores, program changes) on the host's own threads: the
+// last of them wins whole, with its name, program and values, over whatever came before it and
+// whatever the message thread did meanwhile.
+
+#include "HostThreadFixture.h"
+#include "sound/FactoryPresets.h"
+#include "sound/ParamSpec.h"
+#include <barrier>
+
+using namespace testsupport;
+namespace pid = vorn::tarnelo::pid;
+
+namespace hostcallswhole
+{
+const vorn::tarnelo::Preset& presetAt (int n)
+{
+    return vorn::tarnelo::getFactoryPresets()[(size_t) n];
+}
+
+/** A host state whose sound is no factory preset's, under a name of its own. */
+juce::MemoryBlock namedState (int preset, const juce::String& name, float size, float padX)
+{
+    VornTarneloProcessor source;
+    source.loadFactoryPreset (preset);
+    source.setParameterPlain (pid::plateSize, size);
+    source.padEngine->axisParams[0]->setValueNotifyingHost (padX);
+    source.setHeld ({ name, 0, -1 });
+    return saveState (source);
+}
+
+/** Parameters (of the first `count`) whose value differs between the two processors. */
+int differing (VornTarneloProcessor& a, VornTarneloProcessor& b, int count)
+{
+    int off = 0;
+    for (int i = 0; i < count; ++i)
+        if (a.getParameters()[i]->getValue() != b.getParameters()[i]->getValue())
+            ++off;
+    return off;
+}
+
+bool sameIdentity (const VornTarneloProcessor::Held& a, const VornTarneloProcessor::Held& b)
+{
+    return a.name == b.name && a.program == b.program && a.held == b.held;
+}
+
+/** One call a host makes: a restore of a state, or a program change. */
+struct Call
+{
+    const juce::MemoryBlock* state = nullptr;
+    int program = -1;
+
+    void on (VornTarneloProcessor& p) const
+    {
+        if (state != nullptr)
+            restoreState (p, *state);
+        else
+            p.setCurrentProgram (program);
+    }
+};
+} // namespace hostcallswhole
+namespace whole = hostcallswhole;
+
+
+TEST (HostCalls, TheLastOfAHostsCallsWinsWhole)
+{
+    NoMapFile noMap;
+    const auto x = whole::namedState (12, "STATE X", 410.0f, 0.2f);
+    const auto y = whole::namedState (61, "STATE Y", 90.0f, 0.7f);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<whole::Call> calls;
+    };
+    const Case cases[] = {
+        { "a restore, then a program change", { { &x }, { nullptr, 30 } } },
+        { "a program change, then a restore", { { nullptr, 30 }, { &x } } },
+        { "a restore, then two program changes", { { &x }, { nullptr, 30 }, { nullptr, 31 } } },
+        { "a program change, a restore, a program change", { { nullptr, 30 }, { &x }, { nullptr, 31 } } },
+        { "two restores", { { &x }, { &y } } },
+        { "a restore, a program change, a restore", { { &x }, { nullptr, 30 }, { &y } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // The same calls on the message thread, where each goes in whole at once.
+        VornTarneloProcessor p, reference;
+        for (auto* q : { &p, &reference })
+        {
+            q->loadFactoryPreset (5);
+            q->loadFactoryPreset (9);
+        }
+        for (const auto& call : c.calls)
+            call.on (reference);
+
+        // Back to back on a host's thread, before the message thread's next turn: the host reads
+        // and saves what it asked for last.
+        VornTarneloProcessor::Held heardRightAfter;
+        juce::MemoryBlock savedRightAfter;
+        std::thread ([&]
+        {
+            for (const auto& call : c.calls)
+                call.on (p);
+            heardRightAfter = p.getHeld();
+            savedRightAfter = saveState (p);
+        }).join();
+        EXPECT_TRUE (whole::sameIdentity (heardRightAfter, reference.getHeld())) << heardRightAfter.name;
+        EXPECT_EQ (p.getCurrentProgram(), reference.getCurrentProgram());
+        EXPECT_EQ (whole::differing (p, reference, p.getParameters().size()), 0);
+        EXPECT_EQ (savedRightAfter, saveState (reference));
+
+        // Once the message thread has turned: the same.
+        turnTheMessageLoop (30);
+        EXPECT_TRUE (whole::sameIdentity (p.getHeld(), reference.getHeld())) << p.getHeld().name;
+        EXPECT_EQ (whole::differing (p, reference, p.getParameters().size()), 0);
+        EXPECT_EQ (saveState (p), saveState (reference));
+
+        // The last restore ended the history; the program changes after it (as many as came before
+        // the message thread's turn) are one step, whose undo leads back to the restored state.
+        const juce::MemoryBlock* lastRestore = nullptr;
+        int lastProgram = -1;
+        for (const auto& call : c.calls)
+        {
+            lastRestore = call.state != nullptr ? call.state : lastRestore;
+            lastProgram = call.state != nullptr ? -1 : call.program;
+        }
+        EXPECT_EQ (undoLabels (p), lastProgram < 0 ? juce::StringArray() : juce::StringArray ("PRESET  " + whole::presetAt (lastProgram).name));
+        p.undoManager.undo();
+        EXPECT_EQ (saveState (p), *lastRestore);
+    }
+}
+
+TEST (HostCalls, CallsOnTwoHostThreadsAtOnceLeaveANameAndProgramThatDescribeTheValues)
+{
+    NoMapFile noMap;
+    const juce::MemoryBlock states[] = { whole::namedState (12, "STATE X", 410.0f, 0.2f), whole::namedState (61, "STATE Y", 90.0f, 0.7f) };
+    VornTarneloProcessor restored[2];
+    for (int s = 0; s < 2; ++s)
+        restoreState (restored[s], states[s]);
+
+    // Whether the sound parameters hold what the identity says: a factory preset's values (the
+    // tempo as it stands), or those of the state that carries the name.
+    auto describes = [&] (VornTarneloProcessor& p)
+    {
+        const auto identity = p.getHeld();
+        for (int s = 0; s < 2; ++s)
+            if (identity.name == restored[s].getHeld().name)
+                return identity.program == 0 && whole::differing (p, restored[s], vorn::tarnelo::numParams) == 0;
+        if (identity.held < 0 || identity.held >= p.getNumPrograms() || identity.program != identity.held
+            || identity.name != whole::presetAt (identity.held).name)
+            return false;
+        for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+        {
+            auto& param = *p.params[(size_t) i];
+            if (i != pid::tempo && std::abs (param.getValue() - param.convertTo0to1 (whole::presetAt (identity.held).values[(size_t) i])) > 1.0e-6f)
+                return false;
+        }
+        return true;
+    };
+
+    VornTarneloProcessor p;
+    juce::Random random (39);
+    constexpr int rounds = 200;
+    int wrongAtOnce = 0, wrongAfterTheTurn = 0;
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::barrier start (2);
+        const int program = 1 + random.nextInt (p.getNumPrograms() - 1);
+        std::thread restorer ([&] { start.arrive_and_wait(); restoreState (p, states[round % 2]); });
+        std::thread changer ([&] { start.arrive_and_wait(); p.setCurrentProgram (program); });
+        restorer.join();
+        changer.join();
+        wrongAtOnce += describes (p) ? 0 : 1;
+        turnTheMessageLoop (0);
+        p.apvts.flush();
+        wrongAfterTheTurn += describes (p) ? 0 : 1;
+    }
+    EXPECT_EQ (wrongAtOnce, 0);
+    EXPECT_EQ (wrongAfterTheTurn, 0);
+}
+
+namespace hostcallswhole
+{
+/** What the editor hears at the message thread's turn that takes a host's call in, and the sound
+    and identity as they stand at that moment. */
+struct TakeIn : vorn::tarnelo::ParameterTree::HostValuesListener
+{
+    explicit TakeIn (VornTarneloProcessor& q) : p (q) { p.apvts.addHostValuesListener (this); }
+    ~TakeIn() override { p.apvts.removeHostValuesListener (this); }
+
+    void hostSetValue (juce::RangedAudioParameter&) override
+    {
+        if (identity.has_value())
+            return;
+        happened = true;
+        identity = p.getHeld();
+        for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+            values[(size_t) i] = p.params[(size_t) i]->getValue();
+    }
+
+    VornTarneloProcessor& p;
+    std::atomic<bool> happened { false };
+    std::optional<VornTarneloProcessor::Held> identity;
+    std::array<float, vorn::tarnelo::numParams> values {};
+};
+
+/** Sound parameters whose normalised value differs from the reference's. */
+int offTheSound (const std::array<float, vorn::tarnelo::numParams>& values, VornTarneloProcessor& reference)
+{
+    int off = 0;
+    for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+        if (values[(size_t) i] != reference.params[(size_t) i]->getValue())
+            ++off;
+    return off;
+}
+
+std::array<float, vorn::tarnelo::numParams> soundOf (VornTarneloProcessor& p)
+{
+    std::array<float, vorn::tarnelo::numParams> values {};
+    for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+        values[(size_t) i] = p.params[(size_t) i]->getValue();
+    return values;
+}
+} // namespace hostcallswhole
+
+TEST (HostPrograms, AProgramChangeThatMeetsAMessageThreadWriterEndsAsThatProgram)
+{
+    NoMapFile noMap;
+    VornTarneloProcessor source;
+    source.loadFactoryPreset (12);
+    const auto start = saveState (source);
+    constexpr int program = 77;
+    const auto stepLabel = "PRESET  " + whole::presetAt (program).name;
+
+    // The sound the program change asks for, made on the message thread.
+    VornTarneloProcessor reference;
+    restoreState (reference, start);
+    reference.loadFactoryPreset (program);
+
+    struct Writer
+    {
+        const char* what;
+        std::function<void (VornTarneloProcessor&)> setUp;
+        std::function<void (VornTarneloProcessor&, juce::Random&, int)> step;
+    };
+    double now = 1000.0;
+    const Writer writers[] = {
+        { "a sweep of knobs", [] (VornTarneloProcessor&) {},
+          [] (VornTarneloProcessor& p, juce::Random& r, int)
+          {
+              for (int param : { (int) pid::plateSize, (int) pid::toneLevel, (int) pid::exciteX, (int) pid::saltAmount })
+              {
+                  p.undoManager.beginNewTransaction();
+                  auto& knob = *p.params[(size_t) param];
+                  knob.beginChangeGesture();
+                  knob.setValueNotifyingHost (r.nextFloat());
+                  knob.endChangeGesture();
+              }
+          } },
+        { "a preset from the bar", [] (VornTarneloProcessor&) {},
+          [] (VornTarneloProcessor& p, juce::Random& r, int) { p.loadFactoryPreset ((program + 1 + r.nextInt (100)) % p.getNumPrograms()); } },
+        { "RANDOM", [] (VornTarneloProcessor&) {},
+          [] (VornTarneloProcessor& p, juce::Random& r, int)
+          {
+              vorn::tarnelo::Values values {};
+              for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+                  values[(size_t) i] = i == pid::tempo ? plainOf (*p.params[(size_t) i]) : p.params[(size_t) i]->convertFrom0to1 (r.nextFloat());
+              p.setValues (values, vorn::tarnelo::UndoStepNames::name ("RANDOM  ALL"));
+          } },
+        { "RESET", [] (VornTarneloProcessor&) {},
+          [] (VornTarneloProcessor& p, juce::Random&, int i)
+          {
+              auto values = whole::presetAt (i % 2 == 0 ? 0 : 90).values;
+              values[pid::tempo] = plainOf (*p.params[pid::tempo]);
+              p.setValues (values, vorn::tarnelo::UndoStepNames::name ("RESET  PLATE"));
+          } },
+        { "undo and redo", [] (VornTarneloProcessor& p) { p.loadFactoryPreset (3); p.loadFactoryPreset (70); },
+          [] (VornTarneloProcessor& p, juce::Random&, int i) { i % 2 == 0 ? p.undoManager.undo() : p.undoManager.redo(); } },
+        { "the pad's drive", [] (VornTarneloProcessor& p) { p.padEngine->setDrive (true); },
+          [&now] (VornTarneloProcessor& p, juce::Random&, int) { p.padEngine->tick (now += 16.0); } },
+    };
+
+    for (const auto& writer : writers)
+    {
+        SCOPED_TRACE (writer.what);
+        VornTarneloProcessor p;
+        HostEars ears (p);
+        juce::Random random (39);
+        constexpr int rounds = 12;
+        int wrong = 0, savedWrong = 0, savesChecked = 0, heardWrong = 0, stepWrong = 0, steps = 0;
+        for (int round = 0; round < rounds; ++round)
+        {
+            restoreState (p, start); // on the message thread: in at once
+            writer.setUp (p);
+            whole::TakeIn takeIn (p);
+            const int delayMs = random.nextInt (3);
+            std::atomic<bool> returned { false };
+            juce::MemoryBlock savedRightAfter;
+            bool savedBeforeTheTurn = false;
+            int i = 0;
+            whileTheHostRuns ([&]
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
+                p.setCurrentProgram (program);
+                returned = true;
+                savedRightAfter = saveState (p);
+                // A step the message thread began as the call ended takes it in first, and may then
+                // change the sound as any later step does: the save holds that then.
+                savedBeforeTheTurn = ! takeIn.happened.load();
+            },
+            [&]
+            {
+                if (! returned.load())
+                    writer.step (p, random, i++);
+            });
+            steps += i;
+            ears.readEveryValue(); // as a VST3 host's controller does once the host's call returned
+            turnTheMessageLoop (5);
+
+            // As the message thread took the call in: the program's sound under its name.
+            if (! takeIn.identity.has_value() || ! whole::sameIdentity (*takeIn.identity, reference.getHeld())
+                || whole::offTheSound (takeIn.values, reference) > 0)
+                ++wrong;
+            // The host's save right after its call holds what it asked for.
+            savesChecked += savedBeforeTheTurn ? 1 : 0;
+            const auto saved = stateXml (savedRightAfter);
+            bool savedRight = saved->getStringAttribute ("presetName") == whole::presetAt (program).name
+                              && saved->getIntAttribute ("factory") == program;
+            for (int k = 0; k < vorn::tarnelo::numParams; ++k)
+                if (const auto* child = saved->getChildByAttribute ("id", vorn::tarnelo::getParamSpec (k).id);
+                    child == nullptr || (float) child->getDoubleAttribute ("value") != plainOf (*reference.params[(size_t) k]))
+                    savedRight = false;
+            savedWrong += savedRight || ! savedBeforeTheTurn ? 0 : 1;
+            // The host knows every value as it stands.
+            p.apvts.flush();
+            heardWrong += ears.parametersTheHostSeesWrong() > 0 ? 1 : 0;
+
+            // The program change is one step whose redo brings the program back whole, whatever came
+            // after it.
+            while (p.undoManager.canRedo() && ! undoLabels (p).contains (stepLabel))
+                p.undoManager.redo();
+            while (undoLabels (p).contains (stepLabel))
+                p.undoManager.undo();
+            p.undoManager.redo();
+            if (! whole::sameIdentity (p.getHeld(), reference.getHeld()) || whole::offTheSound (whole::soundOf (p), reference) > 0)
+            {
+                ++stepWrong;
+                printf ("STEPWRONG %s labels %s redo %d\n", p.getHeld().name.toRawUTF8(), undoLabels (p).joinIntoString ("|").toRawUTF8(), (int) p.undoManager.canRedo());
+                for (int k = 0; k < vorn::tarnelo::numParams; ++k)
+                    if (p.params[(size_t) k]->getValue() != reference.params[(size_t) k]->getValue())
+                        printf ("  %s %f %f\n", vorn::tarnelo::getParamSpec (k).id.toRawUTF8(), p.params[(size_t) k]->getValue(), reference.params[(size_t) k]->getValue());
+            }
+            p.padEngine->setDrive (false);
+        }
+        EXPECT_EQ (wrong, 0);
+        EXPECT_EQ (savedWrong, 0);
+        EXPECT_GT (savesChecked, rounds / 2);
+        EXPECT_EQ (heardWrong, 0);
+        EXPECT_EQ (stepWrong, 0);
+        EXPECT_GT (steps, rounds);
+    }
+}
