@@ -251,28 +251,29 @@ TEST (HostThreads, ARestoreThatMeetsTheMessageThreadTellingTheHostTellsItNothing
     // tree's flush, the pad's tick, its turns), but here it changes nothing itself: whatever the
     // host hears once its call has returned is of values it set itself.
     constexpr int rounds = 200;
-    int heardAfter = 0, roundsHeardAfter = 0;
+    int heardAfter = 0, roundsHeardAfter = 0, turns = 0;
     double now = 1000.0;
     for (int round = 0; round < rounds; ++round)
     {
-        std::atomic<int> duringTheCall { 0 };
+        std::atomic<int> duringTheCall { 0 }, whenItReturned { 0 };
         whileTheHostRuns ([&]
         {
             const int before = ears.notices.load();
             restoreState (p, states[(size_t) (round % 2)]);
-            duringTheCall = ears.notices.load() - before;
+            whenItReturned = ears.notices.load();
+            duringTheCall = whenItReturned - before;
         },
         [&]
         {
             p.apvts.flush();
             p.padEngine->tick (now += 16.0);
-            turnTheMessageLoop (0);
+            if (++turns % 16 == 0)
+                turnTheMessageLoop (0);
         });
-        const int beforeTheTurn = ears.notices.load();
         turnTheMessageLoop (2);
         p.apvts.flush();
         p.padEngine->tick (now += 16.0);
-        const int after = ears.notices.load() - beforeTheTurn;
+        const int after = ears.notices.load() - whenItReturned;
         heardAfter += after;
         roundsHeardAfter += after > 0 ? 1 : 0;
         EXPECT_EQ (duringTheCall.load(), 0);
