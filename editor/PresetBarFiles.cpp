@@ -124,6 +124,17 @@ void VornTarneloEditor::saveChosen (const juce::File& chosen)
     if (chosen == juce::File())
         return; // cancelled
 
+    // Every preset goes into MY PRESETS, the one folder the menu lists and loads from. The dialog
+    // makes a path of whatever its name field holds ("../../x", "a/b", "~/x"), and its result
+    // cannot tell a path typed there from a folder walked to: only the last part names the file.
+    // "." and ".." name no file, only MY PRESETS or a folder above it.
+    const auto folder = VornTarneloProcessor::getUserPresetFolder();
+    if (chosen == folder || folder.isAChildOf (chosen))
+    {
+        say ("SAVE FAILED  |  NOT A NAME A FILE CAN HAVE");
+        return;
+    }
+
     // "pad.txt" is saved as "pad.txt.tarnelo": the extension is added, never put in place of
     // a dotted part of the name.
     auto fileName = chosen.getFileName();
@@ -136,7 +147,7 @@ void VornTarneloEditor::saveChosen (const juce::File& chosen)
         return;
     }
     // The file's name is cut to what the file system takes; the preset keeps its name whole.
-    const auto file = chosen.getParentDirectory().getChildFile (vorn::files::fileNameOf (name, extension));
+    const auto file = folder.getChildFile (vorn::files::fileNameOf (name, extension));
 
     if (file.isDirectory())
     {

@@ -21,7 +21,8 @@ juce::String safeFileName (const juce::String& name)
         if (c >= 32 && c != 127)
             kept << juce::String::charToString (c);
     kept = kept.replace ("..", "");
-    return juce::File::createLegalFileName (kept).trim();
+    kept = juce::File::createLegalFileName (kept).trim();
+    return kept.containsOnly (".") ? juce::String() : kept;
 }
 
 juce::String fileNameOf (const juce::String& safeName, const juce::String& extension)

@@ -300,9 +300,10 @@ TEST_F (PresetBar, ALongNameSaves)
     EXPECT_EQ (processor.getHeld().name, name);
 }
 
-// A name typed in the SAVE dialog saves under a file name the file system takes (255 bytes with the
+// What the SAVE dialog gives is a path made of the typed text: whatever it holds, the preset lands
+// in MY PRESETS, as the status says, under a file name the file system takes (255 bytes with the
 // extension, cut after a whole character); inside the file the preset keeps its name whole.
-TEST_F (PresetBar, ATypedNameSavesUnderAFileNameThatFits)
+TEST_F (PresetBar, ATypedNameSavesInMyPresetsUnderAFileNameThatFits)
 {
     const auto times = [] (const char* utf8, int n) { return juce::String::repeatedString (juce::String::fromUTF8 (utf8), n); };
     const char* const zhe = "\xd0\x96";         // two bytes
@@ -322,6 +323,13 @@ TEST_F (PresetBar, ATypedNameSavesUnderAFileNameThatFits)
         { "128 CJK characters", times (cjk, 128), times (cjk, 82), times (cjk, 128) },
         { "255 bytes with the extension", fits + "a", fits + "a", fits + "a" },
         { "256 bytes with the extension", fits + "ab", fits + "a", fits + "ab" },
+        { "a path out of the folder", "../../escaped", "escaped", "escaped" },
+        { "a path into a folder below", "a/b", "b", "b" },
+        { "a backslash", "a\\b", "ab", "ab" },
+        { "a path from home, as a folder walked to in the dialog", "~/Walked To", "Walked To", "Walked To" },
+        { "the folder above", "..", "", "" },
+        { "the folder itself", ".", "", "" },
+        { "dots alone", "...", "", "" },
     };
 
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
