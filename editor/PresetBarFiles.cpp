@@ -124,6 +124,17 @@ void VornTarneloEditor::saveChosen (const juce::File& chosen)
     if (chosen == juce::File())
         return; // cancelled
 
+    // Every preset goes into MY PRESETS, the one folder the menu lists and loads from. The dialog
+    // makes a path of whatever its name field holds ("../../x", "a/b", "~/x"), and its result
+    // cannot tell a path typed there from a folder walked to: only the last part names the file.
+    // "." and ".." name no file, only MY PRESETS or a folder above it.
+    const auto folder = VornTarneloProcessor::getUserPresetFolder();
+    if (chosen == folder || folder.isAChildOf (chosen))
+    {
+        say ("SAVE FAILED  |  NOT A NAME A FILE CAN HAVE");
+        return;
+    }
+
     // "pad.txt" is saved as "pad.txt.tarnelo": the extension is added, never put in place of
     // a dotted part of the name.
     auto fileName = chosen.getFileName();
@@ -135,7 +146,8 @@ void VornTarneloEditor::saveChosen (const juce::File& chosen)
         say ("SAVE FAILED  |  NOT A NAME A FILE CAN HAVE");
         return;
     }
-    const auto file = chosen.getParentDirectory().getChildFile (name + extension);
+    // The file's name is cut to what the file system takes; the preset keeps its name whole.
+    const auto file = folder.getChildFile (vorn::files::fileNameOf (name, extension));
 
     if (file.isDirectory())
     {
@@ -144,7 +156,7 @@ void VornTarneloEditor::saveChosen (const juce::File& chosen)
     }
     if (! file.exists())
     {
-        writeUserPreset (file);
+        writeUserPreset (file, name);
         return;
     }
 
@@ -152,20 +164,21 @@ void VornTarneloEditor::saveChosen (const juce::File& chosen)
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon, "Replace " + file.getFileName() + "?",
                                         "A preset of that name is already in MY PRESETS. Replace it with these settings?",
                                         "REPLACE", "CANCEL", nullptr,
-                                        juce::ModalCallbackFunction::create ([self, file] (int result) {
+                                        juce::ModalCallbackFunction::create ([self, file, name] (int result) {
                                             if (self == nullptr)
                                                 return;
                                             self->takeKeyboardBack();
                                             if (result != 0)
-                                                self->writeUserPreset (file);
+                                                self->writeUserPreset (file, name);
                                         }));
 }
 
-bool VornTarneloEditor::writeUserPreset (const juce::File& file)
+bool VornTarneloEditor::writeUserPreset (const juce::File& file, const juce::String& name)
 {
-    // The file keeps its own name inside it.
+    // The file keeps the preset's name inside it, also where its own name had to be cut.
     const auto before = processor.getHeld();
-    processor.setHeld ({ vorn::files::keptName (file.getFileNameWithoutExtension()), before.program, before.held });
+    processor.setHeld ({ vorn::files::keptName (name.isEmpty() ? file.getFileNameWithoutExtension() : name), before.program,
+                         before.held });
 
     // Numbers as text of our own: JUCE would write them through the process's locale.
     const auto tree = vorn::files::withNumbersAsText (processor.makeStateTree());

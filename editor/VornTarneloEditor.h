@@ -167,12 +167,14 @@ public:
     /** Loads a user preset file as one undo step; a file that cannot be read changes nothing and
         says why on the status line. Returns whether it loaded. */
     bool loadUserPreset (const juce::File& file);
-    /** What the save dialog chose: the file is named safely, ".tarnelo" appended, and an existing
-        file is only replaced once the user confirms it. */
+    /** What the save dialog chose: the file goes into MY PRESETS under the chosen path's last
+        part, named safely, ".tarnelo" appended and cut to fit a file name; an existing file is
+        only replaced once the user confirms it. */
     void saveChosen (const juce::File& chosen);
-    /** Writes the sound to this file (atomically) under its name; a failure restores the preset
-        name and says so. Returns whether it was written. */
-    bool writeUserPreset (const juce::File& file);
+    /** Writes the sound to this file (atomically) under the preset name `name` (by default the
+        file's name); a failure restores the preset name and says so. Returns whether it was
+        written. */
+    bool writeUserPreset (const juce::File& file, const juce::String& name = {});
 
 private:
     void timerCallback() override;

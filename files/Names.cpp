@@ -21,6 +21,24 @@ juce::String safeFileName (const juce::String& name)
         if (c >= 32 && c != 127)
             kept << juce::String::charToString (c);
     kept = kept.replace ("..", "");
-    return juce::File::createLegalFileName (kept).trim();
+    kept = juce::File::createLegalFileName (kept).trim();
+    return kept.containsOnly (".") ? juce::String() : kept;
+}
+
+juce::String fileNameOf (const juce::String& safeName, const juce::String& extension)
+{
+    const auto room = (size_t) maxFileNameBytes - extension.getNumBytesAsUTF8();
+    const auto start = safeName.getCharPointer();
+    auto end = start;
+    size_t bytes = 0;
+    for (auto next = start; ! next.isEmpty();)
+    {
+        bytes += juce::CharPointer_UTF8::getBytesRequiredFor (next.getAndAdvance());
+        if (bytes > room)
+            break;
+        end = next;
+    }
+    // A cut may end on a space; a safe name never does.
+    return juce::String (start, end).trimEnd() + extension;
 }
 } // namespace vorn::files

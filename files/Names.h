@@ -27,6 +27,15 @@ juce::String keptName (const juce::String& name);
 juce::String keptId (const juce::String& id);
 
 /** A name as a file name: the kept name (keptName) without control characters, "..", path
-    separators and the characters that file systems forbid. Empty when nothing usable is left. */
+    separators and the characters that file systems forbid. Empty when nothing usable is left
+    (a name of dots alone names a folder, or hides the file). */
 juce::String safeFileName (const juce::String& name);
+
+/** The most bytes of a file name, extension included: Linux's NAME_MAX. A kept name may take up
+    to 512 bytes of UTF-8 (128 characters of four bytes). */
+constexpr int maxFileNameBytes = 255;
+
+/** A safe name (safeFileName) with the extension appended, the name cut after its last whole
+    character that lets the whole fit maxFileNameBytes bytes of UTF-8. */
+juce::String fileNameOf (const juce::String& safeName, const juce::String& extension);
 } // namespace vorn::files

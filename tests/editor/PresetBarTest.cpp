@@ -9,6 +9,7 @@
 #include "CharactersXmlCannotHold.h"
 #include "CommaLocale.h"
 #include "HandFixture.h"
+#include "Snapshots.h"
 #include "files/UserFiles.h"
 #include "sound/FactoryPresets.h"
 
@@ -297,6 +298,100 @@ TEST_F (PresetBar, ALongNameSaves)
     processor.loadFactoryPreset (3);
     EXPECT_TRUE (editor->loadUserPreset (folder().getChildFile (name + ".tarnelo")));
     EXPECT_EQ (processor.getHeld().name, name);
+}
+
+// What the SAVE dialog gives is a path made of the typed text: whatever it holds, the preset lands
+// in MY PRESETS, as the status says, under a file name the file system takes (255 bytes with the
+// extension, cut after a whole character); inside the file the preset keeps its name whole.
+TEST_F (PresetBar, ATypedNameSavesInMyPresetsUnderAFileNameThatFits)
+{
+    const auto times = [] (const char* utf8, int n) { return juce::String::repeatedString (juce::String::fromUTF8 (utf8), n); };
+    const char* const zhe = "\xd0\x96";         // two bytes
+    const char* const cjk = "\xe9\x9b\xb9";     // three
+    const char* const emoji = "\xf0\x9f\x8e\xb9"; // four
+    const auto fits = times (zhe, 123);          // 246 bytes: one more letter would pass 247
+    struct Case
+    {
+        const char* what;
+        juce::String typed;
+        juce::String file; ///< without the extension; "" when nothing may be written
+        juce::String name; ///< the preset's name, in the file and shown
+    };
+    const std::vector<Case> cases {
+        { "127 Cyrillic letters", times (zhe, 127), fits, times (zhe, 127) },
+        { "100 emoji", times (emoji, 100), times (emoji, 61), times (emoji, 100) },
+        { "128 CJK characters", times (cjk, 128), times (cjk, 82), times (cjk, 128) },
+        { "255 bytes with the extension", fits + "a", fits + "a", fits + "a" },
+        { "256 bytes with the extension", fits + "ab", fits + "a", fits + "ab" },
+        { "a path out of the folder", "../../escaped", "escaped", "escaped" },
+        { "a path into a folder below", "a/b", "b", "b" },
+        { "a backslash", "a\\b", "ab", "ab" },
+        { "a path from home, as a folder walked to in the dialog", "~/Walked To", "Walked To", "Walked To" },
+        { "the folder above", "..", "", "" },
+        { "the folder itself", ".", "", "" },
+        { "dots alone", "...", "", "" },
+    };
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto everyPreset = [&] {
+        juce::StringArray paths;
+        for (const auto& f : home.findChildFiles (juce::File::findFiles, true, "*.tarnelo"))
+            paths.add (f.getFullPathName());
+        return paths;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        processor.loadFactoryPreset (2);
+        const auto shown = processor.getHeld().name;
+        folder().createDirectory();
+
+        editor->saveChosen (folder().getChildFile (c.typed));
+        const auto written = everyPreset();
+        if (c.file.isEmpty())
+        {
+            EXPECT_EQ (probe.status(), "SAVE FAILED  |  NOT A NAME A FILE CAN HAVE");
+            EXPECT_EQ (processor.getHeld().name, shown);
+            EXPECT_EQ (written.joinIntoString ("\n"), juce::String());
+        }
+        else
+        {
+            const auto file = folder().getChildFile (c.file + ".tarnelo");
+            EXPECT_EQ (probe.status(), "SAVED  |  " + c.file.toUpperCase() + "  |  MY PRESETS");
+            EXPECT_EQ (processor.getHeld().name, c.name);
+            EXPECT_EQ (written.joinIntoString ("\n"), file.getFullPathName());
+            const auto xml = vorn::files::readXml (file);
+            EXPECT_TRUE (xml != nullptr && xml->getStringAttribute ("presetName") == c.name);
+        }
+
+        for (const auto& path : written)
+            juce::File (path).deleteFile();
+        clearFolder();
+    }
+}
+
+// Two long names alike up to the cut share one file: the second replaces it only once confirmed,
+// and the file then holds the second name whole.
+TEST_F (PresetBar, ALongNameCutToAFileThatExistsReplacesItOnlyOnceConfirmed)
+{
+    testsupport::tolerateXErrors();
+    const auto stem = juce::String::repeatedString (juce::String::fromUTF8 ("\xd0\x96"), 123) + "a"; // 247 bytes
+    const auto file = folder().getChildFile (stem + ".tarnelo");
+    folder().createDirectory();
+    editor->saveChosen (folder().getChildFile (stem + "b"));
+    ASSERT_TRUE (file.existsAsFile()) << probe.status();
+
+    editor->saveChosen (folder().getChildFile (stem + "c"));
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (processor.getHeld().name, stem + "b"); // nothing replaced while it asks
+    box->exitModalState (1);                          // REPLACE
+    for (int i = 0; i < 200 && processor.getHeld().name != stem + "c"; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_EQ (processor.getHeld().name, stem + "c");
+    const auto xml = vorn::files::readXml (file);
+    EXPECT_TRUE (xml != nullptr && xml->getStringAttribute ("presetName") == stem + "c");
+    EXPECT_EQ (VornTarneloEditor::listUserPresets().size(), 1);
 }
 
 TEST_F (PresetBar, AFailedWriteKeepsTheNameAndSaysSo)

@@ -157,6 +157,28 @@ TEST_F (PresetSaveDialog, TheNameTypedIntoThePresetSaveDialogIsTheFileSaved)
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1);
 }
 
+TEST_F (PresetSaveDialog, ANameTypedAsAPathOutOfTheFolderSavesInMyPresets)
+{
+    juce::Component::SafePointer<juce::Component> dialog (openPresetDialog (w));
+    ASSERT_NE (dialog, nullptr) << w.lastError;
+    auto* browser = windowtest::find<juce::FileBrowserComponent> (*dialog, [] (juce::FileBrowserComponent&) { return true; });
+    ASSERT_NE (browser, nullptr);
+
+    // Return on a path walks the dialog to its folder, two above MY PRESETS; Return again saves.
+    const auto above = folder.getParentDirectory().getParentDirectory();
+    ASSERT_TRUE (windowtest::xdotool ({ "type", "--delay", "20", "../../escaped" }));
+    ASSERT_TRUE (w.key ("Return")) << w.lastError;
+    ASSERT_TRUE (waitUntil ([&] { return dialog == nullptr || browser->getRoot() == above; }));
+    ASSERT_TRUE (w.key ("Return")) << w.lastError;
+
+    const auto file = folder.getChildFile ("escaped.tarnelo");
+    EXPECT_TRUE (waitUntil ([&] { return dialog == nullptr && file.existsAsFile(); }))
+        << folder.findChildFiles (juce::File::findFiles, false).size() << " files";
+    EXPECT_FALSE (above.getChildFile ("escaped.tarnelo").existsAsFile());
+    EXPECT_EQ (w.processor.getHeld().name, "escaped");
+    above.getChildFile ("escaped.tarnelo").deleteFile();
+}
+
 void PresetSaveDialog::ctrlZRightAfterEachDialogUndoesTheLastChange()
 {
     auto& p = w.processor;
