@@ -4,9 +4,11 @@
 #   the start command leaves the system's locales alone).
 set -euo pipefail
 
+# twm opens its fonts from xfonts-base (its package does not pull them in) and exits at once
+# without them.
 packages=(build-essential cmake ninja-build pkg-config ccache libgtest-dev
           juce-modules-source juce-tools fonts-dejavu-core fontconfig-config xvfb xauth xdotool twm
-          libxsimd-dev libexpat1-dev)
+          xfonts-base libxsimd-dev libexpat1-dev)
 
 # Tests switch the process to this comma-decimal locale, as hosts that take the user's locale do.
 test_locale="de_DE.UTF-8"

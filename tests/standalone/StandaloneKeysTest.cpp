@@ -206,7 +206,12 @@ protected:
     {
         ASSERT_TRUE (windowManager.process.start (command, 0)) << command[0] << " did not start";
         ASSERT_TRUE (waitUntil ([&] { return screen.hasWindowManager(); }, 60000)) << command[0] << " did not take the screen";
+        ASSERT_TRUE (windowManagerRuns()) << command[0] << " ended as it started";
+        managed = true;
     }
+
+    /** Whether the window manager started for the test still runs and manages the screen. */
+    bool windowManagerRuns() { return windowManager.process.isRunning() && screen.hasWindowManager(); }
 
     /** Starts the application with a fresh home and waits until its editor has set its window up. */
     void startApplication()
@@ -239,17 +244,31 @@ protected:
         return xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" });
     }
 
-    /** Puts the pointer on the screen's corner, away from every window. */
-    static bool moveAway() { return xdotool ({ "mousemove", "1910", "1070" }); }
+    /** Where the pointer goes once a click has done its work. Without a window manager, to the
+        screen's corner, away from every window: the keys must then reach the editor through the
+        keyboard focus alone. Under twm it stays over the application's windows, as a user's does:
+        twm gives the keys to the window under the pointer, and over the bare screen they would
+        reach no window at all. */
+    bool leavePointer() { return managed || xdotool ({ "mousemove", "1910", "1070" }); }
 
     static bool key (const juce::String& keys) { return xdotool ({ "key", "--clearmodifiers", keys }); }
     static bool type (const juce::String& text) { return xdotool ({ "type", "--delay", "20", text }); }
 
-    /** Waits for a dialog to be shown with the keyboard, as a user waits to type into it. */
+    /** Waits for a dialog to be shown with the keyboard, as a user waits to type into it, and
+        then leaves the pointer. Under twm the user first points at the dialog, which lies over
+        the application's window: twm gives it the keys only then. */
     bool waitForDialog (const std::function<bool (const juce::String&)>& title)
     {
         Window dialog = 0;
-        return waitUntil ([&] { return (dialog = screen.find (title)) != 0 && screen.hasKeyboard (dialog); });
+        if (managed)
+        {
+            if (! waitUntil ([&] { return (dialog = screen.find (title)) != 0; }))
+                return false;
+            const auto centre = screen.bounds (dialog).getCentre();
+            if (! xdotool ({ "mousemove", juce::String (centre.x), juce::String (centre.y) }))
+                return false;
+        }
+        return waitUntil ([&] { return (dialog = screen.find (title)) != 0 && screen.hasKeyboard (dialog); }) && leavePointer();
     }
 
     bool waitForDialogToClose (const std::function<bool (const juce::String&)>& title)
@@ -260,12 +279,11 @@ protected:
     static bool isSaveDialog (const juce::String& title) { return title == "Save these settings"; }
     static bool isReplaceBox (const juce::String& title) { return title.startsWith ("Replace "); }
 
-    /** SAVE clicked and its dialog shown, the pointer then moved away. */
+    /** SAVE clicked and its dialog shown. */
     void openSaveDialog()
     {
         ASSERT_TRUE (click (layout.saveKey));
         ASSERT_TRUE (waitForDialog (isSaveDialog)) << "the SAVE dialog did not open";
-        ASSERT_TRUE (moveAway());
     }
 
     /** The value the knob's parameter has in a preset the application saved; empty while there
@@ -337,7 +355,7 @@ protected:
         {
             const auto what = closing == Closing::saved ? "saved" : closing == Closing::cancelled ? "cancelled" : "replaced";
             SCOPED_TRACE (what);
-            ASSERT_TRUE (click (layout.randomKey) && moveAway());
+            ASSERT_TRUE (click (layout.randomKey) && leavePointer());
             ASSERT_TRUE (waitUntil ([&] { return dockIsOpen(); })) << "the RANDOM dock did not open";
             dragKnob();
             ASSERT_FALSE (HasFatalFailure());
@@ -366,7 +384,7 @@ protected:
                 ASSERT_NE (saved, before) << "the drag did not move the knob";
             }
 
-            // At once, the pointer away from every window.
+            // At once, the pointer where it was left.
             ASSERT_TRUE (key ("ctrl+z"));
             ASSERT_TRUE (key ("Escape"));
 
@@ -388,6 +406,7 @@ protected:
     Screen screen;
     Started windowManager, application;
     Window window = 0;
+    bool managed = false; // a window manager was started
     juce::File presets;
     juce::Image withoutDock;
 };
@@ -402,12 +421,19 @@ TEST_F (StandaloneKeys, WithoutAWindowManagerKeysWorkRightAfterTheSaveDialogs)
 
 TEST_F (StandaloneKeys, UnderTwmKeysWorkRightAfterTheSaveDialogs)
 {
-    // twm places a new window where the program asks, not where the user clicks.
+    // twm places a new window where the program asks, not where the user clicks. Its fonts are
+    // named: twm ends at once when one it wants is missing, and "fixed" is on every X server.
     const auto rc = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".twmrc");
-    ASSERT_TRUE (rc.replaceWithText ("UsePPosition \"on\"\nRandomPlacement\n"));
+    juce::String text ("UsePPosition \"on\"\nRandomPlacement\n");
+    for (auto* font : { "TitleFont", "ResizeFont", "MenuFont", "IconFont", "IconManagerFont" })
+        text << font << " \"fixed\"\n";
+    ASSERT_TRUE (rc.replaceWithText (text));
     startWindowManager ({ "twm", "-f", rc.getFullPathName() });
     ASSERT_FALSE (HasFatalFailure());
     startApplication();
     ASSERT_FALSE (HasFatalFailure());
+    // twm takes the screen before it reads its fonts; it has read them by now.
+    ASSERT_TRUE (windowManagerRuns()) << "twm ended before the application's window was up";
     keysWorkRightAfterEachDialog();
+    EXPECT_TRUE (windowManagerRuns()) << "twm did not run to the end of the test";
 }
