@@ -4,8 +4,8 @@
 #   the start command leaves the system's locales alone).
 set -euo pipefail
 
-# twm opens its fonts from xfonts-base (its package does not pull them in) and exits at once
-# without them.
+# twm ends at once when a font it asks for is missing, and its package pulls in no fonts:
+# xfonts-base holds X's base fonts, "fixed" among them (the one the tests' twm asks for).
 packages=(build-essential cmake ninja-build pkg-config ccache libgtest-dev
           juce-modules-source juce-tools fonts-dejavu-core fontconfig-config xvfb xauth xdotool twm
           xfonts-base libxsimd-dev libexpat1-dev)
