@@ -191,8 +191,13 @@ void VornTarneloEditor::takeKeyboardBack()
 {
     // A window manager gives the keyboard back to the window under a dialog when the dialog
     // goes; without one it goes nowhere, and the keys would do nothing until a click.
-    if (isShowing())
-        grabKeyboardFocus();
+    if (! isShowing())
+        return;
+    // JUCE may still count the editor as focused while X already sends the keys to a menu that
+    // was clicked: the window itself asks X for them first.
+    if (auto* peer = getPeer())
+        peer->grabFocus();
+    grabKeyboardFocus();
 }
 
 void VornTarneloEditor::escapeStep()

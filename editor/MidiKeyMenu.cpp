@@ -110,7 +110,12 @@ void VornTarneloEditor::midiLinksChosen (int id)
     else if (id == item::ports)
     {
         if (auto& open = vorn::standalone::deviceSettings())
+        {
             open();
+            // The dialog takes the keyboard as it opens; it gives it back as it closes.
+            if (auto* dialog = juce::Component::getCurrentlyModalComponent())
+                keysAfterPopups.watch (*dialog);
+        }
         say ("MIDI  |  PORTS");
     }
 }

@@ -83,6 +83,8 @@ void VornTarneloEditor::setUpStandaloneWindow()
     window->setWantsKeyboardFocus (false);
     if (window->hasKeyboardFocus (false) && isShowing())
         grabKeyboardFocus();
+    // Nor do the keys stay with a menu or dialog that took them once it has gone.
+    keysAfterPopups.start();
 
     const auto bounds = vorn::fit::fitWindow (before, vorn::fit::freeArea (window));
     window->setBounds (bounds);

@@ -8,6 +8,7 @@
 #include <vector>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "editor/ControlBindings.h"
+#include "editor/KeysAfterPopups.h"
 #include "editor/Readouts.h"
 #include "engine/PlatePicture.h"
 #include "pad/PadPanel.h"
@@ -306,6 +307,7 @@ private:
     vorn::thanks::Page thanksPage { "VORN TARNELO" };
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<juce::FileChooser> chooser;
+    vorn::tarnelo::KeysAfterPopups keysAfterPopups { *this, [this] { takeKeyboardBack(); } };
     std::array<float, vorn::tarnelo::numParams> grabValues {};
     int gestureCount = 0;
     const juce::ComboBox* gestureBox = nullptr; // the box whose press began the gesture, until its pick is named

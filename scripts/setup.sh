@@ -4,9 +4,11 @@
 #   the start command leaves the system's locales alone).
 set -euo pipefail
 
+# twm ends at once when a font it asks for is missing, and its package pulls in no fonts:
+# xfonts-base holds X's base fonts, "fixed" among them (the one the tests' twm asks for).
 packages=(build-essential cmake ninja-build pkg-config ccache libgtest-dev
           juce-modules-source juce-tools fonts-dejavu-core fontconfig-config xvfb xauth xdotool twm
-          libxsimd-dev libexpat1-dev)
+          xfonts-base libxsimd-dev libexpat1-dev)
 
 # Tests switch the process to this comma-decimal locale, as hosts that take the user's locale do.
 test_locale="de_DE.UTF-8"
