@@ -51,7 +51,7 @@ void VornTarneloProcessor::loadFactoryPresetFromHost (int index)
         return;
     const auto& preset = presets[(size_t) index];
 
-    bool programChanged = false;
+    int shownBefore = 0;
     {
         vorn::tarnelo::ParameterTree::HostCall call (apvts);
         // Asked again now that this call has its turn: another host thread may have changed it.
@@ -79,14 +79,12 @@ void VornTarneloProcessor::loadFactoryPresetFromHost (int index)
         change.identity = { preset.name, index, index };
         change.serial = call.serial();
         hostChange = change;
-        programChanged = identity.program != index;
+        shownBefore = identity.program;
     }
 
     letRandomOriginalGo();
     engine.spillCount.fetch_add (1);
-    // The host shows the current program; tell it when that changes.
-    if (programChanged)
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    tellHostOfProgram (shownBefore, index);
 }
 
 bool VornTarneloProcessor::takeInHostCalls (std::uint64_t upTo)
@@ -149,17 +147,23 @@ VornTarneloProcessor::Held VornTarneloProcessor::heldHere() const
 
 void VornTarneloProcessor::setHeld (const Held& identity)
 {
-    bool programChanged = false;
+    int shownBefore = 0, shownAfter = 0;
     {
         const juce::ScopedLock lock (heldLock);
         // Until the message thread has taken a host's call in, the call's program is the one shown.
-        programChanged = ! hostChange.has_value() && factory != identity.program;
+        shownBefore = hostChange.has_value() ? hostChange->identity.program : factory;
         presetName = identity.name;
         factory = identity.program;
         held = identity.held;
+        shownAfter = hostChange.has_value() ? hostChange->identity.program : factory;
     }
-    // The host shows the current program; tell it when that changes.
-    if (programChanged)
+    tellHostOfProgram (shownBefore, shownAfter);
+}
+
+void VornTarneloProcessor::tellHostOfProgram (int before, int after)
+{
+    // The host shows the current program; it is told when that changes (never under a lock of ours).
+    if (before != after)
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 

@@ -277,26 +277,24 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
     // anything there next works on the state (the pad's tick included, which then takes the
     // restored pad values as they are: no target moves on their account, nor by the settings the
     // restore replaces).
-    bool programChanged = false;
+    int shownBefore = identity.program;
     {
         vorn::tarnelo::ParameterTree::HostCall call (apvts);
-        const auto shownBefore = getHeld();
         padEngine->resetPending.store (true);
         call.restore (restored);
         if (call.onHostThread())
         {
             // A restore ends the history: whatever waited before it goes with it.
+            shownBefore = getHeld().program;
             const juce::ScopedLock lock (heldLock);
             hostChange = HostChange { identity, identity, std::nullopt, std::nullopt, call.serial() };
-            programChanged = shownBefore.program != identity.program;
         }
         else
         {
             setHeld (identity);
         }
     }
-    if (programChanged)
-        updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    tellHostOfProgram (shownBefore, identity.program);
 
     letRandomOriginalGo();
     engine.spillCount.fetch_add (1);

@@ -226,6 +226,9 @@ private:
     /** The identity as the message thread set it last (what a step swaps). */
     Held heldHere() const;
 
+    /** Tells the host that the program it shows changed, when `after` differs from `before`. */
+    void tellHostOfProgram (int before, int after);
+
     /** The HeldSwap step from `before` to `after`. */
     void addHeldSwap (const Held& before, const Held& after);
 

@@ -244,48 +244,7 @@ TEST (HostPrograms, AProgramChangeThatMeetsAMessageThreadWriterEndsAsThatProgram
     restoreState (reference, start);
     reference.loadFactoryPreset (program);
 
-    struct Writer
-    {
-        const char* what;
-        std::function<void (VornTarneloProcessor&)> setUp;
-        std::function<void (VornTarneloProcessor&, juce::Random&, int)> step;
-    };
-    double now = 1000.0;
-    const Writer writers[] = {
-        { "a sweep of knobs", [] (VornTarneloProcessor&) {},
-          [] (VornTarneloProcessor& p, juce::Random& r, int)
-          {
-              for (int param : { (int) pid::plateSize, (int) pid::toneLevel, (int) pid::exciteX, (int) pid::saltAmount })
-              {
-                  p.undoManager.beginNewTransaction();
-                  auto& knob = *p.params[(size_t) param];
-                  knob.beginChangeGesture();
-                  knob.setValueNotifyingHost (r.nextFloat());
-                  knob.endChangeGesture();
-              }
-          } },
-        { "a preset from the bar", [] (VornTarneloProcessor&) {},
-          [] (VornTarneloProcessor& p, juce::Random& r, int) { p.loadFactoryPreset ((program + 1 + r.nextInt (100)) % p.getNumPrograms()); } },
-        { "RANDOM", [] (VornTarneloProcessor&) {},
-          [] (VornTarneloProcessor& p, juce::Random& r, int)
-          {
-              vorn::tarnelo::Values values {};
-              for (int i = 0; i < vorn::tarnelo::numParams; ++i)
-                  values[(size_t) i] = i == pid::tempo ? plainOf (*p.params[(size_t) i]) : p.params[(size_t) i]->convertFrom0to1 (r.nextFloat());
-              p.setValues (values, vorn::tarnelo::UndoStepNames::name ("RANDOM  ALL"));
-          } },
-        { "RESET", [] (VornTarneloProcessor&) {},
-          [] (VornTarneloProcessor& p, juce::Random&, int i)
-          {
-              auto values = whole::presetAt (i % 2 == 0 ? 0 : 90).values;
-              values[pid::tempo] = plainOf (*p.params[pid::tempo]);
-              p.setValues (values, vorn::tarnelo::UndoStepNames::name ("RESET  PLATE"));
-          } },
-        { "undo and redo", [] (VornTarneloProcessor& p) { p.loadFactoryPreset (3); p.loadFactoryPreset (70); },
-          [] (VornTarneloProcessor& p, juce::Random&, int i) { i % 2 == 0 ? p.undoManager.undo() : p.undoManager.redo(); } },
-        { "the pad's drive", [] (VornTarneloProcessor& p) { p.padEngine->setDrive (true); },
-          [&now] (VornTarneloProcessor& p, juce::Random&, int) { p.padEngine->tick (now += 16.0); } },
-    };
+    const auto writers = messageThreadWriters (program);
 
     for (const auto& writer : writers)
     {

@@ -32,14 +32,6 @@ int offTheState (VornTarneloProcessor& p, const juce::MemoryBlock& state)
     }
     return off;
 }
-
-vorn::tarnelo::Values valuesNow (VornTarneloProcessor& p)
-{
-    vorn::tarnelo::Values values {};
-    for (int i = 0; i < vorn::tarnelo::numParams; ++i)
-        values[(size_t) i] = plainOf (*p.params[(size_t) i]);
-    return values;
-}
 } // namespace
 
 TEST (HostRestores, ARestoreThatMeetsAMessageThreadWriterEndsAsTheRestoredState)
@@ -48,45 +40,7 @@ TEST (HostRestores, ARestoreThatMeetsAMessageThreadWriterEndsAsTheRestoredState)
     const auto start = stateOf (12, 0.7f);
     const auto restored = stateOf (40, 0.3f);
 
-    struct Writer
-    {
-        const char* what;
-        std::function<void (VornTarneloProcessor&)> setUp;
-        std::function<void (VornTarneloProcessor&, juce::Random&, int)> step;
-    };
-    double now = 1000.0;
-    const Writer writers[] = {
-        { "undo and redo", [] (VornTarneloProcessor& p) { p.loadFactoryPreset (3); p.loadFactoryPreset (70); },
-          [] (VornTarneloProcessor& p, juce::Random&, int i) { i % 2 == 0 ? p.undoManager.undo() : p.undoManager.redo(); } },
-        { "a preset from the bar", [] (VornTarneloProcessor&) {},
-          [] (VornTarneloProcessor& p, juce::Random& r, int) { p.loadFactoryPreset (r.nextInt (p.getNumPrograms())); } },
-        { "RANDOM", [] (VornTarneloProcessor&) {},
-          [] (VornTarneloProcessor& p, juce::Random& r, int)
-          {
-              auto values = valuesNow (p);
-              for (int i = 0; i < vorn::tarnelo::numParams; ++i)
-                  if (i != pid::tempo)
-                      values[(size_t) i] = p.params[(size_t) i]->convertFrom0to1 (r.nextFloat());
-              p.setValues (values, vorn::tarnelo::UndoStepNames::name ("RANDOM  ALL"));
-          } },
-        { "RESET", [] (VornTarneloProcessor&) {},
-          [] (VornTarneloProcessor& p, juce::Random&, int i)
-          {
-              auto values = vorn::tarnelo::getFactoryPresets()[(size_t) (i % 2 == 0 ? 0 : 90)].values;
-              values[pid::tempo] = plainOf (*p.params[pid::tempo]);
-              p.setValues (values, vorn::tarnelo::UndoStepNames::name ("RESET  PLATE"));
-          } },
-        { "a knob drag", [] (VornTarneloProcessor&) {},
-          [] (VornTarneloProcessor& p, juce::Random& r, int)
-          {
-              auto& size = *p.params[pid::plateSize];
-              size.beginChangeGesture();
-              size.setValueNotifyingHost (r.nextFloat());
-              size.endChangeGesture();
-          } },
-        { "the pad's drive", [] (VornTarneloProcessor& p) { p.padEngine->setDrive (true); },
-          [&now] (VornTarneloProcessor& p, juce::Random&, int) { p.padEngine->tick (now += 16.0); } },
-    };
+    const auto writers = messageThreadWriters();
 
     for (const auto& writer : writers)
     {

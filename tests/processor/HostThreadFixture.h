@@ -4,6 +4,8 @@
 // parameters, one that holds a lock of its own, and a host thread with a bounded wait.
 
 #include "ProcessorFixture.h"
+#include "sound/FactoryPresets.h"
+#include "sound/ParamSpec.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -94,6 +97,63 @@ struct LockingHost : juce::AudioProcessorListener
     juce::CriticalSection lock;
     std::atomic<int> heard { 0 }; // notices of parameters and gestures
 };
+
+/** Work of the message thread's that changes the sound as a user does: `setUp` once before a
+    round, then `step` (with a count of the steps) again and again. */
+struct MessageThreadWriter
+{
+    const char* what;
+    std::function<void (VornTarneloProcessor&)> setUp;
+    std::function<void (VornTarneloProcessor&, juce::Random&, int)> step;
+};
+
+/** What a host's call may meet on the message thread: knobs swept (each turn its own step), a
+    preset from the bar (never `avoidProgram`), RANDOM, RESET, undo and redo, the pad's drive. */
+inline std::vector<MessageThreadWriter> messageThreadWriters (int avoidProgram = -1)
+{
+    namespace pid = vorn::tarnelo::pid;
+    auto setValuesNamed = [] (VornTarneloProcessor& p, vorn::tarnelo::Values values, const char* label)
+    {
+        values[pid::tempo] = plainOf (*p.params[pid::tempo]); // neither touches the tempo
+        p.setValues (values, vorn::tarnelo::UndoStepNames::name (label));
+    };
+    auto now = std::make_shared<double> (1000.0);
+    return {
+        { "a sweep of knobs", [] (VornTarneloProcessor&) {},
+          [] (VornTarneloProcessor& p, juce::Random& r, int)
+          {
+              for (int param : { (int) pid::plateSize, (int) pid::toneLevel, (int) pid::exciteX, (int) pid::saltAmount })
+              {
+                  p.undoManager.beginNewTransaction();
+                  auto& knob = *p.params[(size_t) param];
+                  knob.beginChangeGesture();
+                  knob.setValueNotifyingHost (r.nextFloat());
+                  knob.endChangeGesture();
+              }
+          } },
+        { "a preset from the bar", [] (VornTarneloProcessor&) {},
+          [avoidProgram] (VornTarneloProcessor& p, juce::Random& r, int)
+          {
+              const int count = p.getNumPrograms();
+              p.loadFactoryPreset (avoidProgram < 0 ? r.nextInt (count) : (avoidProgram + 1 + r.nextInt (count - 1)) % count);
+          } },
+        { "RANDOM", [] (VornTarneloProcessor&) {},
+          [setValuesNamed] (VornTarneloProcessor& p, juce::Random& r, int)
+          {
+              vorn::tarnelo::Values values {};
+              for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+                  values[(size_t) i] = p.params[(size_t) i]->convertFrom0to1 (r.nextFloat());
+              setValuesNamed (p, values, "RANDOM  ALL");
+          } },
+        { "RESET", [] (VornTarneloProcessor&) {},
+          [setValuesNamed] (VornTarneloProcessor& p, juce::Random&, int i)
+          { setValuesNamed (p, vorn::tarnelo::getFactoryPresets()[(size_t) (i % 2 == 0 ? 0 : 90)].values, "RESET  PLATE"); } },
+        { "undo and redo", [] (VornTarneloProcessor& p) { p.loadFactoryPreset (3); p.loadFactoryPreset (70); },
+          [] (VornTarneloProcessor& p, juce::Random&, int i) { i % 2 == 0 ? p.undoManager.undo() : p.undoManager.redo(); } },
+        { "the pad's drive", [] (VornTarneloProcessor& p) { p.padEngine->setDrive (true); },
+          [now] (VornTarneloProcessor& p, juce::Random&, int) { p.padEngine->tick (*now += 16.0); } },
+    };
+}
 
 /** Runs `host` on a thread of its own while the calling (message) thread repeats `messageThread`
     until the host is done. Two threads that wait for each other never return: past `limit` the
