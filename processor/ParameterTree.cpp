@@ -90,8 +90,7 @@ void ParameterTree::HostCall::set (juce::RangedAudioParameter& param, float norm
         return;
     }
     // Set without a word: telling anyone would take the parameter's lock (see HostCalls).
-    param.setValue (normalised);
-    slot->value->store (held); // JUCE's tree keeps it only when told
+    owner.setWithoutAWord (*slot, normalised);
     slot->setQuietly = true;
 }
 
@@ -137,6 +136,11 @@ void ParameterTree::askForTurn()
 
 bool ParameterTree::catchUp()
 {
+    return catchUpTelling (true);
+}
+
+bool ParameterTree::catchUpTelling (bool tellNow)
+{
     if (! onMessageThread() || catchingUp || (! turnWanted.load() && ! handOff.waiting()))
         return false;
     // Never halfway through a host's call, nor in the middle of an undo or redo, whose history
@@ -155,15 +159,18 @@ bool ParameterTree::catchUp()
     // What the message thread wrote over a call goes back to what the call asked for, and the host
     // hears of it (it heard of the write). What the message thread did with such a value in a
     // gesture of its own is gone with it.
-    std::vector<Slot*> setBackSlots;
     for (auto& slot : slots)
     {
+        const bool recheck = slot->recheck.exchange (false);
         if (slot->askedBy.load() == 0)
             continue;
         if (slot->messageWrote.exchange (false))
         {
-            setBack (*slot);
-            setBackSlots.push_back (slot.get());
+            setBack (*slot, tellNow);
+        }
+        else if (recheck && plainOf (*slot) != slot->asked.load())
+        {
+            setBack (*slot, tellNow);
         }
         else if (const float holds = plainOf (*slot); slot->value->load() != holds)
         {
@@ -182,32 +189,72 @@ bool ParameterTree::catchUp()
         historyChanged = true;
 
     // The values of the calls taken in are done with. A call that began meanwhile is the next
-    // turn's, and what was set back above may lie under it: it is set back again then.
+    // turn's: what this turn set (a value set back, a restored tree going in) may have crossed
+    // what that call set, and every value it asked for is looked at again then.
     for (auto& slot : slots)
         if (auto by = slot->askedBy.load(); by != 0 && by <= upTo)
             slot->askedBy.compare_exchange_strong (by, 0);
     if (hostCalls.latestSerial() != upTo)
     {
-        for (auto* slot : setBackSlots)
-            slot->messageWrote = true;
+        for (auto& slot : slots)
+            slot->recheck = true;
         askForTurn();
     }
 
-    // The editor hears of the values the calls set (the host knows them: it set them).
+    // The editor hears of the values the calls set (the host knows them: it set them). Only our
+    // own controls listen: no parameter's lock is taken.
     for (auto& slot : slots)
         if (slot->setQuietly.exchange (false))
             hostValuesListeners.call ([&] (HostValuesListener& l) { l.hostSetValue (*slot->param); });
 
+    if (tellNow)
+        tellWhatWaits();
+    else
+        triggerAsyncUpdate();
     return historyChanged;
 }
 
-void ParameterTree::setBack (Slot& slot)
+void ParameterTree::setBack (Slot& slot, bool tellNow)
 {
+    // The host heard of the message thread's write: it hears of the value set back, also when the
+    // parameter already holds it again.
     const float asked = slot.asked.load();
-    if (plainOf (slot) != asked)
+    if (! tellNow)
+    {
+        if (plainOf (slot) != asked)
+            setWithoutAWord (slot, normalisedFor (*slot.param, asked));
+        slot.owed = true;
+    }
+    else if (plainOf (slot) != asked)
+    {
         slot.param->setValueNotifyingHost (normalisedFor (*slot.param, asked));
+    }
     else
+    {
         slot.param->sendValueChangedMessageToListeners (slot.param->getValue());
+    }
+}
+
+void ParameterTree::setWithoutAWord (Slot& slot, float normalised)
+{
+    slot.param->setValue (normalised);
+    slot.value->store (plainOf (slot)); // JUCE's tree keeps it only when told
+}
+
+void ParameterTree::handleAsyncUpdate()
+{
+    catchUp();
+    tellWhatWaits();
+}
+
+void ParameterTree::tellWhatWaits()
+{
+    // What was set back without a word (inside another parameter's notice): the host and the
+    // editor hear of it now.
+    const juce::ScopedValueSetter<bool> own (catchingUp, true);
+    for (auto& slot : slots)
+        if (slot->owed.exchange (false))
+            slot->param->sendValueChangedMessageToListeners (slot->param->getValue());
 }
 
 void ParameterTree::install (const juce::ValueTree& newState)
@@ -358,14 +405,18 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
 
 void ParameterTree::catchUpBeforeGesture()
 {
-    if (! onMessageThread() || stepDepth > 0 || catchingUp || undoManager == nullptr)
+    // A restored tree waits for the next turn: taking it in here, inside the parameter's notice,
+    // would redirect JUCE's tree under that parameter's lock. (The restore then sets the gesture
+    // back, as any write of the message thread's over it.)
+    if (! onMessageThread() || stepDepth > 0 || catchingUp || undoManager == nullptr || handOff.waiting())
         return;
     // The caller may have begun a transaction for the gesture: a new one begins after the steps
     // that catching up records, so that the gesture stays a step of its own. (JUCE does not tell
     // what name the caller gave it: the editor names its gestures as they end, and its named steps
-    // catch up before they begin.)
+    // catch up before they begin.) This runs inside the parameter's notice, under its lock: what is
+    // set back now is told at the next turn, never under that lock.
     const bool fresh = undoManager->getNumActionsInCurrentTransaction() == 0;
-    if (catchUp() && fresh)
+    if (catchUpTelling (false) && fresh)
         undoManager->beginNewTransaction();
 }
 
