@@ -274,9 +274,13 @@ TEST (HostPrograms, AProgramChangeThatMeetsAMessageThreadWriterEndsAsThatProgram
                 // change the sound as any later step does: the save holds that then.
                 savedBeforeTheTurn = ! takeIn.happened.load();
             },
-            [&]
+            [&, seenUnderWay = false] () mutable
             {
-                if (! returned.load())
+                // The writer stops once the call has ended (as far as the message thread can tell),
+                // so that the host's save right after it mostly comes before the turn.
+                const bool underWay = p.apvts.hostCalls.underWay();
+                seenUnderWay = seenUnderWay || underWay;
+                if (! returned.load() && (underWay || ! seenUnderWay))
                     writer.step (p, random, i++);
             });
             steps += i;

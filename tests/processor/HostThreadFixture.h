@@ -107,7 +107,7 @@ struct MessageThreadWriter
     std::function<void (VornTarneloProcessor&, juce::Random&, int)> step;
 };
 
-/** What a host's call may meet on the message thread: knobs swept (each turn its own step), a
+/** What a host's call may meet on the message thread: knobs swept (a turn of one a step), a
     preset from the bar (never `avoidProgram`), RANDOM, RESET, undo and redo, the pad's drive. */
 inline std::vector<MessageThreadWriter> messageThreadWriters (int avoidProgram = -1)
 {
@@ -120,16 +120,14 @@ inline std::vector<MessageThreadWriter> messageThreadWriters (int avoidProgram =
     auto now = std::make_shared<double> (1000.0);
     return {
         { "a sweep of knobs", [] (VornTarneloProcessor&) {},
-          [] (VornTarneloProcessor& p, juce::Random& r, int)
+          [] (VornTarneloProcessor& p, juce::Random& r, int i)
           {
-              for (int param : { (int) pid::plateSize, (int) pid::toneLevel, (int) pid::exciteX, (int) pid::saltAmount })
-              {
-                  p.undoManager.beginNewTransaction();
-                  auto& knob = *p.params[(size_t) param];
-                  knob.beginChangeGesture();
-                  knob.setValueNotifyingHost (r.nextFloat());
-                  knob.endChangeGesture();
-              }
+              const int knobs[] = { pid::plateSize, pid::toneLevel, pid::exciteX, pid::saltAmount };
+              auto& knob = *p.params[(size_t) knobs[i % 4]];
+              p.undoManager.beginNewTransaction();
+              knob.beginChangeGesture();
+              knob.setValueNotifyingHost (r.nextFloat());
+              knob.endChangeGesture();
           } },
         { "a preset from the bar", [] (VornTarneloProcessor&) {},
           [avoidProgram] (VornTarneloProcessor& p, juce::Random& r, int)
