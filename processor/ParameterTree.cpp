@@ -157,21 +157,17 @@ bool ParameterTree::catchUpTelling (bool tellNow)
     turnWanted = false; // a call that ends from here on asks again
 
     // What the message thread wrote over a call goes back to what the call asked for, and the host
-    // hears of it (it heard of the write). What the message thread did with such a value in a
-    // gesture of its own is gone with it.
+    // hears of it (it heard of the write): below, or at the next turn when this runs inside a
+    // parameter's notice. What the message thread did with such a value in a gesture of its own is
+    // gone with it.
     for (auto& slot : slots)
     {
         const bool recheck = slot->recheck.exchange (false);
         if (slot->askedBy.load() == 0)
             continue;
-        if (slot->messageWrote.exchange (false))
-        {
-            setBack (*slot, tellNow);
-        }
-        else if (recheck && plainOf (*slot) != slot->asked.load())
-        {
-            setBack (*slot, tellNow);
-        }
+        const bool overwritten = slot->messageWrote.exchange (false);
+        if (overwritten || (recheck && plainOf (*slot) != slot->asked.load()))
+            setBack (*slot);
         else if (const float holds = plainOf (*slot); slot->value->load() != holds)
         {
             // A notice of an earlier write that crossed the call (it began before the call and
@@ -214,25 +210,13 @@ bool ParameterTree::catchUpTelling (bool tellNow)
     return historyChanged;
 }
 
-void ParameterTree::setBack (Slot& slot, bool tellNow)
+void ParameterTree::setBack (Slot& slot)
 {
-    // The host heard of the message thread's write: it hears of the value set back, also when the
-    // parameter already holds it again.
-    const float asked = slot.asked.load();
-    if (! tellNow)
-    {
-        if (plainOf (slot) != asked)
-            setWithoutAWord (slot, normalisedFor (*slot.param, asked));
-        slot.owed = true;
-    }
-    else if (plainOf (slot) != asked)
-    {
-        slot.param->setValueNotifyingHost (normalisedFor (*slot.param, asked));
-    }
-    else
-    {
-        slot.param->sendValueChangedMessageToListeners (slot.param->getValue());
-    }
+    // The host heard of the message thread's write: it hears of the value set back (tellWhatWaits),
+    // also when the parameter already holds it again.
+    if (const float asked = slot.asked.load(); plainOf (slot) != asked)
+        setWithoutAWord (slot, normalisedFor (*slot.param, asked));
+    slot.owed = true;
 }
 
 void ParameterTree::setWithoutAWord (Slot& slot, float normalised)
@@ -249,8 +233,7 @@ void ParameterTree::handleAsyncUpdate()
 
 void ParameterTree::tellWhatWaits()
 {
-    // What was set back without a word (inside another parameter's notice): the host and the
-    // editor hear of it now.
+    // What was set back: the host and the editor hear of it now.
     const juce::ScopedValueSetter<bool> own (catchingUp, true);
     for (auto& slot : slots)
         if (slot->owed.exchange (false))

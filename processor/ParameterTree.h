@@ -175,7 +175,7 @@ private:
         std::atomic<float> asked { 0.0f };         // what the latest host's call asked it to hold...
         std::atomic<std::uint64_t> askedBy { 0 };  // ...and that call's serial; 0 once taken in
         std::atomic<bool> setQuietly { false };    // a host's call set it: the editor has still to hear
-        std::atomic<bool> owed { false };          // set back without a word: the host has still to hear
+        std::atomic<bool> owed { false };          // set back: the host has still to hear
         std::atomic<bool> recheck { false };       // a call began while a turn took earlier ones in
     };
 
@@ -191,7 +191,7 @@ private:
     juce::ValueTree childOf (const Slot& slot) const;
     void install (const juce::ValueTree& newState);
     bool catchUpTelling (bool tellNow);
-    void setBack (Slot& slot, bool tellNow);
+    void setBack (Slot& slot);
     void setWithoutAWord (Slot& slot, float normalised);
     void tellWhatWaits();
     void write (Slot& slot, juce::ValueTree child, bool record, float value);
