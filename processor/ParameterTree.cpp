@@ -185,17 +185,17 @@ bool ParameterTree::catchUpTelling (bool tellNow)
         historyChanged = true;
 
     // The values of the calls taken in are done with. A call that began meanwhile is the next
-    // turn's: what this turn set (a value set back, a restored tree going in) may have crossed
-    // what that call set, and every value it asked for is looked at again then.
+    // turn's: what this turn set (a value set back, one a restored tree set as it went in) may
+    // have crossed what that call set, and is looked at again then.
     for (auto& slot : slots)
         if (auto by = slot->askedBy.load(); by != 0 && by <= upTo)
             slot->askedBy.compare_exchange_strong (by, 0);
-    if (hostCalls.latestSerial() != upTo)
-    {
-        for (auto& slot : slots)
+    const bool callCameMeanwhile = hostCalls.latestSerial() != upTo;
+    for (auto& slot : slots)
+        if (slot->setByTurn.exchange (false) && callCameMeanwhile)
             slot->recheck = true;
+    if (callCameMeanwhile)
         askForTurn();
-    }
 
     // The editor hears of the values the calls set (the host knows them: it set them). Only our
     // own controls listen: no parameter's lock is taken.
@@ -217,6 +217,7 @@ void ParameterTree::setBack (Slot& slot)
     if (const float asked = slot.asked.load(); plainOf (slot) != asked)
         setWithoutAWord (slot, normalisedFor (*slot.param, asked));
     slot.owed = true;
+    slot.setByTurn = true;
 }
 
 void ParameterTree::setWithoutAWord (Slot& slot, float normalised)
@@ -237,7 +238,10 @@ void ParameterTree::tellWhatWaits()
     const juce::ScopedValueSetter<bool> own (catchingUp, true);
     for (auto& slot : slots)
         if (slot->owed.exchange (false))
+        {
             slot->param->sendValueChangedMessageToListeners (slot->param->getValue());
+            slot->setByTurn = false; // a notice, not a value the turn set
+        }
 }
 
 void ParameterTree::install (const juce::ValueTree& newState)
@@ -341,9 +345,9 @@ void ParameterTree::timerCallback()
 void ParameterTree::parameterValueChanged (int parameterIndex, float)
 {
     // Host automation and learned controllers arrive on other threads; what the message thread
-    // itself writes over a host's call goes back at its next turn.
-    if (auto* slot = slotAt (parameterIndex); slot != nullptr && onMessageThread() && ! catchingUp)
-        slot->messageWrote = true;
+    // itself writes over a host's call goes back at its next turn (what the turn sets is its own).
+    if (auto* slot = slotAt (parameterIndex); slot != nullptr && onMessageThread())
+        (catchingUp ? slot->setByTurn : slot->messageWrote) = true;
 }
 
 void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)

@@ -176,7 +176,8 @@ private:
         std::atomic<std::uint64_t> askedBy { 0 };  // ...and that call's serial; 0 once taken in
         std::atomic<bool> setQuietly { false };    // a host's call set it: the editor has still to hear
         std::atomic<bool> owed { false };          // set back: the host has still to hear
-        std::atomic<bool> recheck { false };       // a call began while a turn took earlier ones in
+        std::atomic<bool> setByTurn { false };     // the message thread's turn set it (catchUp)
+        std::atomic<bool> recheck { false };       // ...while a call began: looked at again
     };
 
     void timerCallback() override;
