@@ -168,12 +168,11 @@ bool ParameterTree::catchUpTelling (bool tellNow)
         const bool overwritten = slot->messageWrote.exchange (false);
         if (overwritten || (recheck && plainOf (*slot) != slot->asked.load()))
             setBack (*slot);
-        else if (const float holds = plainOf (*slot); slot->value->load() != holds)
-        {
-            // A notice of an earlier write that crossed the call (it began before the call and
-            // ended after) left JUCE's copy of the value behind the parameter.
+        // A notice of a write that crossed the call (the value set before the call's, the notice
+        // run after it) leaves JUCE's copy of the value, which the audio thread plays and the
+        // tree records, behind the parameter.
+        if (const float holds = plainOf (*slot); slot->value->load() != holds)
             slot->value->store (holds);
-        }
         if (slot->openGestures.load() == 0)
             slot->gestured = false;
     }

@@ -202,7 +202,7 @@ struct TakeIn : vorn::tarnelo::ParameterTree::HostValuesListener
         happened = true;
         identity = p.getHeld();
         for (int i = 0; i < vorn::tarnelo::numParams; ++i)
-            values[(size_t) i] = p.params[(size_t) i]->getValue();
+            values[(size_t) i] = plainOf (*p.params[(size_t) i]);
     }
 
     VornTarneloProcessor& p;
@@ -211,12 +211,13 @@ struct TakeIn : vorn::tarnelo::ParameterTree::HostValuesListener
     std::array<float, vorn::tarnelo::numParams> values {};
 };
 
-/** Sound parameters whose normalised value differs from the reference's. */
+/** Sound parameters whose plain value differs from the reference's. (An undone and redone value
+    comes back through its plain value: the normalised one may then differ in its last bit.) */
 int offTheSound (const std::array<float, vorn::tarnelo::numParams>& values, VornTarneloProcessor& reference)
 {
     int off = 0;
     for (int i = 0; i < vorn::tarnelo::numParams; ++i)
-        if (values[(size_t) i] != reference.params[(size_t) i]->getValue())
+        if (values[(size_t) i] != plainOf (*reference.params[(size_t) i]))
             ++off;
     return off;
 }
@@ -225,7 +226,7 @@ std::array<float, vorn::tarnelo::numParams> soundOf (VornTarneloProcessor& p)
 {
     std::array<float, vorn::tarnelo::numParams> values {};
     for (int i = 0; i < vorn::tarnelo::numParams; ++i)
-        values[(size_t) i] = p.params[(size_t) i]->getValue();
+        values[(size_t) i] = plainOf (*p.params[(size_t) i]);
     return values;
 }
 } // namespace hostcallswhole
