@@ -8,6 +8,9 @@ ControlBindings::ControlBindings (vorn::tarnelo::ParameterTree& t) : tree (t)
 ControlBindings::~ControlBindings()
 {
     tree.removeHostValuesListener (this);
+    for (auto& slider : sliders)
+        if (slider != nullptr)
+            slider->removeListener (this);
     // Attachments go in the reverse order of their making, as members would.
     while (! bindings.empty())
         bindings.pop_back();
@@ -28,6 +31,8 @@ void ControlBindings::add (Control& control, const juce::String& parameterId)
 void ControlBindings::bind (juce::Slider& slider, const juce::String& parameterId)
 {
     add<juce::SliderParameterAttachment> (slider, parameterId);
+    slider.addListener (this);
+    sliders.emplace_back (&slider);
 }
 
 void ControlBindings::bind (juce::ComboBox& box, const juce::String& parameterId)
@@ -45,4 +50,9 @@ void ControlBindings::hostSetValue (juce::RangedAudioParameter& param)
     for (auto& binding : bindings)
         if (binding.param == &param)
             binding.show();
+}
+
+void ControlBindings::sliderDragStarted (juce::Slider*)
+{
+    tree.catchUp();
 }

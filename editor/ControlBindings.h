@@ -8,9 +8,15 @@
 /** The editor's controls bound to their parameters: each drag, click or pick is a gesture on the
     parameter (through the parameter tree's undo manager), and each change of the parameter shows
     in its control. A host's call on its own thread sets values that no parameter listener hears
-    of; the parameter tree tells these bindings at the message thread's next turn, and the controls
-    of those parameters show them then. */
-class ControlBindings : private vorn::tarnelo::ParameterTree::HostValuesListener
+    of; the parameter tree tells these bindings once the message thread has taken the call in, and
+    the controls of those parameters show them then.
+
+    A slider's drag begins a gesture inside the attachment, in the parameter's notice: what a
+    host's calls left is taken in just before, outside it. (JUCE calls a slider's listeners last
+    added first, so this one, added after the attachment, comes before it.) Buttons and boxes
+    change on release or from their lists, after the editor's own press has taken in. */
+class ControlBindings : private vorn::tarnelo::ParameterTree::HostValuesListener,
+                       private juce::Slider::Listener
 {
 public:
     explicit ControlBindings (vorn::tarnelo::ParameterTree& tree);
@@ -33,9 +39,12 @@ private:
     void add (Control& control, const juce::String& parameterId);
 
     void hostSetValue (juce::RangedAudioParameter& param) override;
+    void sliderValueChanged (juce::Slider*) override {}
+    void sliderDragStarted (juce::Slider*) override;
 
     vorn::tarnelo::ParameterTree& tree;
     std::vector<Binding> bindings;
+    std::vector<juce::Component::SafePointer<juce::Slider>> sliders;
 
     JUCE_DECLARE_NON_COPYABLE (ControlBindings)
 };

@@ -110,6 +110,7 @@ void VornTarneloEditor::mouseUp (const juce::MouseEvent& e)
 
 void VornTarneloEditor::grabGesture()
 {
+    processor.apvts.catchUp(); // what a host's calls left comes before the press, outside any notice
     for (int i = 0; i < numParams; ++i)
         grabValues[(size_t) i] = plain (i);
     ++gestureCount;

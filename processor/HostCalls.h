@@ -2,34 +2,29 @@
 
 #include <juce_events/juce_events.h>
 #include <atomic>
-#include <cstdint>
 #include <mutex>
 
 namespace vorn::tarnelo
 {
 /** A host's calls that set the sound (a state restore, a program change), made on the host's own
-    threads, as the message thread sees them.
+    threads, and the one turn they take with whatever must see them whole.
 
-    Such a call never tells anyone of the parameters it sets: telling the host takes a parameter's
-    own lock inside JUCE, and a host may hold a lock of its own around its call that it takes again
-    when it hears of a parameter on the message thread. The message thread, telling the host of a
-    change of its own under that parameter's lock, would then wait for the host, and the host's
-    thread, inside its call, for the parameter: neither would move again. So the call only sets the
-    values and leaves the rest to the message thread's next turn (ParameterTree::catchUp). A VST3
-    host reads the values itself once its call has returned. An LV2 host cannot: it learns values
-    only from notices, which JUCE's LV2 wrapper only notes and hands it with the next block, never
-    calling into the host as it hears of them. There, and only there, a call tells of the values
-    it sets as it sets them.
+    A call on a host's thread holds the turn while it sets values: calls take turns among
+    themselves, so each leaves a whole sound. A save (Moment) holds it to read the values and the
+    identity of one moment. The message thread's take-in of what the calls left (TakeIn) holds it
+    too, but only tries: when a call is under way it takes in at its next turn instead, so it never
+    waits for a host. Nothing that holds the turn calls anyone who could wait for a host in turn:
+    no notice to the host, no listener of the editor's, no updateHostDisplay. (Under LV2 a call
+    tells of the values it sets, which only JUCE's wrapper and our own listeners hear, and none of
+    them waits.) A host's thread may therefore wait for the turn, and the message thread may wait
+    for it to save, for at most one call or one take-in.
 
-    Calls on host threads take turns among themselves, so that each leaves a whole sound. The
-    message thread never takes that turn and never waits for a call: it sees whether one is under
-    way and, if so, looks again at its next turn. Each call has a serial number, so that the message
-    thread can tell whether a call began while it was taking in what earlier calls left. */
+    On the message thread a call takes no turn: it is the message thread's own work, and goes in
+    whole at once. */
 class HostCalls
 {
 public:
-    /** The scope of one call, on the thread the host makes it on. On the message thread it does
-        nothing: the call then is the message thread's own work. */
+    /** The scope of one call, on the thread the host makes it on. */
     class Scope
     {
     public:
@@ -40,39 +35,70 @@ public:
                 return;
             owner->turn.lock();
             owner->underWayCount.fetch_add (1);
-            number = owner->latest.fetch_add (1) + 1;
         }
 
-        ~Scope()
+        ~Scope() { end(); }
+
+        /** Ends the call early: what it set waits for the message thread's take-in. */
+        void end()
         {
             if (owner == nullptr)
                 return;
+            owner->leftSomething = true;
             owner->underWayCount.fetch_sub (1);
             owner->turn.unlock();
+            owner = nullptr;
         }
 
         /** Whether this is a call on a host's thread (false on the message thread). */
         bool onHostThread() const noexcept { return owner != nullptr; }
 
-        /** This call's serial number (0 on the message thread). */
-        std::uint64_t serial() const noexcept { return number; }
-
     private:
         HostCalls* owner;
-        std::uint64_t number = 0;
 
         JUCE_DECLARE_NON_COPYABLE (Scope)
+    };
+
+    /** Holds the turn on any thread, waiting for a call under way to end: what is read meanwhile
+        (the values as the calls asked for them, the identity) is of one moment. */
+    class Moment
+    {
+    public:
+        explicit Moment (HostCalls& calls) : lock (calls.turn) {}
+
+    private:
+        std::lock_guard<std::mutex> lock;
+
+        JUCE_DECLARE_NON_COPYABLE (Moment)
+    };
+
+    /** The message thread's take-in: holds the turn if no call is under way. */
+    class TakeIn
+    {
+    public:
+        explicit TakeIn (HostCalls& c) : calls (c), lock (c.turn, std::try_to_lock) {}
+
+        bool holdsTheTurn() const noexcept { return lock.owns_lock(); }
+
+        /** What the calls left is taken in (with the turn held). */
+        void done() { calls.leftSomething = false; }
+
+    private:
+        HostCalls& calls;
+        std::unique_lock<std::mutex> lock;
+
+        JUCE_DECLARE_NON_COPYABLE (TakeIn)
     };
 
     /** Whether a call is under way on a host's thread. */
     bool underWay() const noexcept { return underWayCount.load() > 0; }
 
-    /** The serial number of the latest call begun on a host's thread (0: none yet). */
-    std::uint64_t latestSerial() const noexcept { return latest.load(); }
+    /** Whether a call has ended since the last take-in: it left something to take in. */
+    bool left() const noexcept { return leftSomething.load(); }
 
 private:
-    std::mutex turn; // host threads only
+    std::mutex turn;
     std::atomic<int> underWayCount { 0 };
-    std::atomic<std::uint64_t> latest { 0 };
+    std::atomic<bool> leftSomething { false };
 };
 } // namespace vorn::tarnelo

@@ -19,16 +19,16 @@ namespace
     }
 } // namespace
 
-ParameterTree::ParameterTree (juce::AudioProcessor& processor, juce::UndoManager* um, const juce::Identifier& type,
+ParameterTree::ParameterTree (juce::AudioProcessor& owner, juce::UndoManager* um, const juce::Identifier& type,
                               ParameterLayout layout)
-    : juce::AudioProcessorValueTreeState (processor, um, type, std::move (layout)),
-      hostLearnsOnlyFromNotices (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+    : juce::AudioProcessorValueTreeState (owner, um, type, std::move (layout)),
+      hostLearnsOnlyFromNotices (owner.wrapperType == juce::AudioProcessor::wrapperType_LV2)
 {
     // A host may build the owner on its own thread while the message thread runs timers: no
     // flush may read the state before the owner has finished building it (startFlushing).
     timerOf (*this).stopTimer();
 
-    const auto& all = processor.getParameters();
+    const auto& all = owner.getParameters();
     slotAtIndex.resize ((size_t) all.size(), nullptr);
     for (auto* p : all)
     {
@@ -43,19 +43,24 @@ ParameterTree::ParameterTree (juce::AudioProcessor& processor, juce::UndoManager
         ranged->addListener (this);
         slots.push_back (std::move (slot));
     }
+
+    // JUCE calls a processor's listeners last added first: added while the owner is being built,
+    // before any host can add its own, this one hears of every notice after the host has.
+    owner.addListener (&noticeEnds);
 }
 
 ParameterTree::~ParameterTree()
 {
     timerOf (*this).stopTimer();
     cancelPendingUpdate();
+    processor.removeListener (&noticeEnds);
     for (auto& slot : slots)
         slot->param->removeListener (this);
 }
 
 // A host's call --------------------------------------------------------------------------------
 
-ParameterTree::HostCall::HostCall (ParameterTree& tree) : owner (tree), scope (tree.hostCalls)
+ParameterTree::HostCall::HostCall (ParameterTree& tree, Kind k) : owner (tree), kind (k), scope (tree.hostCalls)
 {
     if (! scope.onHostThread())
         owner.catchUp(); // what earlier calls left comes before this one
@@ -63,8 +68,10 @@ ParameterTree::HostCall::HostCall (ParameterTree& tree) : owner (tree), scope (t
 
 ParameterTree::HostCall::~HostCall()
 {
-    if (scope.onHostThread())
-        owner.askForTurn();
+    if (! scope.onHostThread())
+        return;
+    scope.end();
+    owner.triggerAsyncUpdate(); // the take-in
 }
 
 void ParameterTree::HostCall::set (juce::RangedAudioParameter& param, float normalised)
@@ -77,21 +84,31 @@ void ParameterTree::HostCall::set (juce::RangedAudioParameter& param, float norm
         return;
     }
 
-    // From here on, whatever the message thread writes over this value goes back to it.
+    // The host has heard every notice of the message thread's that has ended; one still under
+    // way may end with the value this call replaces, and is told over at the take-in. From here
+    // on, whatever the message thread tells of goes back to this call's value.
+    slot->forgetEndedNotices();
     const float held = heldAfter (param, normalised);
-    slot->messageWrote = false;
-    slot->asked = held;
-    slot->askedBy = scope.serial();
-    if (plainOf (*slot) == held)
-        return;
+    slot->askedValue = held;
+    slot->asked = true;
+    if (kind == Kind::restore)
+        slot->programSet = false; // the host reads every value after a restore
     if (owner.hostLearnsOnlyFromNotices)
     {
-        param.setValueNotifyingHost (normalised);
+        // Also of a value that does not change: the host may never have heard it (it starts from
+        // the defaults its bundle declares, which the instance need not hold).
+        if (plainOf (*slot) == held)
+            param.sendValueChangedMessageToListeners (param.getValue());
+        else
+            param.setValueNotifyingHost (normalised);
         return;
     }
-    // Set without a word: telling anyone would take the parameter's lock (see HostCalls).
-    owner.setWithoutAWord (*slot, normalised);
+    if (plainOf (*slot) == held)
+        return;
+    owner.setQuietly (*slot, normalised);
     slot->setQuietly = true;
+    if (kind == Kind::program)
+        slot->programSet = true;
 }
 
 void ParameterTree::HostCall::restore (juce::ValueTree newState)
@@ -110,116 +127,84 @@ void ParameterTree::HostCall::restore (juce::ValueTree newState)
     if (scope.onHostThread())
         owner.handOff.handOver (newState);
     else
-        owner.install (newState);
-}
-
-// The message thread's turn ---------------------------------------------------------------------
-
-bool ParameterTree::hostCallsPending() const noexcept
-{
-    return hostCalls.underWay() || turnWanted.load() || handOff.waiting();
+        owner.install (newState, false);
 }
 
 std::optional<float> ParameterTree::askedByHost (int index) const
 {
     const auto* slot = slotAt (index);
-    if (slot == nullptr || slot->askedBy.load() == 0)
+    if (slot == nullptr || ! slot->asked.load())
         return std::nullopt;
-    return slot->asked.load();
+    return slot->askedValue.load();
 }
 
-void ParameterTree::askForTurn()
-{
-    turnWanted = true;
-    triggerAsyncUpdate();
-}
+// The message thread's take-in ------------------------------------------------------------------
 
 bool ParameterTree::catchUp()
 {
-    return catchUpTelling (true);
-}
-
-bool ParameterTree::catchUpTelling (bool tellNow)
-{
-    if (! onMessageThread() || catchingUp || (! turnWanted.load() && ! handOff.waiting()))
-        return false;
-    // Never halfway through a host's call, nor in the middle of an undo or redo, whose history
-    // taking a restore in would end. (The serial is read first: a call counts itself under way
-    // before it takes its number, so every call up to it is seen under way or done.)
-    const auto upTo = hostCalls.latestSerial();
-    if (hostCalls.underWay() || (undoManager != nullptr && undoManager->isPerformingUndoRedo()))
-    {
-        triggerAsyncUpdate();
-        return false;
-    }
-
-    const juce::ScopedValueSetter<bool> busy (catchingUp, true);
-    turnWanted = false; // a call that ends from here on asks again
-
-    // What the message thread wrote over a call goes back to what the call asked for, and the host
-    // hears of it (it heard of the write): below, or at the next turn when this runs inside a
-    // parameter's notice. What the message thread did with such a value in a gesture of its own is
-    // gone with it.
-    for (auto& slot : slots)
-    {
-        const bool recheck = slot->recheck.exchange (false);
-        if (slot->askedBy.load() == 0)
-            continue;
-        const bool overwritten = slot->messageWrote.exchange (false);
-        if (overwritten || (recheck && plainOf (*slot) != slot->asked.load()))
-            setBack (*slot);
-        // A notice of a write that crossed the call (the value set before the call's, the notice
-        // run after it) leaves JUCE's copy of the value, which the audio thread plays and the
-        // tree records, behind the parameter.
-        if (const float holds = plainOf (*slot); slot->value->load() != holds)
-            slot->value->store (holds);
-        if (slot->openGestures.load() == 0)
-            slot->gestured = false;
-    }
-
-    // A restored tree goes in (it follows the parameters, and ends the history); then the owner's
-    // part: the identity and a program change's step.
-    bool historyChanged = handOff.takeIn();
-    if (takeInHostCalls != nullptr && takeInHostCalls (upTo))
-        historyChanged = true;
-
-    // The values of the calls taken in are done with. A call that began meanwhile is the next
-    // turn's: what this turn set (a value set back, one a restored tree set as it went in) may
-    // have crossed what that call set, and is looked at again then.
-    for (auto& slot : slots)
-        if (auto by = slot->askedBy.load(); by != 0 && by <= upTo)
-            slot->askedBy.compare_exchange_strong (by, 0);
-    const bool callCameMeanwhile = hostCalls.latestSerial() != upTo;
-    for (auto& slot : slots)
-        if (slot->setByTurn.exchange (false) && callCameMeanwhile)
-            slot->recheck = true;
-    if (callCameMeanwhile)
-        askForTurn();
-
-    // The editor hears of the values the calls set (the host knows them: it set them). Only our
-    // own controls listen: no parameter's lock is taken.
-    for (auto& slot : slots)
-        if (slot->setQuietly.exchange (false))
-            hostValuesListeners.call ([&] (HostValuesListener& l) { l.hostSetValue (*slot->param); });
-
-    if (tellNow)
-        tellWhatWaits();
-    else
-        triggerAsyncUpdate();
+    const bool historyChanged = takeIn (false);
+    tellTheEditor();
+    tellTheHost();
     return historyChanged;
 }
 
-void ParameterTree::setBack (Slot& slot)
+bool ParameterTree::takeIn (bool insideANotice)
 {
-    // The host heard of the message thread's write: it hears of the value set back (tellWhatWaits),
-    // also when the parameter already holds it again.
-    if (const float asked = slot.asked.load(); plainOf (slot) != asked)
-        setWithoutAWord (slot, normalisedFor (*slot.param, asked));
-    slot.owed = true;
-    slot.setByTurn = true;
+    if (! onMessageThread() || takingIn || ! hostCalls.left())
+        return false;
+    // Never in the middle of an undo or redo, whose history taking a restore in would end.
+    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
+    {
+        triggerAsyncUpdate();
+        return false;
+    }
+    HostCalls::TakeIn turn (hostCalls);
+    if (! turn.holdsTheTurn())
+    {
+        triggerAsyncUpdate(); // a call is under way: the next turn
+        return false;
+    }
+    // Inside a parameter's notice a restored tree waits: installing it would redirect JUCE's tree
+    // under that parameter's lock.
+    if (insideANotice && handOff.waiting())
+        return false;
+
+    const juce::ScopedValueSetter<bool> busy (takingIn, true);
+    turn.done();
+    for (auto& slot : slots)
+        takeInValue (*slot);
+    bool historyChanged = handOff.takeIn();
+    if (takeInHostCalls != nullptr && takeInHostCalls())
+        historyChanged = true;
+    return historyChanged;
 }
 
-void ParameterTree::setWithoutAWord (Slot& slot, float normalised)
+void ParameterTree::takeInValue (Slot& slot)
+{
+    if (slot.asked.load())
+    {
+        // What the message thread told of since the call asked for a value (a write over it, or a
+        // notice the call crossed) goes back to the call's value, in the parameter and in JUCE's
+        // copy, and the host hears of it again. What a gesture did with it is gone with it.
+        if (slot.notices.load() != 0)
+        {
+            if (const float asked = slot.askedValue.load(); plainOf (slot) != asked)
+                slot.param->setValue (normalisedFor (*slot.param, asked));
+            slot.value->store (plainOf (slot));
+            slot.hostToHear = true;
+        }
+        slot.editorToHear = slot.editorToHear || slot.setQuietly;
+        slot.hostToHear = slot.hostToHear || slot.programSet;
+        slot.setQuietly = false;
+        slot.programSet = false;
+        slot.asked = false;
+        if (slot.openGestures.load() == 0)
+            slot.gestured = false;
+    }
+    slot.forgetEndedNotices();
+}
+
+void ParameterTree::setQuietly (Slot& slot, float normalised)
 {
     slot.param->setValue (normalised);
     slot.value->store (plainOf (slot)); // JUCE's tree keeps it only when told
@@ -228,31 +213,38 @@ void ParameterTree::setWithoutAWord (Slot& slot, float normalised)
 void ParameterTree::handleAsyncUpdate()
 {
     catchUp();
-    tellWhatWaits();
 }
 
-void ParameterTree::tellWhatWaits()
+void ParameterTree::tellTheEditor()
 {
-    // What was set back: the host and the editor hear of it now.
-    const juce::ScopedValueSetter<bool> own (catchingUp, true);
+    // Only our own controls listen: no parameter's lock is taken.
+    if (! onMessageThread())
+        return;
     for (auto& slot : slots)
-        if (slot->owed.exchange (false))
-        {
-            slot->param->sendValueChangedMessageToListeners (slot->param->getValue());
-            slot->setByTurn = false; // a notice, not a value the turn set
-        }
+        if (std::exchange (slot->editorToHear, false))
+            hostValuesListeners.call ([&] (HostValuesListener& l) { l.hostSetValue (*slot->param); });
 }
 
-void ParameterTree::install (const juce::ValueTree& newState)
+void ParameterTree::tellTheHost()
 {
-    // The tree follows the parameters, which the restore has set before it came here: setting them
-    // once more from the tree would tell the host of a change for every value a parameter cannot
-    // hold exactly (a value out of range, one filled in for an older state), after the host's call
-    // has returned, and would set back automation that came since. The base then finds nothing to
-    // change.
-    for (auto child : newState)
-        if (auto* slot = slotOf (child))
-            child.setProperty (valueKey, slot->value->load(), nullptr);
+    // Of the values as they stand now: a call that sets one meanwhile has it told again.
+    if (! onMessageThread())
+        return;
+    for (auto& slot : slots)
+        if (std::exchange (slot->hostToHear, false))
+            slot->param->sendValueChangedMessageToListeners (slot->param->getValue());
+}
+
+void ParameterTree::install (const juce::ValueTree& newState, bool followParameters)
+{
+    // A tree handed over goes in at the take-in, when the parameters may have moved on from it
+    // (a program change after the restore, automation): it takes what they hold, so that the base
+    // has nothing to set or tell. A restore on the message thread keeps the values it set, which
+    // become the history's base even while a host's call on another thread sets others.
+    if (followParameters)
+        for (auto child : newState)
+            if (auto* slot = slotOf (child))
+                child.setProperty (valueKey, slot->value->load(), nullptr);
     juce::AudioProcessorValueTreeState::replaceState (newState); // also clears the history
 }
 
@@ -269,34 +261,37 @@ void ParameterTree::recordChange (int index, std::optional<float> from)
     }
 }
 
+void ParameterTree::recordStepValue (int index, float plain)
+{
+    auto* slot = slotAt (index);
+    if (slot == nullptr || ! onMessageThread())
+        return;
+    if (auto child = childOf (*slot); child.isValid())
+        write (*slot, child, true, plain);
+}
+
 // Copies and flushes ------------------------------------------------------------------------------
 
 juce::ValueTree ParameterTree::copyState()
 {
-    if (onMessageThread())
-    {
-        flush();
-        if (! hostCallsPending())
-            return state.createCopy();
-    }
+    flush();
+    const HostCalls::Moment moment (hostCalls);
+    return copyOfTheMoment();
+}
+
+juce::ValueTree ParameterTree::copyOfTheMoment()
+{
+    if (onMessageThread() && ! hostCalls.left())
+        return state.createCopy();
 
     // A host's own thread: the live tree and the history belong to the message thread. (Or the
-    // message thread while a host's call is under way.)
+    // message thread with a call not yet taken in.) What the message thread wrote over a call goes
+    // back to the call's value at the take-in.
     auto copy = handOff.copy();
     for (auto child : copy)
         if (auto* slot = slotOf (child))
-            child.setProperty (valueKey, valueAsAsked (*slot), nullptr);
+            child.setProperty (valueKey, slot->asked.load() ? slot->askedValue.load() : slot->value->load(), nullptr);
     return copy;
-}
-
-float ParameterTree::valueAsAsked (const Slot& slot)
-{
-    // What the message thread writes over a host's call is set back at its next turn. (Whether it
-    // did so is only known once its notice has run, after the value changed: until that turn the
-    // value asked for is the one a copy holds.)
-    if (slot.askedBy.load() != 0)
-        return slot.asked.load();
-    return slot.value->load();
 }
 
 void ParameterTree::flush()
@@ -319,8 +314,8 @@ void ParameterTree::writeValues()
             continue;
         // Read before looking whether a host's call asked for it: a call sets that first.
         const float value = slot->value->load();
-        if (slot->askedBy.load() != 0)
-            continue; // catchUp writes it
+        if (slot->asked.load())
+            continue; // the take-in writes it
         const bool open = slot->openGestures.load() > 0;
         write (*slot, child, open || slot->gestured.load(), value);
         if (! open)
@@ -341,12 +336,40 @@ void ParameterTree::timerCallback()
 
 // Listeners -------------------------------------------------------------------------------------
 
+void ParameterTree::Slot::noticeBegins()
+{
+    int n = notices.load();
+    while (! notices.compare_exchange_weak (n, (n | 1) + 2))
+    {
+    }
+}
+
+void ParameterTree::Slot::noticeEnds()
+{
+    int n = notices.load();
+    while (n >= 2 && ! notices.compare_exchange_weak (n, n - 2))
+    {
+    }
+}
+
+void ParameterTree::Slot::forgetEndedNotices()
+{
+    int endedAll = 1;
+    notices.compare_exchange_strong (endedAll, 0);
+}
+
 void ParameterTree::parameterValueChanged (int parameterIndex, float)
 {
     // Host automation and learned controllers arrive on other threads; what the message thread
-    // itself writes over a host's call goes back at its next turn (what the turn sets is its own).
+    // tells of is marked until the host has heard it (NoticeEnds).
     if (auto* slot = slotAt (parameterIndex); slot != nullptr && onMessageThread())
-        (catchingUp ? slot->setByTurn : slot->messageWrote) = true;
+        slot->noticeBegins();
+}
+
+void ParameterTree::NoticeEnds::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
+{
+    if (auto* slot = tree.slotAt (index); slot != nullptr && onMessageThread())
+        slot->noticeEnds();
 }
 
 void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
@@ -373,7 +396,7 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
             catchUpBeforeGesture();
         // What automation did before the gesture goes past the history first, so that the
         // gesture's step starts from the value the person saw.
-        if (slot.openGestures.fetch_add (1) == 0 && ! slot.gestured.load() && slot.askedBy.load() == 0)
+        if (slot.openGestures.fetch_add (1) == 0 && ! slot.gestured.load() && ! slot.asked.load())
             writeNow (false);
         slot.gestured = true;
         return;
@@ -385,25 +408,26 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
     {
     }
     // The gesture's change enters the history now, before anything can open the next step.
-    if (open == 1 && slot.askedBy.load() == 0 && writeNow (true))
+    if (open == 1 && ! slot.asked.load() && writeNow (true))
         slot.gestured = false;
 }
 
 void ParameterTree::catchUpBeforeGesture()
 {
-    // A restored tree waits for the next turn: taking it in here, inside the parameter's notice,
-    // would redirect JUCE's tree under that parameter's lock. (The restore then sets the gesture
-    // back, as any write of the message thread's over it.)
-    if (! onMessageThread() || stepDepth > 0 || catchingUp || undoManager == nullptr || handOff.waiting())
+    // The editor's controls, setParameterPlain and the pad take in before they begin a gesture;
+    // any other writer is met here, inside the parameter's notice and under its lock: the take-in
+    // calls no one, and the host is told what it has to hear at the next turn, never under that
+    // lock. The editor hears now, before the gesture's change.
+    if (! onMessageThread() || stepDepth > 0 || takingIn || undoManager == nullptr || ! hostCalls.left())
         return;
     // The caller may have begun a transaction for the gesture: a new one begins after the steps
-    // that catching up records, so that the gesture stays a step of its own. (JUCE does not tell
-    // what name the caller gave it: the editor names its gestures as they end, and its named steps
-    // catch up before they begin.) This runs inside the parameter's notice, under its lock: what is
-    // set back now is told at the next turn, never under that lock.
+    // that the take-in records, so that the gesture stays a step of its own. (JUCE does not tell
+    // what name the caller gave it: the editor names its gestures as they end.)
     const bool fresh = undoManager->getNumActionsInCurrentTransaction() == 0;
-    if (catchUpTelling (false) && fresh)
+    if (takeIn (true) && fresh)
         undoManager->beginNewTransaction();
+    tellTheEditor();
+    triggerAsyncUpdate();
 }
 
 // Helpers ---------------------------------------------------------------------------------------

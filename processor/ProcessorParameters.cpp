@@ -161,6 +161,7 @@ void VornTarneloProcessor::setParameterPlain (int index, float plain)
     if (index < 0 || index >= numParams)
         return;
     auto* p = params[(size_t) index];
+    apvts.catchUp(); // what a host's calls left comes before this change, outside its notices
     p->beginChangeGesture();
     p->setValueNotifyingHost (p->convertTo0to1 (plain));
     p->endChangeGesture();

@@ -3,6 +3,7 @@
 #include "processor/VornTarneloProcessor.h"
 #include "sound/FactoryPresets.h"
 #include "processor/UndoStepNames.h"
+#include "processor/NormalisedFor.h"
 
 #include <cmath>
 
@@ -45,7 +46,7 @@ void VornTarneloProcessor::loadFactoryPresetFromHost (int index)
     // Hosts change programs from their own threads too (a VST3 host through the program
     // parameter, an LV2 host through its program presets). The values change at once, so a host
     // that reads them or saves right after has the preset; the identity is what everybody reads
-    // from then on, and the message thread makes it its own, with the undo step, at its next turn.
+    // from then on, and the message thread makes it its own, with the undo step, at its take-in.
     const auto& presets = vorn::tarnelo::getFactoryPresets();
     if (index < 0 || index >= (int) presets.size())
         return;
@@ -53,7 +54,7 @@ void VornTarneloProcessor::loadFactoryPresetFromHost (int index)
 
     int shownBefore = 0;
     {
-        vorn::tarnelo::ParameterTree::HostCall call (apvts);
+        vorn::tarnelo::ParameterTree::HostCall call (apvts, vorn::tarnelo::ParameterTree::HostCall::Kind::program);
         // Asked again now that this call has its turn: another host thread may have changed it.
         const auto identity = getHeld();
         if (index == identity.program || index == identity.held)
@@ -77,7 +78,6 @@ void VornTarneloProcessor::loadFactoryPresetFromHost (int index)
             change.stepFrom = asked;
         change.program = index;
         change.identity = { preset.name, index, index };
-        change.serial = call.serial();
         hostChange = change;
         shownBefore = identity.program;
     }
@@ -87,14 +87,13 @@ void VornTarneloProcessor::loadFactoryPresetFromHost (int index)
     tellHostOfProgram (shownBefore, index);
 }
 
-bool VornTarneloProcessor::takeInHostCalls (std::uint64_t upTo)
+bool VornTarneloProcessor::takeInHostCalls()
 {
     std::optional<HostChange> change;
     Held before;
     {
         const juce::ScopedLock lock (heldLock);
-        // A call that began after the turn did is taken in whole at the next one.
-        if (! hostChange.has_value() || hostChange->serial > upTo)
+        if (! hostChange.has_value())
             return false;
         std::swap (change, hostChange);
         before = { presetName, factory, held };
@@ -105,9 +104,9 @@ bool VornTarneloProcessor::takeInHostCalls (std::uint64_t upTo)
     if (! change->program.has_value())
         return false;
 
-    // The step a preset load makes: the tree from the sound as the history knows it (or as a
-    // restore among the calls left it) to the preset's, which the parameters hold since the
-    // host's call, and the identity swap.
+    // The step a preset load makes: the tree from the sound the history ends with (or, after a
+    // restore among the calls, the restored one) to the preset's, which the parameters hold since
+    // the host's call, and the identity swap.
     const auto& preset = vorn::tarnelo::getFactoryPresets()[(size_t) *change->program];
     undoManager.beginNewTransaction (UndoStepNames::name ("PRESET  " + preset.name));
     for (int i = 0; i < numParams; ++i)
@@ -118,6 +117,7 @@ bool VornTarneloProcessor::takeInHostCalls (std::uint64_t upTo)
         apvts.recordChange (params[(size_t) i]->getParameterIndex(), from);
     }
     addHeldSwap (change->restored.value_or (before), change->identity);
+    undoManager.beginNewTransaction(); // what the message thread does next is a step of its own
     return true;
 }
 
@@ -240,7 +240,12 @@ void VornTarneloProcessor::setValues (const vorn::tarnelo::Values& newValues, co
         p->endChangeGesture();
     }
 
-    // What a gesture's end could not write yet enters the step now.
+    // The step holds every value it gives, also where a gesture's end could not write it: a host's
+    // call that set one meanwhile has its own step after this one, from this step's sound.
+    for (int i = 0; i < numParams; ++i)
+        if (const auto plain = newValues[(size_t) i]; std::isfinite (plain))
+            apvts.recordStepValue (params[(size_t) i]->getParameterIndex(),
+                                   vorn::tarnelo::heldAfter (*params[(size_t) i], params[(size_t) i]->convertTo0to1 (plain)));
     apvts.writeValues();
 }
 

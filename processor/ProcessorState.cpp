@@ -93,7 +93,10 @@ std::pair<const char*, size_t> wrappedText (const void* data, int sizeInBytes)
 
 juce::ValueTree VornTarneloProcessor::makeStateTree()
 {
-    auto tree = apvts.copyState();
+    // The values and the identity of one moment: no host's call is halfway while they are read.
+    apvts.flush();
+    const vorn::tarnelo::HostCalls::Moment moment (apvts.hostCalls);
+    auto tree = apvts.copyOfTheMoment();
     const auto identity = getHeld();
     tree.setProperty (presetNameKey, identity.name, nullptr);
     tree.setProperty (factoryKey, identity.program, nullptr);
@@ -279,7 +282,7 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
     // restore replaces).
     int shownBefore = identity.program;
     {
-        vorn::tarnelo::ParameterTree::HostCall call (apvts);
+        vorn::tarnelo::ParameterTree::HostCall call (apvts, vorn::tarnelo::ParameterTree::HostCall::Kind::restore);
         padEngine->resetPending.store (true);
         call.restore (restored);
         if (call.onHostThread())
@@ -287,7 +290,7 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
             // A restore ends the history: whatever waited before it goes with it.
             shownBefore = getHeld().program;
             const juce::ScopedLock lock (heldLock);
-            hostChange = HostChange { identity, identity, std::nullopt, std::nullopt, call.serial() };
+            hostChange = HostChange { identity, identity, std::nullopt, std::nullopt };
         }
         else
         {

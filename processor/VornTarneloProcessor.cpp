@@ -27,7 +27,7 @@ VornTarneloProcessor::VornTarneloProcessor()
     // Set before any timer of ours runs (the pad's starts with it), which may be at once on the
     // message thread while a host builds the instance on its own.
     undoManager.catchUpWithHost = [this] { return apvts.catchUp(); };
-    apvts.takeInHostCalls = [this] (std::uint64_t upTo) { return takeInHostCalls (upTo); };
+    apvts.takeInHostCalls = [this] { return takeInHostCalls(); };
 
     vorn::pad::Engine::Setup setup;
     for (auto row : padTargetRows())

@@ -191,7 +191,6 @@ private:
         std::optional<Held> restored;       // a restore among the calls: the identity it restored
         std::optional<int> program;         // a program change after the last restore: its step
         std::optional<vorn::tarnelo::Values> stepFrom; // ...which starts from the restore's values
-        std::uint64_t serial = 0;           // the last call's
     };
     std::optional<HostChange> hostChange;
 
@@ -219,9 +218,9 @@ private:
         the undo step for the message thread (takeInHostCalls). */
     void loadFactoryPresetFromHost (int index);
 
-    /** Message thread, within the tree's catchUp: the identity and a program change's step that the
-        host's calls up to serial `upTo` left. Returns whether it recorded a step. */
-    bool takeInHostCalls (std::uint64_t upTo);
+    /** Message thread, within the tree's take-in: the identity and a program change's step that the
+        host's calls left. Returns whether it recorded a step. */
+    bool takeInHostCalls();
 
     /** The identity as the message thread set it last (what a step swaps). */
     Held heldHere() const;

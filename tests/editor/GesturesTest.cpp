@@ -1,6 +1,9 @@
 // Mouse gestures as undo steps named after what moved, the Escape chain and the undo keys.
 
 #include "HandFixture.h"
+#include "processor/ProcessorFixture.h"
+#include "sound/FactoryPresets.h"
+#include <thread>
 
 using namespace vorn::tarnelo;
 using Gestures = editortest::HandFixture;
@@ -249,4 +252,46 @@ TEST_F (Gestures, TheUndoKeysAsOneTable)
         EXPECT_EQ (undoLabel().toStdString(), c.undo);
         EXPECT_EQ (redoLabel().toStdString(), c.redo);
     }
+}
+
+TEST_F (Gestures, ADragAfterAHostsProgramChangeTakesItInBeforeItsGestureBegins)
+{
+    // The take-in runs before the slider's gesture, outside the parameter's notice: the host has
+    // heard of the program's values (which a VST3 host hears of from nothing else) before it hears
+    // the gesture begin, and the drag is a step after the program's.
+    testsupport::NoMapFile noMap;
+    processor.loadFactoryPreset (5);
+    VornTarneloEditor::Knob* size = nullptr;
+    for (auto* k : probe.knobs())
+        if ((int) k->getProperties()["midiTarget"] == pid::plateSize)
+            size = k;
+    ASSERT_NE (size, nullptr);
+    size->setPopupDisplayEnabled (false, false, nullptr);
+
+    struct Host : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++heard; }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { heardAtTheGesture = heard; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        int heard = 0, heardAtTheGesture = -1;
+    } host;
+    processor.addListener (&host);
+
+    std::thread ([&] { processor.setCurrentProgram (40); }).join();
+    const auto at = size->getLocalBounds().getCentre().toFloat();
+    auto event = [&] (juce::Point<float> p, bool dragged)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier, 1.0f,
+                                 0.0f, 0.0f, 0.0f, 0.0f, size, size, now, at, now, 1, dragged);
+    };
+    size->mouseDown (event (at, false));
+    size->mouseDrag (event (at.translated (0.0f, -30.0f), true));
+    size->mouseUp (event (at.translated (0.0f, -30.0f), true));
+    processor.removeListener (&host);
+
+    EXPECT_GT (host.heardAtTheGesture, 0);
+    const auto labels = processor.undoManager.getUndoDescriptions();
+    ASSERT_GE (labels.size(), 2);
+    EXPECT_EQ (UndoStepNames::labelOf (labels[1]), "PRESET  " + getFactoryPresets()[40].name);
 }

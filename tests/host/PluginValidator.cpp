@@ -10,6 +10,8 @@
 // tested is chosen by that, never by the order the host lists them in; the run fails when it is
 // not found, and says which plug-in it tested.
 
+#include "HostViewChecks.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -862,6 +864,20 @@ int main (int argc, char** argv)
         p->releaseResources();
     }
     checkLifecycle (host);
+
+    {
+        hostview::Validator validator;
+        validator.create = [&host] { return host.create(); };
+        validator.report = [] (bool ok, const juce::String& what, const juce::String& detail) { report (ok, what, detail); };
+        validator.render = [] (juce::AudioPluginInstance& p, int blocks)
+        {
+            juce::Random rng (23);
+            render (p, 48000.0, 512, (blocks * 512 + 0.5) / 48000.0, 0.0, rng);
+        };
+        validator.pump = pump;
+        validator.isOurs = isOurs;
+        hostview::checkHostThreadChanges (validator);
+    }
 
     std::printf ("%d checks failed; tested %s\n", failures, Host::describe (host.description).toRawUTF8());
     return failures == 0 ? 0 : 1;

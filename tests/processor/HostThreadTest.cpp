@@ -244,43 +244,58 @@ TEST (HostThreads, ARestoreThatMeetsTheMessageThreadTellingTheHostTellsItNothing
 {
     NoMapFile noMap;
     const auto states = twoStates();
-    VornTarneloProcessor p;
-    HostEars ears (p);
 
     // The message thread tells the host of parameters whenever it has something to tell (the
     // tree's flush, the pad's tick, its turns), but here it changes nothing itself: whatever the
-    // host hears once its call has returned is of values it set itself.
-    constexpr int rounds = 200;
-    int heardAfter = 0, roundsHeardAfter = 0, turns = 0;
-    double now = 1000.0;
-    for (int round = 0; round < rounds; ++round)
+    // host hears once its call has returned is of values it set itself. Two restores back to back
+    // meet a take-in of the first while the second sets its values.
+    for (const int restoresPerRound : { 1, 2 })
     {
-        std::atomic<int> duringTheCall { 0 }, whenItReturned { 0 };
-        whileTheHostRuns ([&]
+        SCOPED_TRACE (restoresPerRound == 1 ? "one restore a round" : "two restores back to back");
+        VornTarneloProcessor p;
+        HostEars ears (p);
+        constexpr int rounds = 200;
+        int heardAfter = 0, roundsHeardAfter = 0, roundsHeardDuring = 0, turns = 0, roundsPlayingOff = 0;
+        double now = 1000.0;
+        for (int round = 0; round < rounds; ++round)
         {
-            const int before = ears.notices.load();
-            restoreState (p, states[(size_t) (round % 2)]);
-            whenItReturned = ears.notices.load();
-            duringTheCall = whenItReturned - before;
-        },
-        [&]
-        {
+            std::atomic<int> duringTheCall { 0 }, whenItReturned { 0 };
+            whileTheHostRuns ([&]
+            {
+                const int before = ears.notices.load();
+                for (int r = 0; r < restoresPerRound; ++r)
+                    restoreState (p, states[(size_t) ((round + r) % 2)]);
+                whenItReturned = ears.notices.load();
+                duringTheCall = whenItReturned - before;
+            },
+            [&]
+            {
+                p.apvts.flush();
+                p.padEngine->tick (now += 16.0);
+                if (++turns % 16 == 0)
+                    turnTheMessageLoop (0);
+            });
+            turnTheMessageLoop (2);
             p.apvts.flush();
             p.padEngine->tick (now += 16.0);
-            if (++turns % 16 == 0)
-                turnTheMessageLoop (0);
-        });
-        turnTheMessageLoop (2);
-        p.apvts.flush();
-        p.padEngine->tick (now += 16.0);
-        const int after = ears.notices.load() - whenItReturned;
-        heardAfter += after;
-        roundsHeardAfter += after > 0 ? 1 : 0;
-        EXPECT_EQ (duringTheCall.load(), 0);
-        ears.notices = 0;
+            const int after = ears.notices.load() - whenItReturned;
+            heardAfter += after;
+            roundsHeardAfter += after > 0 ? 1 : 0;
+            roundsHeardDuring += duringTheCall.load() > 0 ? 1 : 0;
+            // What plays is what the parameters hold.
+            for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+                if (p.raw[(size_t) i]->load() != plainOf (*p.params[(size_t) i]))
+                {
+                    ++roundsPlayingOff;
+                    break;
+                }
+            ears.notices = 0;
+        }
+        EXPECT_EQ (roundsHeardDuring, 0);
+        EXPECT_EQ (roundsHeardAfter, 0) << heardAfter << " notices";
+        EXPECT_EQ (roundsPlayingOff, 0);
+        EXPECT_EQ (saveState (p), states[(size_t) ((rounds - 1 + restoresPerRound - 1) % 2)]);
     }
-    EXPECT_EQ (roundsHeardAfter, 0) << heardAfter << " notices";
-    EXPECT_EQ (saveState (p), states[(size_t) ((rounds - 1) % 2)]);
 }
 
 TEST (HostThreads, AnLv2HostHearsOfTheValuesItsCallSetsAsItSetsThemAndOfNothingAfter)
