@@ -106,7 +106,7 @@ void VornTarneloEditor::savePreset()
 
     auto name = vorn::files::safeFileName (processor.getHeld().name);
     chooser = std::make_unique<juce::FileChooser> ("Save these settings",
-                                                   folder.getChildFile ((name.isEmpty() ? "PRESET" : name) + extension),
+                                                   vorn::files::childFile (folder, (name.isEmpty() ? "PRESET" : name) + extension),
                                                    juce::String ("*") + extension, true);
     juce::Component::SafePointer<VornTarneloEditor> self (this);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
@@ -146,8 +146,9 @@ void VornTarneloEditor::saveChosen (const juce::File& chosen)
         say ("SAVE FAILED  |  NOT A NAME A FILE CAN HAVE");
         return;
     }
-    // The file's name is cut to what the file system takes; the preset keeps its name whole.
-    const auto file = folder.getChildFile (vorn::files::fileNameOf (name, extension));
+    // The file's name is cut to what the file system takes; the preset keeps its name whole. A
+    // name that starts with '~' is a name too, not a home folder.
+    const auto file = vorn::files::childFile (folder, vorn::files::fileNameOf (name, extension));
 
     if (file.isDirectory())
     {

@@ -41,4 +41,14 @@ juce::String fileNameOf (const juce::String& safeName, const juce::String& exten
     // A cut may end on a space; a safe name never does.
     return juce::String (start, end).trimEnd() + extension;
 }
+
+juce::File childFile (const juce::File& folder, const juce::String& fileName)
+{
+    const auto path = folder.getFullPathName();
+    if (! path.startsWithChar ('/') || fileName.isEmpty() || fileName == "." || fileName == ".."
+        || fileName.containsChar ('/'))
+        return {};
+    // A path from the root: the constructor expands no '~' inside it.
+    return juce::File (juce::File::addTrailingSeparator (path) + fileName);
+}
 } // namespace vorn::files

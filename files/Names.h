@@ -38,4 +38,11 @@ constexpr int maxFileNameBytes = 255;
 /** A safe name (safeFileName) with the extension appended, the name cut after its last whole
     character that lets the whole fit maxFileNameBytes bytes of UTF-8. */
 juce::String fileNameOf (const juce::String& safeName, const juce::String& extension);
+
+/** The file of that name in the folder, the name taken as it is: JUCE's getChildFile and File
+    constructor read a name that starts with '~' as a home folder ("~draft" as user draft's) and
+    one that starts with '/' as a path from the root. juce::File() for what is no plain file name
+    (empty, ".", "..", or holding a path separator; safeFileName gives none of these) and for a
+    folder that is no absolute path. */
+juce::File childFile (const juce::File& folder, const juce::String& fileName);
 } // namespace vorn::files

@@ -370,6 +370,79 @@ TEST_F (PresetBar, ATypedNameSavesInMyPresetsUnderAFileNameThatFits)
     }
 }
 
+// JUCE reads a path that starts with '~' as the home folder ("~draft" as user draft's): a name
+// that starts so is still a name like any other. Typed as the dialog reads its field, each lands in
+// MY PRESETS, lists, loads, and is replaced there only once confirmed.
+TEST_F (PresetBar, ANameStartingWithATildeSavesLoadsAndReplacesInMyPresets)
+{
+    testsupport::tolerateXErrors();
+    struct Case
+    {
+        const char* typed;
+        const char* file; ///< without the extension; "" when nothing may be written
+    };
+    const Case cases[] = {
+        { "~draft", "~draft" },
+        { "~draft.tarnelo", "~draft" },
+        { "~.tarnelo", "~" }, // the name "~" as SAVE offers it
+        { "~~", "~~" },
+        { "a~b", "a~b" },
+        { "~/x", "x" }, // a path from home: its last part names the file
+        { "~", "" },    // the home folder itself, a folder above MY PRESETS
+    };
+
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto everyPreset = [&] {
+        juce::StringArray paths;
+        for (const auto& f : home.findChildFiles (juce::File::findFiles, true, "*.tarnelo"))
+            paths.add (f.getFullPathName());
+        return paths.joinIntoString ("\n");
+    };
+    const auto saveLoadAndReplace = [&] (const Case& c) {
+        const juce::String name (c.file);
+        const auto file = juce::File (folder().getFullPathName() + "/" + name + ".tarnelo");
+        processor.loadFactoryPreset (2);
+        folder().createDirectory();
+
+        editor->saveChosen (folder().getChildFile (c.typed));
+        if (name.isEmpty())
+        {
+            EXPECT_EQ (probe.status(), "SAVE FAILED  |  NOT A NAME A FILE CAN HAVE");
+            EXPECT_EQ (everyPreset(), juce::String());
+            return;
+        }
+        EXPECT_EQ (probe.status(), "SAVED  |  " + name.toUpperCase() + "  |  MY PRESETS");
+        EXPECT_EQ (everyPreset(), file.getFullPathName());
+        const auto listed = VornTarneloEditor::listUserPresets();
+        ASSERT_EQ (listed.size(), 1);
+        EXPECT_EQ (listed[0], file);
+
+        processor.loadFactoryPreset (3);
+        ASSERT_TRUE (editor->loadUserPreset (listed[0])) << probe.status();
+        EXPECT_EQ (processor.getHeld().name, name);
+        EXPECT_EQ (probe.status(), "PRESET  |  " + name.toUpperCase());
+
+        // Saved again under that name: it asks first, then replaces that file.
+        ASSERT_TRUE (file.replaceWithText ("older"));
+        editor->saveChosen (folder().getChildFile (c.typed));
+        auto* box = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (box, nullptr) << probe.status();
+        EXPECT_EQ (file.loadFileAsString(), "older");
+        box->exitModalState (1); // REPLACE
+        for (int i = 0; i < 200 && file.loadFileAsString() == "older"; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        EXPECT_EQ (probe.status(), "SAVED  |  " + name.toUpperCase() + "  |  MY PRESETS");
+        EXPECT_TRUE (file.loadFileAsString().contains ("<VORN_TARNELO"));
+        EXPECT_EQ (everyPreset(), file.getFullPathName());
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        saveLoadAndReplace (c);
+        clearFolder();
+    }
+}
+
 // Two long names alike up to the cut share one file: the second replaces it only once confirmed,
 // and the file then holds the second name whole.
 TEST_F (PresetBar, ALongNameCutToAFileThatExistsReplacesItOnlyOnceConfirmed)

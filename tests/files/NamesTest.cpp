@@ -250,3 +250,15 @@ TEST (NamesBeyondTheirBound, TheLargestStateAndTemplatesFileReadBackWithEveryNam
         }
     }
 }
+
+// JUCE reads a name that starts with '~' as a home folder ("~root" as /root): a file name is taken
+// as it is, inside its folder; anything that is no plain file name makes no file.
+TEST (ChildFile, IsTheFolderAndTheNameAsItIs)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Presets");
+    for (const char* name : { "~draft", "~", "~root", "~~", "~.tarnelo", "a~b", "Warm.tarnelo", "..." })
+        EXPECT_EQ (vorn::files::childFile (folder, name).getFullPathName(), folder.getFullPathName() + "/" + name);
+    for (const char* name : { "", ".", "..", "~/x", "a/b", "/etc/passwd" })
+        EXPECT_EQ (vorn::files::childFile (folder, name).getFullPathName(), juce::String()) << name;
+    EXPECT_EQ (vorn::files::childFile (juce::File(), "Warm").getFullPathName(), juce::String());
+}

@@ -179,6 +179,27 @@ TEST_F (PresetSaveDialog, ANameTypedAsAPathOutOfTheFolderSavesInMyPresets)
     above.getChildFile ("escaped.tarnelo").deleteFile();
 }
 
+// A preset whose name starts with '~' is offered in MY PRESETS, under its own name, and Return
+// saves it there (JUCE would read "~draft.tarnelo" as a path from a user's home).
+TEST_F (PresetSaveDialog, ANameStartingWithATildeIsOfferedAndSavedInMyPresets)
+{
+    w.processor.setHeld ({ "~draft", 0, -1 });
+    juce::Component::SafePointer<juce::Component> dialog (openPresetDialog (w));
+    ASSERT_NE (dialog, nullptr) << w.lastError;
+    auto* browser = windowtest::find<juce::FileBrowserComponent> (*dialog, [] (juce::FileBrowserComponent&) { return true; });
+    ASSERT_NE (browser, nullptr);
+    EXPECT_EQ (browser->getRoot().getFullPathName(), folder.getFullPathName());
+    auto* field = windowtest::find<juce::TextEditor> (*browser, [] (juce::TextEditor&) { return true; });
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), "~draft.tarnelo");
+
+    ASSERT_TRUE (w.key ("Return")) << w.lastError;
+    const auto file = juce::File (folder.getFullPathName() + "/~draft.tarnelo");
+    EXPECT_TRUE (waitUntil ([&] { return dialog == nullptr && file.existsAsFile(); }))
+        << folder.findChildFiles (juce::File::findFiles, false).size() << " files";
+    EXPECT_EQ (w.processor.getHeld().name, "~draft");
+}
+
 void PresetSaveDialog::ctrlZRightAfterEachDialogUndoesTheLastChange()
 {
     auto& p = w.processor;
