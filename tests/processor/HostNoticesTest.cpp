@@ -19,6 +19,15 @@ std::unique_ptr<VornTarneloProcessor> builtBy (juce::AudioProcessor::WrapperType
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     return p;
 }
+
+/** A host state: a factory preset with the plate's size changed. */
+juce::MemoryBlock sizedState (int preset, float plateSize)
+{
+    VornTarneloProcessor source;
+    source.loadFactoryPreset (preset);
+    source.setParameterPlain (pid::plateSize, plateSize);
+    return saveState (source);
+}
 } // namespace
 
 TEST (HostNotices, AfterItsCallsOnItsThreadTheHostHasHeardEveryValueItShows)
@@ -27,10 +36,7 @@ TEST (HostNotices, AfterItsCallsOnItsThreadTheHostHasHeardEveryValueItShows)
     // (its controller does); after a program change it shows what it last heard. An LV2 host
     // starts from the defaults the bundle declares and learns a value from nothing but a notice.
     NoMapFile noMap;
-    VornTarneloProcessor source;
-    source.loadFactoryPreset (61);
-    source.setParameterPlain (pid::plateSize, 410.0f);
-    const auto state = saveState (source);
+    const auto state = sizedState (61, 410.0f);
 
     for (const auto wrapper : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_LV2 })
     {
@@ -69,10 +75,7 @@ TEST (HostNotices, ANoticeAHostsCallCrossesIsToldOverWithTheValueHeld)
     // listeners but not the host's when a host's call sets the size. The host then hears the
     // overwritten value last, and must be told the held one.
     NoMapFile noMap;
-    VornTarneloProcessor source;
-    source.loadFactoryPreset (40);
-    source.setParameterPlain (pid::plateSize, 700.0f);
-    const auto state = saveState (source);
+    const auto state = sizedState (40, 700.0f);
 
     struct Case
     {

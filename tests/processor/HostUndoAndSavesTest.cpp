@@ -31,6 +31,28 @@ bool sameIdentity (const VornTarneloProcessor::Held& a, const VornTarneloProcess
     return a.name == b.name && a.program == b.program && a.held == b.held;
 }
 
+/** Whether p has the reference's sound under the reference's identity. */
+::testing::AssertionResult soundsAs (VornTarneloProcessor& p, VornTarneloProcessor& reference)
+{
+    if (! sameIdentity (p.getHeld(), reference.getHeld()))
+        return ::testing::AssertionFailure() << "named " << p.getHeld().name << " for " << reference.getHeld().name;
+    if (const int off = offTheSound (p, reference); off > 0)
+        return ::testing::AssertionFailure() << off << " parameters off";
+    return ::testing::AssertionSuccess();
+}
+
+/** Runs `work` on the message thread with a host's program change landing in its first notice,
+    then lets the message thread take the change in. */
+void crossedByAProgramChange (VornTarneloProcessor& p, int program, const std::function<void()>& work)
+{
+    CrossingCall crossing (p);
+    crossing.arm (-1, [&] { p.setCurrentProgram (program); });
+    work();
+    ASSERT_EQ (crossing.crossed, 1);
+    turnTheMessageLoop (30);
+    p.apvts.flush();
+}
+
 vorn::tarnelo::Values rolledValues()
 {
     VornTarneloProcessor p;
@@ -86,30 +108,20 @@ TEST (HostUndo, AProgramChangeThatLandsInsideAStepComesAfterItWhole)
         c.step (afterTheProgram);
         afterTheProgram.loadFactoryPreset (program);
 
-        CrossingCall crossing (p);
-        crossing.arm (-1, [&] { p.setCurrentProgram (program); });
-        c.step (p);
-        ASSERT_EQ (crossing.crossed, 1);
-        turnTheMessageLoop (30);
-        p.apvts.flush();
-
-        EXPECT_TRUE (hostundo::sameIdentity (p.getHeld(), afterTheProgram.getHeld())) << p.getHeld().name;
-        EXPECT_EQ (hostundo::offTheSound (p, afterTheProgram), 0);
+        hostundo::crossedByAProgramChange (p, program, [&] { c.step (p); });
+        EXPECT_TRUE (hostundo::soundsAs (p, afterTheProgram));
 
         ASSERT_TRUE (p.undoManager.undo());
-        EXPECT_TRUE (hostundo::sameIdentity (p.getHeld(), afterTheStep.getHeld())) << p.getHeld().name;
-        EXPECT_EQ (hostundo::offTheSound (p, afterTheStep), 0);
+        EXPECT_TRUE (hostundo::soundsAs (p, afterTheStep));
         EXPECT_EQ (p.getCurrentProgram(), afterTheStep.getCurrentProgram());
         EXPECT_EQ (stateXml (saveState (p))->getStringAttribute ("presetName"), afterTheStep.getHeld().name);
 
         ASSERT_TRUE (p.undoManager.undo());
-        EXPECT_TRUE (hostundo::sameIdentity (p.getHeld(), before.getHeld())) << p.getHeld().name;
-        EXPECT_EQ (hostundo::offTheSound (p, before), 0);
+        EXPECT_TRUE (hostundo::soundsAs (p, before));
 
         ASSERT_TRUE (p.undoManager.redo());
         ASSERT_TRUE (p.undoManager.redo());
-        EXPECT_TRUE (hostundo::sameIdentity (p.getHeld(), afterTheProgram.getHeld())) << p.getHeld().name;
-        EXPECT_EQ (hostundo::offTheSound (p, afterTheProgram), 0);
+        EXPECT_TRUE (hostundo::soundsAs (p, afterTheProgram));
     }
 }
 
@@ -132,18 +144,10 @@ TEST (HostUndo, ARestoreOnTheMessageThreadThatAProgramChangeCrossesIsWholeUnderI
     restoreState (afterTheProgram, state);
     afterTheProgram.loadFactoryPreset (program);
 
-    CrossingCall crossing (p);
-    crossing.arm (-1, [&] { p.setCurrentProgram (program); });
-    restoreState (p, state); // on the message thread
-    ASSERT_EQ (crossing.crossed, 1);
-    turnTheMessageLoop (30);
-    p.apvts.flush();
-
-    EXPECT_TRUE (hostundo::sameIdentity (p.getHeld(), afterTheProgram.getHeld())) << p.getHeld().name;
-    EXPECT_EQ (hostundo::offTheSound (p, afterTheProgram), 0);
+    hostundo::crossedByAProgramChange (p, program, [&] { restoreState (p, state); }); // on the message thread
+    EXPECT_TRUE (hostundo::soundsAs (p, afterTheProgram));
     ASSERT_TRUE (p.undoManager.undo());
-    EXPECT_TRUE (hostundo::sameIdentity (p.getHeld(), restored.getHeld())) << p.getHeld().name;
-    EXPECT_EQ (hostundo::offTheSound (p, restored), 0);
+    EXPECT_TRUE (hostundo::soundsAs (p, restored));
     EXPECT_EQ (saveState (p), state);
 }
 
