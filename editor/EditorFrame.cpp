@@ -154,6 +154,8 @@ VornTarneloEditor::VornTarneloEditor (VornTarneloProcessor& p)
 VornTarneloEditor::~VornTarneloEditor()
 {
     processor.onStatus = nullptr;
+    // The wrapper has kept the window's place by now; its window is still on the screen.
+    keepStandaloneFrameOffset();
 
     // The default goes only while it is still this editor's own: another instance's editor,
     // opened later, keeps its own, and one opened earlier gets its own back.

@@ -73,4 +73,21 @@ void storeScale (juce::PropertySet* settings, float scale)
     if (settings != nullptr)
         settings->setValue ("scale", vorn::files::numberText ((double) scale));
 }
+
+juce::Point<int> frameOffset (const juce::PropertySet* settings)
+{
+    if (settings == nullptr)
+        return {};
+    // A frame is a title bar and an edge: anything larger is not one.
+    auto read = [settings] (const char* key) { return juce::jlimit (0, 256, settings->getIntValue (key, 0)); };
+    return { read ("frameLeft"), read ("frameTop") };
+}
+
+void storeFrameOffset (juce::PropertySet* settings, juce::Point<int> offset)
+{
+    if (settings == nullptr)
+        return;
+    settings->setValue ("frameLeft", offset.x);
+    settings->setValue ("frameTop", offset.y);
+}
 } // namespace vorn::tarnelo::editorsettings

@@ -2,11 +2,12 @@
 
 #include <memory>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 #include "ui/Skin.h"
 
 /** The editor's settings file, shared by every editor of every instance: "VORN TARNELO.settings"
     in the folder Kelmwright of the user's application-data folder, JUCE's XML properties form,
-    keys "skin", "scale", "random" and "reset". */
+    keys "skin", "scale", "random", "reset", "frameLeft" and "frameTop". */
 namespace vorn::tarnelo::editorsettings
 {
 juce::PropertiesFile::Options options();
@@ -32,4 +33,13 @@ float scale (const juce::PropertySet* settings);
 /** Stores "scale" as text that reads back as exactly `scale` in every locale (a double
     property would be written through the process's locale). Without settings: nothing. */
 void storeScale (juce::PropertySet* settings, float scale);
+
+/** "frameLeft" and "frameTop": how far the window manager's frame put the standalone window in
+    from the frame's top-left when the window last closed, each clamped to 0 ... 256 (missing or
+    no number: 0). The wrapper's own settings keep the window's place; the manager puts its frame
+    there. Without settings: (0, 0). */
+juce::Point<int> frameOffset (const juce::PropertySet* settings);
+
+/** Stores "frameLeft" and "frameTop". Without settings: nothing. */
+void storeFrameOffset (juce::PropertySet* settings, juce::Point<int> offset);
 } // namespace vorn::tarnelo::editorsettings

@@ -1,14 +1,20 @@
 // In the standalone application the editor takes charge of the wrapper's window once: the
 // platform's own title bar with all three buttons, resizable edges, and bounds that fit the free
-// area of its screen. VORN_WINDOW_CHECK asks for one line on standard output saying what it got.
+// area of its screen, where the window was when it last closed. VORN_WINDOW_CHECK asks for one
+// line on standard output saying what it got.
 
 #include "editor/VornTarneloEditor.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include "editor/EditorSettings.h"
 #include "editor/ScreenFit.h"
 #include "editor/StandaloneWindow.h"
+#include "editor/WindowEvents.h"
+#include "processor/StandaloneSettings.h"
+
+using namespace vorn::tarnelo;
 
 namespace vorn::fit
 {
@@ -60,6 +66,13 @@ void VornTarneloEditor::keepStandaloneWindowOnScreen()
         window->setBounds (vorn::fit::placeWindow (window->getBounds(), vorn::fit::freeArea (window)));
 }
 
+void VornTarneloEditor::keepStandaloneFrameOffset()
+{
+    if (auto* window = standaloneWindow(); window != nullptr && window->isUsingNativeTitleBar())
+        if (auto* peer = window->getPeer())
+            editorsettings::storeFrameOffset (settings.get(), frameOffset (*peer));
+}
+
 void VornTarneloEditor::setUpStandaloneWindow()
 {
     auto* window = standaloneWindow();
@@ -67,11 +80,17 @@ void VornTarneloEditor::setUpStandaloneWindow()
     if (window == nullptr || window->isUsingNativeTitleBar())
         return;
 
-    // Where the window stands, at the size of what it shows: JUCE's own title bar and edges go
-    // with the native title bar, and the editor keeps the size of its stored scale.
-    auto before = window->getBounds();
-    if (auto* shown = window->getContentComponent())
-        before.setSize (shown->getWidth(), shown->getHeight());
+    // Where the window stands, at the size of the editor's stored scale: JUCE's own title bar and
+    // edges go with the native title bar. (Not the size the editor has now: the wrapper's first
+    // window may have been resized on its way, and the editor with it.) Its place is the one the
+    // wrapper kept as the window last closed: a window manager that frames even the wrapper's
+    // first window (twm) has moved that window down by its frame by now.
+    const auto area = vorn::fit::freeArea (window);
+    const auto size = vorn::fit::sizeOf (vorn::fit::fitScale (editorsettings::scale (settings.get()), area));
+    auto before = window->getBounds().withSize (size.x, size.y);
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+        if (const auto kept = vorn::standalone::keptWindowPlace (vorn::standalone::wrapperSettingsFile (application->getApplicationName())))
+            before.setPosition (*kept);
 
     window->setTitleBarButtonsRequired (juce::DocumentWindow::allButtons, true);
     window->setUsingNativeTitleBar (true);
@@ -86,8 +105,11 @@ void VornTarneloEditor::setUpStandaloneWindow()
     // Nor do the keys stay with a menu or dialog that took them once it has gone.
     keysAfterPopups.start();
 
-    const auto bounds = vorn::fit::fitWindow (before, vorn::fit::freeArea (window));
-    window->setBounds (bounds);
+    // The window manager puts its frame where the window asks to be, and the window inside it
+    // lower by its title bar: the window asks for a place as far up and left as the frame had it
+    // when it last closed, so that it opens where it was.
+    const auto bounds = vorn::fit::fitWindow (before, area);
+    window->setBounds (bounds - editorsettings::frameOffset (settings.get()));
 
     auto* peer = window->getPeer();
     const auto* wanted = std::getenv ("VORN_WINDOW_CHECK");

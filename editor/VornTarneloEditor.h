@@ -253,6 +253,9 @@ private:
     juce::DocumentWindow* standaloneWindow();
     /** After a size choice: the standalone's window moves as far as it must to lie on its screen. */
     void keepStandaloneWindowOnScreen();
+    /** As the editor closes: how far the window manager's frame puts the standalone's window in,
+        kept for the next start (see setUpStandaloneWindow). */
+    void keepStandaloneFrameOffset();
     void showPadKeyState();
     void showPresetName();
     void serveRandomDock();

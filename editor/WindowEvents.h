@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace vorn::tarnelo
 {
 /** Hands JUCE the window system's events that have already reached the process but wait unhandled.
@@ -10,4 +12,10 @@ namespace vorn::tarnelo
     repaints steadily that can take seconds: a name typed into a dialog, its Return or an Escape
     lands late. Called on the message thread; does nothing when nothing waits. */
 void handleWaitingWindowEvents();
+
+/** How far a window manager's frame puts the peer's window in from the frame's top-left (its
+    title bar and left edge), in the desktop's units: as the manager gives it, else as the window
+    tree shows it; (0, 0) when nothing frames the window. A manager puts its frame, not the
+    window, where the window asks to be. */
+juce::Point<int> frameOffset (juce::ComponentPeer& peer);
 } // namespace vorn::tarnelo

@@ -39,4 +39,19 @@ juce::File setAsideIfUnreadable (const juce::File& settings, juce::String& probl
     problem = why;
     return aside;
 }
+
+std::optional<juce::Point<int>> keptWindowPlace (const juce::File& settings)
+{
+    if (! settings.existsAsFile() || ! vorn::files::isReadablePropertiesFile (settings, nullptr, { "filterState" }))
+        return {};
+    juce::PropertiesFile::Options options;
+    options.doNotSave = true;
+    const juce::PropertiesFile props (settings, options);
+    // As juce::StandaloneFilterWindow reads them.
+    constexpr int none = -100;
+    const int x = props.getIntValue ("windowX", none), y = props.getIntValue ("windowY", none);
+    if (x == none || y == none)
+        return {};
+    return juce::Point<int> (x, y);
+}
 } // namespace vorn::standalone

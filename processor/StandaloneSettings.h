@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 /** The settings file of JUCE's standalone wrapper (window, audio set-up, the last plug-in state),
     which the wrapper reads with JUCE's XML reader before any of our code runs. */
@@ -18,4 +20,10 @@ juce::File wrapperSettingsFile (const juce::String& applicationName);
     missing or readable, or it could not be moved (then `problem` says so too). `problem` gets the
     reason for a refused file. */
 juce::File setAsideIfUnreadable (const juce::File& settings, juce::String& problem);
+
+/** The place the wrapper kept in its settings file (`settings`) for its window as the window last
+    closed, "windowX" and "windowY": the top-left of the window's own area, without a window
+    manager's frame. None when the file is missing or refused by the gate (files/PropertiesGate.h),
+    or lacks either value, or holds -100 there (the wrapper's mark for none). */
+std::optional<juce::Point<int>> keptWindowPlace (const juce::File& settings);
 } // namespace vorn::standalone

@@ -6,9 +6,10 @@ set -euo pipefail
 
 # twm ends at once when a font it asks for is missing, and its package pulls in no fonts:
 # xfonts-base holds X's base fonts, "fixed" among them (the one the tests' twm asks for).
+# openbox is the second window manager the standalone's window is tested under.
 packages=(build-essential cmake ninja-build pkg-config ccache libgtest-dev
           juce-modules-source juce-tools fonts-dejavu-core fontconfig-config xvfb xauth xdotool twm
-          xfonts-base libxsimd-dev libexpat1-dev)
+          openbox xfonts-base libxsimd-dev libexpat1-dev)
 
 # Tests switch the process to this comma-decimal locale, as hosts that take the user's locale do.
 test_locale="de_DE.UTF-8"

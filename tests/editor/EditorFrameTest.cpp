@@ -136,6 +136,34 @@ TEST (EditorSettings, TheScaleReadsAndWritesTheSameInACommaDecimalLocale)
     EXPECT_EQ (editorsettings::scale (settings.get()), 1.0f) << "no number, counts as missing";
 }
 
+TEST (EditorSettings, TheWindowFramesOffsetReadsBackAndOnlyAsAFrameCanBe)
+{
+    struct Case
+    {
+        const char* left; // nullptr: no key
+        const char* top;
+        juce::Point<int> want;
+    };
+    const Case cases[] = {
+        { nullptr, nullptr, { 0, 0 } }, { "1", "20", { 1, 20 } },  { "0", "19", { 0, 19 } },   { "-4", "300", { 0, 256 } },
+        { "abc", "", { 0, 0 } },        { "2", nullptr, { 2, 0 } }, { "4096", "7x", { 256, 7 } },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("left ") + (c.left ? c.left : "missing") + ", top " + (c.top ? c.top : "missing"));
+        juce::PropertySet settings;
+        if (c.left != nullptr)
+            settings.setValue ("frameLeft", c.left);
+        if (c.top != nullptr)
+            settings.setValue ("frameTop", c.top);
+        EXPECT_EQ (editorsettings::frameOffset (&settings), c.want);
+    }
+    juce::PropertySet settings;
+    editorsettings::storeFrameOffset (&settings, { 1, 20 });
+    EXPECT_EQ (editorsettings::frameOffset (&settings), juce::Point<int> (1, 20));
+    EXPECT_EQ (editorsettings::frameOffset (nullptr), juce::Point<int>());
+}
+
 TEST (EditorSettings, ALinkedSettingsFileIsSavedWhereItLeadsAndStaysALink)
 {
     SettingsFile clean;

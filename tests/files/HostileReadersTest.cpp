@@ -272,6 +272,9 @@ TEST_F (Hostile, TheStandaloneWrappersSettingsAreMovedAsideWhole)
         SCOPED_TRACE (c.what);
         place (file, c.bytes);
         juce::String problem;
+        // The editor reads the window's place from it too; none of these holds one.
+        EXPECT_FALSE (vorn::standalone::keptWindowPlace (file).has_value());
+        EXPECT_EQ (bytesIn (file), c.bytes);
         if (! c.refusedBy (true))
         {
             EXPECT_EQ (vorn::standalone::setAsideIfUnreadable (file, problem), juce::File());
@@ -292,6 +295,7 @@ TEST_F (Hostile, TheStandaloneWrappersSettingsAreMovedAsideWhole)
     // Whatever is there is moved as it is, without being opened: a FIFO, a folder, a link to a
     // device. One set aside before is kept too.
     hostilexml::makeFifo (file);
+    EXPECT_FALSE (vorn::standalone::keptWindowPlace (file).has_value());
     juce::String problem;
     EXPECT_EQ (vorn::standalone::setAsideIfUnreadable (file, problem), aside);
     EXPECT_EQ (problem, "NOT A FILE");
@@ -323,7 +327,22 @@ TEST_F (Hostile, TheStandaloneWrappersSettingsAreMovedAsideWhole)
         written.setValue ("audioSetup", &setup);
         written.setValue ("filterState", juce::MemoryBlock ("state", 5).toBase64Encoding());
         written.setValue ("shouldMuteInput", true);
+        written.setValue ("windowX", 210);
+        written.setValue ("windowY", -20);
         ASSERT_TRUE (written.save());
+    }
+    // The window's place it kept, read as the wrapper reads it: -100 is its mark for none.
+    EXPECT_EQ (vorn::standalone::keptWindowPlace (file), std::optional (juce::Point<int> (210, -20)));
+    {
+        juce::PropertiesFile::Options options;
+        juce::PropertiesFile written (file, options);
+        written.setValue ("windowY", -100);
+        ASSERT_TRUE (written.save());
+        EXPECT_FALSE (vorn::standalone::keptWindowPlace (file).has_value());
+        written.removeValue ("windowY");
+        written.setValue ("windowX", 210);
+        ASSERT_TRUE (written.save());
+        EXPECT_FALSE (vorn::standalone::keptWindowPlace (file).has_value()) << "no windowY";
     }
     for (bool marked : { false, true })
     {

@@ -1,4 +1,5 @@
 #include "WindowHarness.h"
+#include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
@@ -68,20 +69,9 @@ namespace
             ::close (fds[1]);
             std::atexit (stopServer);
 
-            // Xvfb writes the display number it took once it accepts connections.
-            std::string number;
-            pollfd in { fds[0], POLLIN, 0 };
-            while (number.find ('\n') == std::string::npos && ::poll (&in, 1, 30000) > 0)
-            {
-                char buffer[32];
-                const auto n = ::read (fds[0], buffer, sizeof (buffer));
-                if (n <= 0)
-                    break;
-                number.append (buffer, (size_t) n);
-            }
-            ::close (fds[0]);
-            ASSERT_NE (number.find ('\n'), std::string::npos) << "Xvfb did not start (is it installed?)";
-            ::setenv ("DISPLAY", (":" + number.substr (0, number.find ('\n'))).c_str(), 1);
+            const auto number = displayNumberFrom (fds[0]);
+            ASSERT_FALSE (number.empty()) << "Xvfb did not start (is it installed?)";
+            ::setenv ("DISPLAY", (":" + number).c_str(), 1);
         }
     };
 
@@ -92,6 +82,23 @@ namespace
         return juce::Desktop::getInstance().getDisplays().physicalToLogical (physical.toFloat());
     }
 } // namespace
+
+std::string displayNumberFrom (int fd)
+{
+    std::string number;
+    pollfd in { fd, POLLIN, 0 };
+    while (number.find ('\n') == std::string::npos && ::poll (&in, 1, 30000) > 0)
+    {
+        char buffer[32];
+        const auto n = ::read (fd, buffer, sizeof (buffer));
+        if (n <= 0)
+            break;
+        number.append (buffer, (size_t) n);
+    }
+    ::close (fd);
+    const auto end = number.find ('\n');
+    return end == std::string::npos ? std::string() : number.substr (0, end);
+}
 
 bool waitUntil (const std::function<bool()>& done, int timeoutMs)
 {

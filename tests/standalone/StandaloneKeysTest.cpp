@@ -15,24 +15,13 @@
 #include "files/UserFiles.h"
 #include "TestScreen.h"
 
+using standalonetest::Started;
 using standalonetest::TestScreen;
 using windowtest::waitUntil;
 using windowtest::xdotool;
 
 namespace
 {
-/** A program started for the test, ended (by its id) with it. */
-struct Started
-{
-    ~Started()
-    {
-        if (process.isRunning())
-            process.kill();
-        process.waitForProcessToFinish (5000);
-    }
-    juce::ChildProcess process;
-};
-
 /** The share of the pixels two pictures of one area differ in (1 when they cannot be compared). */
 double shareDiffering (const juce::Image& a, const juce::Image& b)
 {

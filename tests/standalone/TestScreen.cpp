@@ -1,10 +1,21 @@
 #include "TestScreen.h"
+#include "XvfbDisplay.h"
 
 #include <X11/Xutil.h>
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace standalonetest
 {
-TestScreen::TestScreen() : display (XOpenDisplay (nullptr)) {}
+TestScreen::TestScreen (const juce::String& displayName)
+    : display (XOpenDisplay (displayName.isEmpty() ? nullptr : displayName.toRawUTF8()))
+{
+}
 
 TestScreen::~TestScreen()
 {
@@ -56,6 +67,39 @@ juce::Rectangle<int> TestScreen::bounds (Window w) const
     return { x, y, a.width, a.height };
 }
 
+Window TestScreen::outermost (Window w) const
+{
+    for (auto at = w;;)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (! XQueryTree (display, at, &root, &parent, &children, &n))
+            return w;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == root || parent == 0)
+            return at;
+        at = parent;
+    }
+}
+
+juce::Rectangle<int> TestScreen::frame (Window w) const
+{
+    return bounds (outermost (w));
+}
+
+bool TestScreen::isFramed (Window w) const
+{
+    return outermost (w) != w;
+}
+
+bool TestScreen::move (Window w, juce::Point<int> to) const
+{
+    XMoveWindow (display, w, to.x, to.y);
+    XFlush (display);
+    return true;
+}
+
 bool TestScreen::hasWindowManager() const
 {
     XWindowAttributes a {};
@@ -74,6 +118,42 @@ bool TestScreen::askToClose (Window w) const
     const bool sent = XSendEvent (display, w, False, NoEventMask, &event) != 0;
     XFlush (display);
     return sent;
+}
+
+VirtualScreen::VirtualScreen (int width, int height)
+{
+    int fds[2];
+    if (::pipe (fds) != 0)
+        return;
+    pid = ::fork();
+    if (pid == 0)
+    {
+        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+        ::close (fds[0]);
+        if (auto* devNull = std::fopen ("/dev/null", "w"))
+            ::dup2 (::fileno (devNull), 2);
+        const auto fd = std::to_string (fds[1]);
+        const auto size = std::to_string (width) + "x" + std::to_string (height) + "x24";
+        ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp", (char*) nullptr);
+        ::_exit (127);
+    }
+    ::close (fds[1]);
+    if (pid < 0)
+    {
+        ::close (fds[0]);
+        return;
+    }
+    if (const auto number = windowtest::displayNumberFrom (fds[0]); ! number.empty())
+        displayName = ":" + juce::String (number);
+}
+
+VirtualScreen::~VirtualScreen()
+{
+    if (pid > 0)
+    {
+        ::kill (pid, SIGTERM);
+        ::waitpid (pid, nullptr, 0);
+    }
 }
 
 void TestScreen::collect (Window parent, const std::function<bool (const juce::String&)>& accept, std::vector<Window>& found) const

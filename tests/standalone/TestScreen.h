@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <vector>
+#include <sys/types.h>
+#include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 // X's own names (KeyPress, Window) after JUCE's.
 #include <X11/Xlib.h>
@@ -13,8 +15,12 @@ namespace standalonetest
 class TestScreen
 {
 public:
-    TestScreen();
+    /** On the screen DISPLAY names, or on the named one. */
+    explicit TestScreen (const juce::String& displayName = {});
     ~TestScreen();
+
+    /** Whether the connection to the screen was made. */
+    bool isOpen() const { return display != nullptr; }
 
     /** The shown windows, at any depth, whose names `accept` takes (the innermost where a window
         manager's frame carries its window's name too). */
@@ -29,6 +35,16 @@ public:
     /** w's area on the screen. */
     juce::Rectangle<int> bounds (Window w) const;
 
+    /** The area of the outermost window around w below the screen's root: the frame a window
+        manager drew around it (title bar and edges), or w's own area when nothing frames it. */
+    juce::Rectangle<int> frame (Window w) const;
+
+    /** Whether something frames w: a window manager has taken it in. */
+    bool isFramed (Window w) const;
+
+    /** Asks for w to be moved, as a program moves its window (a window manager decides). */
+    bool move (Window w, juce::Point<int> to) const;
+
     /** Whether a window manager runs on the screen (it alone may redirect the root's children). */
     bool hasWindowManager() const;
 
@@ -37,9 +53,40 @@ public:
 
 private:
     void collect (Window parent, const std::function<bool (const juce::String&)>& accept, std::vector<Window>& found) const;
+    Window outermost (Window w) const;
 
     Display* display;
 
     JUCE_DECLARE_NON_COPYABLE (TestScreen)
+};
+
+/** A screen of a given size of the test's own (an Xvfb server), stopped with the object. */
+class VirtualScreen
+{
+public:
+    VirtualScreen (int width, int height);
+    ~VirtualScreen();
+
+    /** Its name for DISPLAY (":N"); empty when the server did not start. */
+    const juce::String& name() const { return displayName; }
+
+private:
+    pid_t pid = 0;
+    juce::String displayName;
+
+    JUCE_DECLARE_NON_COPYABLE (VirtualScreen)
+};
+
+/** A program started for a test, ended (by its id) with it. */
+struct Started
+{
+    ~Started() { stop(); }
+    void stop()
+    {
+        if (process.isRunning())
+            process.kill();
+        process.waitForProcessToFinish (5000);
+    }
+    juce::ChildProcess process;
 };
 } // namespace standalonetest
