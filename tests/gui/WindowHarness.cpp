@@ -29,16 +29,11 @@ namespace
         return 0;
     }
 
-    pid_t serverPid = 0;
+    Xvfb server;
 
     void stopServer()
     {
-        if (serverPid > 0)
-        {
-            ::kill (serverPid, SIGTERM);
-            ::waitpid (serverPid, nullptr, 0);
-            serverPid = 0;
-        }
+        stopXvfb (server);
     }
 
     /** Starts Xvfb on a free display and points DISPLAY at it, so that no other test's pointer or
@@ -51,27 +46,11 @@ namespace
         {
             XSetErrorHandler (noteXError);
 
-            int fds[2];
-            ASSERT_EQ (::pipe (fds), 0);
-            serverPid = ::fork();
-            ASSERT_GE (serverPid, 0);
-            if (serverPid == 0)
-            {
-                ::prctl (PR_SET_PDEATHSIG, SIGTERM);
-                ::close (fds[0]);
-                if (auto* devNull = std::fopen ("/dev/null", "w"))
-                    ::dup2 (::fileno (devNull), 2);
-                const auto fd = std::to_string (fds[1]);
-                ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-                          (char*) nullptr);
-                ::_exit (127);
-            }
-            ::close (fds[1]);
+            server = startXvfb (1920, 1080);
+            ASSERT_GE (server.pid, 0);
             std::atexit (stopServer);
-
-            const auto number = displayNumberFrom (fds[0]);
-            ASSERT_FALSE (number.empty()) << "Xvfb did not start (is it installed?)";
-            ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+            ASSERT_FALSE (server.display.empty()) << "Xvfb did not start (is it installed?)";
+            ::setenv ("DISPLAY", server.display.c_str(), 1);
         }
     };
 
@@ -83,21 +62,56 @@ namespace
     }
 } // namespace
 
-std::string displayNumberFrom (int fd)
+Xvfb startXvfb (int width, int height)
 {
+    Xvfb server;
+    int fds[2];
+    if (::pipe (fds) != 0)
+        return server;
+    server.pid = ::fork();
+    if (server.pid == 0)
+    {
+        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+        ::close (fds[0]);
+        if (auto* devNull = std::fopen ("/dev/null", "w"))
+            ::dup2 (::fileno (devNull), 2);
+        const auto fd = std::to_string (fds[1]);
+        const auto size = std::to_string (width) + "x" + std::to_string (height) + "x24";
+        ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp", (char*) nullptr);
+        ::_exit (127);
+    }
+    ::close (fds[1]);
+    if (server.pid < 0)
+    {
+        ::close (fds[0]);
+        return server;
+    }
+
+    // Xvfb writes the display number it took once it accepts connections.
     std::string number;
-    pollfd in { fd, POLLIN, 0 };
+    pollfd in { fds[0], POLLIN, 0 };
     while (number.find ('\n') == std::string::npos && ::poll (&in, 1, 30000) > 0)
     {
         char buffer[32];
-        const auto n = ::read (fd, buffer, sizeof (buffer));
+        const auto n = ::read (fds[0], buffer, sizeof (buffer));
         if (n <= 0)
             break;
         number.append (buffer, (size_t) n);
     }
-    ::close (fd);
-    const auto end = number.find ('\n');
-    return end == std::string::npos ? std::string() : number.substr (0, end);
+    ::close (fds[0]);
+    if (const auto end = number.find ('\n'); end != std::string::npos)
+        server.display = ":" + number.substr (0, end);
+    return server;
+}
+
+void stopXvfb (Xvfb& server)
+{
+    if (server.pid > 0)
+    {
+        ::kill (server.pid, SIGTERM);
+        ::waitpid (server.pid, nullptr, 0);
+    }
+    server.pid = -1;
 }
 
 bool waitUntil (const std::function<bool()>& done, int timeoutMs)

@@ -66,7 +66,15 @@ protected:
         }
         ASSERT_TRUE (windowManager.process.start (command, 0)) << command.joinIntoString (" ") << " did not start";
         ASSERT_TRUE (waitUntil ([&] { return screen->hasWindowManager(); }, 60000)) << "the window manager did not take the screen";
+        ASSERT_TRUE (windowManagerRuns()) << "the window manager ended as it started";
         screenArea = { width, height };
+    }
+
+    /** Whether the manager still runs and holds the screen: twm ends at once when it misses a
+        font, after it has taken the screen. A case holds only when it ran from start to end. */
+    bool windowManagerRuns() const
+    {
+        return windowManager.process.isRunning() && screen != nullptr && screen->hasWindowManager();
     }
 
     void stopScreen()
@@ -107,6 +115,11 @@ protected:
                 return window != 0 ? (place = screen->bounds (window)) : juce::Rectangle<int>();
             }))
             ADD_FAILURE() << "no one framed window that stands still";
+        EXPECT_TRUE (windowManagerRuns()) << "the window manager ended before the window was up";
+        // A user points at the window they are about to work with: twm gives the keys to the window
+        // under the pointer.
+        if (! place.isEmpty())
+            screen->pointAt (place.getCentre());
         return place;
     }
 
@@ -144,6 +157,9 @@ protected:
         has ended. */
     void close()
     {
+        // As a user reaches for the close button: the pointer on the frame's title bar.
+        const auto frame = screen->frame (window);
+        screen->pointAt ({ frame.getCentreX(), frame.getY() + 4 });
         ASSERT_TRUE (screen->askToClose (window));
         ASSERT_TRUE (waitUntil ([&] { return ! application.process.isRunning(); })) << "the application did not end";
     }
@@ -168,6 +184,7 @@ protected:
             EXPECT_EQ (text (place), text (closedAt)) << places;
             closedAt = place;
         }
+        EXPECT_TRUE (windowManagerRuns()) << "the window manager did not run to the end of the test";
     }
 
     /** Closed where a smaller screen has no room, opened on that screen, and there again after
@@ -181,6 +198,7 @@ protected:
         const auto closedAt = move (first, { 700, 290 });
         close();
         ASSERT_FALSE (HasFatalFailure());
+        EXPECT_TRUE (windowManagerRuns()) << "the window manager did not run to the end of the large screen";
 
         startScreen (manager, 1280, 720);
         ASSERT_FALSE (HasFatalFailure());
@@ -195,6 +213,7 @@ protected:
         close();
         ASSERT_FALSE (HasFatalFailure());
         EXPECT_EQ (text (start()), text (place)) << "not opened again where it was closed on the smaller screen";
+        EXPECT_TRUE (windowManagerRuns()) << "the window manager did not run to the end of the test";
     }
 
     juce::File home;

@@ -2,13 +2,6 @@
 #include "XvfbDisplay.h"
 
 #include <X11/Xutil.h>
-#include <csignal>
-#include <cstdio>
-#include <poll.h>
-#include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace standalonetest
 {
@@ -42,19 +35,21 @@ bool TestScreen::hasKeyboard (Window w) const
     Window focus = 0;
     int revert = 0;
     XGetInputFocus (display, &focus, &revert);
-    for (auto at = focus; at != 0 && at != PointerRoot;)
-    {
+    for (auto at = focus; at != 0 && at != PointerRoot; at = parentOf (at))
         if (at == w)
             return true;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int n = 0;
-        if (! XQueryTree (display, at, &root, &parent, &children, &n))
-            return false;
-        if (children != nullptr)
-            XFree (children);
-        at = at == root ? 0 : parent;
-    }
     return false;
+}
+
+Window TestScreen::parentOf (Window w) const
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (! XQueryTree (display, w, &root, &parent, &children, &n))
+        return 0;
+    if (children != nullptr)
+        XFree (children);
+    return parent == root ? 0 : parent;
 }
 
 juce::Rectangle<int> TestScreen::bounds (Window w) const
@@ -69,18 +64,10 @@ juce::Rectangle<int> TestScreen::bounds (Window w) const
 
 Window TestScreen::outermost (Window w) const
 {
-    for (auto at = w;;)
-    {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int n = 0;
-        if (! XQueryTree (display, at, &root, &parent, &children, &n))
-            return w;
-        if (children != nullptr)
-            XFree (children);
-        if (parent == root || parent == 0)
-            return at;
+    auto at = w;
+    while (const auto parent = parentOf (at))
         at = parent;
-    }
+    return at;
 }
 
 juce::Rectangle<int> TestScreen::frame (Window w) const
@@ -98,6 +85,12 @@ bool TestScreen::move (Window w, juce::Point<int> to) const
     XMoveWindow (display, w, to.x, to.y);
     XFlush (display);
     return true;
+}
+
+void TestScreen::pointAt (juce::Point<int> at) const
+{
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, at.x, at.y);
+    XFlush (display);
 }
 
 bool TestScreen::hasWindowManager() const
@@ -120,40 +113,14 @@ bool TestScreen::askToClose (Window w) const
     return sent;
 }
 
-VirtualScreen::VirtualScreen (int width, int height)
+VirtualScreen::VirtualScreen (int width, int height) : server (windowtest::startXvfb (width, height))
 {
-    int fds[2];
-    if (::pipe (fds) != 0)
-        return;
-    pid = ::fork();
-    if (pid == 0)
-    {
-        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
-        ::close (fds[0]);
-        if (auto* devNull = std::fopen ("/dev/null", "w"))
-            ::dup2 (::fileno (devNull), 2);
-        const auto fd = std::to_string (fds[1]);
-        const auto size = std::to_string (width) + "x" + std::to_string (height) + "x24";
-        ::execlp ("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp", (char*) nullptr);
-        ::_exit (127);
-    }
-    ::close (fds[1]);
-    if (pid < 0)
-    {
-        ::close (fds[0]);
-        return;
-    }
-    if (const auto number = windowtest::displayNumberFrom (fds[0]); ! number.empty())
-        displayName = ":" + juce::String (number);
+    displayName = juce::String (server.display);
 }
 
 VirtualScreen::~VirtualScreen()
 {
-    if (pid > 0)
-    {
-        ::kill (pid, SIGTERM);
-        ::waitpid (pid, nullptr, 0);
-    }
+    windowtest::stopXvfb (server);
 }
 
 void TestScreen::collect (Window parent, const std::function<bool (const juce::String&)>& accept, std::vector<Window>& found) const

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
+#include "XvfbDisplay.h"
 // X's own names (KeyPress, Window) after JUCE's.
 #include <X11/Xlib.h>
 
@@ -45,6 +46,9 @@ public:
     /** Asks for w to be moved, as a program moves its window (a window manager decides). */
     bool move (Window w, juce::Point<int> to) const;
 
+    /** Moves the pointer to a point on the screen, as a user's hand does. */
+    void pointAt (juce::Point<int> at) const;
+
     /** Whether a window manager runs on the screen (it alone may redirect the root's children). */
     bool hasWindowManager() const;
 
@@ -54,6 +58,8 @@ public:
 private:
     void collect (Window parent, const std::function<bool (const juce::String&)>& accept, std::vector<Window>& found) const;
     Window outermost (Window w) const;
+    /** w's parent below the screen's root; 0 at the top, or when X does not know w. */
+    Window parentOf (Window w) const;
 
     Display* display;
 
@@ -71,7 +77,7 @@ public:
     const juce::String& name() const { return displayName; }
 
 private:
-    pid_t pid = 0;
+    windowtest::Xvfb server;
     juce::String displayName;
 
     JUCE_DECLARE_NON_COPYABLE (VirtualScreen)
