@@ -106,7 +106,7 @@ void ParameterTree::HostCall::set (juce::RangedAudioParameter& param, float norm
     if (plainOf (*slot) == held)
         return;
     owner.setQuietly (*slot, normalised);
-    slot->setQuietly = true;
+    slot->unheard = true;
     if (kind == Kind::program)
         slot->programSet = true;
 }
@@ -188,14 +188,13 @@ void ParameterTree::takeInValue (Slot& slot)
         // copy, and the host hears of it again. What a gesture did with it is gone with it.
         if (slot.notices.load() != 0)
         {
-            if (const float asked = slot.askedValue.load(); plainOf (slot) != asked)
-                slot.param->setValue (normalisedFor (*slot.param, asked));
-            slot.value->store (plainOf (slot));
+            const float asked = slot.askedValue.load();
+            setQuietly (slot, plainOf (slot) == asked ? slot.param->getValue() : normalisedFor (*slot.param, asked));
             slot.hostToHear = true;
         }
-        slot.editorToHear = slot.editorToHear || slot.setQuietly;
+        slot.editorToHear = slot.editorToHear || slot.unheard;
         slot.hostToHear = slot.hostToHear || slot.programSet;
-        slot.setQuietly = false;
+        slot.unheard = false;
         slot.programSet = false;
         slot.asked = false;
         if (slot.openGestures.load() == 0)
@@ -263,8 +262,9 @@ void ParameterTree::recordChange (int index, std::optional<float> from)
 
 void ParameterTree::recordStepValue (int index, float plain)
 {
+    // Elsewhere the gesture's end has written the value already.
     auto* slot = slotAt (index);
-    if (slot == nullptr || ! onMessageThread())
+    if (slot == nullptr || ! onMessageThread() || ! slot->asked.load())
         return;
     if (auto child = childOf (*slot); child.isValid())
         write (*slot, child, true, plain);

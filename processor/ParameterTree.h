@@ -163,8 +163,9 @@ public:
         processor's index) from `from` (the state's own value when empty) to the value it holds. */
     void recordChange (int index, std::optional<float> from);
 
-    /** Message thread, in a step: records in the open transaction that parameter `index` (the
-        processor's index) holds `plain`, as the step set it, whatever a host's call set since. */
+    /** Message thread, at a step's end: records in the open transaction that parameter `index`
+        (the processor's index) holds `plain`, as the step set it, where a host's call not yet taken
+        in asked for a value of its own (a gesture's end leaves those out). */
     void recordStepValue (int index, float plain);
 
     void addHostValuesListener (HostValuesListener* l) { hostValuesListeners.add (l); }
@@ -196,7 +197,7 @@ private:
         // read anywhere; the two flags only with the host calls' turn held.
         std::atomic<bool> asked { false };
         std::atomic<float> askedValue { 0.0f };
-        bool setQuietly = false; // the editor has still to hear
+        bool unheard = false;    // set without a notice: the editor has still to hear
         bool programSet = false; // set by a program change: a VST3 host has still to hear
 
         // The message thread's own: what it tells once the take-in is done.
