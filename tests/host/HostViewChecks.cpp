@@ -133,12 +133,24 @@ void checkHostThreadChanges (const Validator& v)
     v.render (*p, 20);
 
     bool programsOk = true, programsReported = true;
-    juce::StringArray counts, examples, wrongPrograms;
-    juce::MemoryBlock state, otherPreset;
+    juce::StringArray counts, examples, wrongPrograms, savesApart;
+    juce::MemoryBlock state, otherPreset, savedRightAfter;
+
+    // A save the host makes on its thread right after its call is one moment's: the same as the
+    // save once the plug-in's message thread has taken the call in.
+    auto saveRightAfter = [&] (const std::function<void()>& call)
+    {
+        return [&, call]
+        {
+            call();
+            savedRightAfter.reset();
+            p->getStateInformation (savedRightAfter);
+        };
+    };
 
     for (int k : { 10, 40, 80, 3 })
     {
-        onHostThread (v, [&] { p->setCurrentProgram (k); }, "setCurrentProgram");
+        onHostThread (v, saveRightAfter ([&] { p->setCurrentProgram (k); }), "setCurrentProgram");
         playAndPump (v, { p.get() });
 
         if (const int current = p->getCurrentProgram(); current != k)
@@ -150,6 +162,8 @@ void checkHostThreadChanges (const Validator& v)
         const auto c = compareWithRestore (v, *p, state);
         programsOk &= c.compared && c.stale == 0;
         counts.add (juce::String (k) + ": " + staleOf (c));
+        if (savedRightAfter != state)
+            savesApart.add ("program " + juce::String (k));
         if (examples.isEmpty())
             examples = c.examples;
         if (k == 40)
@@ -159,12 +173,16 @@ void checkHostThreadChanges (const Validator& v)
               withExamples ("stale per program " + counts.joinIntoString (", "), examples));
     v.report (programsReported, "the current program is the one a host thread set", wrongPrograms.joinIntoString (", "));
 
-    onHostThread (v, [&] { p->setStateInformation (otherPreset.getData(), (int) otherPreset.getSize()); },
+    onHostThread (v, saveRightAfter ([&] { p->setStateInformation (otherPreset.getData(), (int) otherPreset.getSize()); }),
                   "setStateInformation");
     playAndPump (v, { p.get() });
     const auto c = compareWithRestore (v, *p, state);
     v.report (c.compared && c.stale == 0, "after a restore on a host thread the host shows the plug-in's values",
               withExamples ("stale " + staleOf (c), c.examples));
+    if (savedRightAfter != state || state != otherPreset)
+        savesApart.add ("the restore");
+    v.report (savesApart.isEmpty(), "a save on the host's thread right after its call is the state once the plug-in has taken the call in",
+              savesApart.joinIntoString (", "));
     p->releaseResources();
 }
 } // namespace hostview
