@@ -2,6 +2,9 @@
 #include "processor/NormalisedFor.h"
 #include "processor/ParamNodeKeys.h"
 
+#include <cmath>
+#include <limits>
+
 namespace vorn::tarnelo
 {
 namespace
@@ -11,22 +14,35 @@ namespace
         return juce::MessageManager::existsAndIsCurrentThread();
     }
 
-    /** JUCE's tree runs its timer from its constructor on; the timer is a private base there,
-        which only a C-style cast may name. */
+    /** JUCE's tree runs its timer from its constructor on, and listens to its own state; both are
+        private bases there, which only a C-style cast may name. */
     juce::Timer& timerOf (juce::AudioProcessorValueTreeState& tree)
     {
         return *(juce::Timer*) &tree;
     }
+
+    juce::ValueTree::Listener* stateListenerOf (juce::AudioProcessorValueTreeState& tree)
+    {
+        return (juce::ValueTree::Listener*) &tree;
+    }
+
+    constexpr int tickMs = 20;     // the take-in and the telling
+    constexpr int ticksAFlush = 5; // the flush: every 100 ms
 } // namespace
 
 ParameterTree::ParameterTree (juce::AudioProcessor& owner, juce::UndoManager* um, const juce::Identifier& type,
                               ParameterLayout layout)
     : juce::AudioProcessorValueTreeState (owner, um, type, std::move (layout)),
-      hostLearnsOnlyFromNotices (owner.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+      lv2Host (owner.wrapperType == juce::AudioProcessor::wrapperType_LV2),
+      vst3Host (owner.wrapperType == juce::AudioProcessor::wrapperType_VST3)
 {
-    // A host may build the owner on its own thread while the message thread runs timers: no
-    // flush may read the state before the owner has finished building it (startFlushing).
+    // A host may build the owner on its own thread while the message thread runs timers: nothing
+    // may read the state before the owner has finished building it (startFlushing).
     timerOf (*this).stopTimer();
+    // JUCE's own listener sets a parameter, telling the host, whenever the state holds another
+    // value: in a restore, an undo, a step written into the history. Here the state follows the
+    // parameters, never the other way round.
+    state.removeListener (stateListenerOf (*this));
 
     const auto& all = owner.getParameters();
     slotAtIndex.resize ((size_t) all.size(), nullptr);
@@ -38,6 +54,7 @@ ParameterTree::ParameterTree (juce::AudioProcessor& owner, juce::UndoManager* um
         auto slot = std::make_unique<Slot>();
         slot->param = ranged;
         slot->value = getRawParameterValue (ranged->paramID);
+        slot->position = slots.size();
         slotAtIndex[(size_t) ranged->getParameterIndex()] = slot.get();
         slotOfId.emplace (ranged->paramID, slot.get());
         ranged->addListener (this);
@@ -52,63 +69,159 @@ ParameterTree::ParameterTree (juce::AudioProcessor& owner, juce::UndoManager* um
 ParameterTree::~ParameterTree()
 {
     timerOf (*this).stopTimer();
-    cancelPendingUpdate();
     processor.removeListener (&noticeEnds);
     for (auto& slot : slots)
         slot->param->removeListener (this);
 }
 
-// A host's call --------------------------------------------------------------------------------
+// Whole changes ----------------------------------------------------------------------------------
 
-ParameterTree::HostCall::HostCall (ParameterTree& tree, Kind k) : owner (tree), kind (k), scope (tree.hostCalls)
+ParameterTree::Change::Change (ParameterTree& t, bool writeValuesFirst, bool tellHost)
+    : tree (t),
+      onMessageThread (vorn::tarnelo::onMessageThread()),
+      outermost (onMessageThread && t.changeDepth == 0),
+      tellTheHost (tellHost)
 {
-    if (! scope.onHostThread())
-        owner.catchUp(); // what earlier calls left comes before this one
+    tree.changeLock.lock();
+    if (! onMessageThread)
+        return;
+    ++tree.changeDepth;
+    // Not from within the telling or a walk of the history (a step there would be out of place).
+    const bool walking = tree.undoManager != nullptr && tree.undoManager->isPerformingUndoRedo();
+    if (! outermost || tree.tellingNow || walking)
+        return;
+    tookIn = tree.takeIn();
+    if (writeValuesFirst)
+        tree.writeValues();
+}
+
+ParameterTree::Change::~Change()
+{
+    if (onMessageThread)
+        --tree.changeDepth;
+    tree.changeLock.unlock();
+    if (outermost)
+        tree.tell (tellTheHost);
+}
+
+ParameterTree::Moment::Moment (ParameterTree& tree)
+{
+    if (onMessageThread())
+        change.emplace (tree);
+    else
+        hold.emplace (tree.changeLock);
+}
+
+bool ParameterTree::catchUp()
+{
+    if (! onMessageThread() || changeDepth > 0 || tellingNow || ! (left.load() || telling.load()))
+        return false;
+    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
+        return false;
+    const Change change (*this, false);
+    return change.historyChanged();
+}
+
+bool ParameterTree::takeIn()
+{
+    if (! left.exchange (false))
+        return false;
+    bool historyChanged = false;
+    if (auto restored = handOff.take(); restored.isValid())
+    {
+        install (restored);
+        historyChanged = true;
+    }
+    if (takeInHostCalls != nullptr && takeInHostCalls())
+        historyChanged = true;
+    return historyChanged;
+}
+
+void ParameterTree::install (const juce::ValueTree& newState)
+{
+    // The restored tree holds the values as the restore left them: the history's base. Redirecting
+    // the state sets no parameter (JUCE's listener is off), and tells our listeners (the pad, the
+    // hand-off).
+    state = newState;
+    if (undoManager != nullptr)
+        undoManager->clearUndoHistory();
+}
+
+void ParameterTree::takeInForAGesture()
+{
+    // A gesture that begins or ends a step comes after what a host's calls left, and after a call
+    // under way, so that its step lands in the history the sound now has. Here, inside the
+    // parameter's notice and under its lock, the editor hears at once and the host at the next
+    // turn: no other parameter is told under this one's lock.
+    if (! onMessageThread() || changeDepth > 0 || tellingNow)
+        return;
+    if (undoManager == nullptr || undoManager->isPerformingUndoRedo())
+        return;
+    const Change change (*this, false, false);
+}
+
+// A host's call ---------------------------------------------------------------------------------
+
+ParameterTree::HostCall::HostCall (ParameterTree& tree, Kind k)
+    : owner (tree), kind (k), onHost (! onMessageThread())
+{
+    if (onHost)
+        hold.emplace (owner.changeLock);
+    else
+        change = std::make_unique<Change> (owner, false);
 }
 
 ParameterTree::HostCall::~HostCall()
 {
-    if (! scope.onHostThread())
+    if (! onHost)
+    {
+        change.reset(); // lets go, then tells
         return;
-    scope.end();
-    owner.triggerAsyncUpdate(); // the take-in
+    }
+    owner.left = true;
+    hold.reset();
+    // An LV2 host hears of a restore on its own thread, right after the lock: JUCE's own LV2
+    // hosting renders straight after restoring, before our message thread could tell it.
+    for (auto* param : toTellNow)
+        param->sendValueChangedMessageToListeners (param->getValue());
 }
 
 void ParameterTree::HostCall::set (juce::RangedAudioParameter& param, float normalised)
 {
     auto* slot = owner.slotAt (param.getParameterIndex());
-    if (! scope.onHostThread() || slot == nullptr)
-    {
-        if (param.getValue() != normalised)
-            param.setValueNotifyingHost (normalised);
+    if (slot == nullptr)
         return;
+
+    const bool changes = plainOf (*slot) != heldAfter (param, normalised);
+    if (changes)
+    {
+        owner.setQuietly (*slot, normalised);
+        slot->toEditor = true;
     }
 
-    // The host has heard every notice of the message thread's that has ended; one still under
-    // way may end with the value this call replaces, and is told over at the take-in. From here
-    // on, whatever the message thread tells of goes back to this call's value.
-    slot->forgetEndedNotices();
-    const float held = heldAfter (param, normalised);
-    slot->askedValue = held;
-    slot->asked = true;
-    if (kind == Kind::restore)
-        slot->programSet = false; // the host reads every value after a restore
-    if (owner.hostLearnsOnlyFromNotices)
+    if (owner.lv2Host)
     {
-        // Also of a value that does not change: the host may never have heard it (it starts from
-        // the defaults its bundle declares, which the instance need not hold).
-        if (plainOf (*slot) == held)
-            param.sendValueChangedMessageToListeners (param.getValue());
-        else
-            param.setValueNotifyingHost (normalised);
-        return;
+        // An LV2 host learns values from notices alone, and starts from the defaults its bundle
+        // declares, which the instance need not hold: it hears of every value a call sets.
+        if (onHost && kind == Kind::restore)
+            toTellNow.push_back (&param);
+        slot->toHost = true;
     }
-    if (plainOf (*slot) == held)
-        return;
-    owner.setQuietly (*slot, normalised);
-    slot->unheard = true;
-    if (kind == Kind::program)
-        slot->programSet = true;
+    else if (kind == Kind::program && changes)
+    {
+        if (owner.vst3Host)
+        {
+            // A VST3 host that queues its own sets takes a later message-thread edit as newer than
+            // them; with the next block's output changes it hears the values as they stand then.
+            slot->toHostInBlock = true;
+            owner.tellInBlock = true;
+        }
+        else
+        {
+            slot->toHost = true;
+        }
+    }
+    owner.somethingToTell();
 }
 
 void ParameterTree::HostCall::restore (juce::ValueTree newState)
@@ -124,84 +237,13 @@ void ParameterTree::HostCall::restore (juce::ValueTree newState)
         child.setProperty (valueKey, heldAfter (*slot->param, normalised), nullptr);
     }
 
-    if (scope.onHostThread())
+    if (onHost)
         owner.handOff.handOver (newState);
     else
-        owner.install (newState, false);
+        owner.install (newState);
 }
 
-std::optional<float> ParameterTree::askedByHost (int index) const
-{
-    const auto* slot = slotAt (index);
-    if (slot == nullptr || ! slot->asked.load())
-        return std::nullopt;
-    return slot->askedValue.load();
-}
-
-// The message thread's take-in ------------------------------------------------------------------
-
-bool ParameterTree::catchUp()
-{
-    const bool historyChanged = takeIn (false);
-    tellTheEditor();
-    tellTheHost();
-    return historyChanged;
-}
-
-bool ParameterTree::takeIn (bool insideANotice)
-{
-    if (! onMessageThread() || takingIn || ! hostCalls.left())
-        return false;
-    // Never in the middle of an undo or redo, whose history taking a restore in would end.
-    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
-    {
-        triggerAsyncUpdate();
-        return false;
-    }
-    HostCalls::TakeIn turn (hostCalls);
-    if (! turn.holdsTheTurn())
-    {
-        triggerAsyncUpdate(); // a call is under way: the next turn
-        return false;
-    }
-    // Inside a parameter's notice a restored tree waits: installing it would redirect JUCE's tree
-    // under that parameter's lock.
-    if (insideANotice && handOff.waiting())
-        return false;
-
-    const juce::ScopedValueSetter<bool> busy (takingIn, true);
-    turn.done();
-    for (auto& slot : slots)
-        takeInValue (*slot);
-    bool historyChanged = handOff.takeIn();
-    if (takeInHostCalls != nullptr && takeInHostCalls())
-        historyChanged = true;
-    return historyChanged;
-}
-
-void ParameterTree::takeInValue (Slot& slot)
-{
-    if (slot.asked.load())
-    {
-        // What the message thread told of since the call asked for a value (a write over it, or a
-        // notice the call crossed) goes back to the call's value, in the parameter and in JUCE's
-        // copy, and the host hears of it again. What a gesture did with it is gone with it.
-        if (slot.notices.load() != 0)
-        {
-            const float asked = slot.askedValue.load();
-            setQuietly (slot, plainOf (slot) == asked ? slot.param->getValue() : normalisedFor (*slot.param, asked));
-            slot.hostToHear = true;
-        }
-        slot.editorToHear = slot.editorToHear || slot.unheard;
-        slot.hostToHear = slot.hostToHear || slot.programSet;
-        slot.unheard = false;
-        slot.programSet = false;
-        slot.asked = false;
-        if (slot.openGestures.load() == 0)
-            slot.gestured = false;
-    }
-    slot.forgetEndedNotices();
-}
+// Values within a change -------------------------------------------------------------------------
 
 void ParameterTree::setQuietly (Slot& slot, float normalised)
 {
@@ -209,115 +251,108 @@ void ParameterTree::setQuietly (Slot& slot, float normalised)
     slot.value->store (plainOf (slot)); // JUCE's tree keeps it only when told
 }
 
-void ParameterTree::handleAsyncUpdate()
+bool ParameterTree::setInChange (int index, float plain)
 {
-    catchUp();
+    auto* slot = slotAt (index);
+    if (slot == nullptr || ! std::isfinite (plain))
+        return false;
+    const float before = plainOf (*slot);
+    setQuietly (*slot, slot->param->convertTo0to1 (plain));
+    if (plainOf (*slot) == before)
+        return false;
+    if (onMessageThread())
+    {
+        slot->toHostInGesture = true;
+        somethingToTell();
+        if (auto child = childOf (*slot); child.isValid())
+            write (*slot, child, true, plainOf (*slot));
+    }
+    return true;
 }
 
-void ParameterTree::tellTheEditor()
-{
-    // Only our own controls listen: no parameter's lock is taken.
-    if (! onMessageThread())
-        return;
-    for (auto& slot : slots)
-        if (std::exchange (slot->editorToHear, false))
-            hostValuesListeners.call ([&] (HostValuesListener& l) { l.hostSetValue (*slot->param); });
-}
-
-void ParameterTree::tellTheHost()
-{
-    // Of the values as they stand now: a call that sets one meanwhile has it told again.
-    if (! onMessageThread())
-        return;
-    for (auto& slot : slots)
-        if (std::exchange (slot->hostToHear, false))
-            slot->param->sendValueChangedMessageToListeners (slot->param->getValue());
-}
-
-void ParameterTree::install (const juce::ValueTree& newState, bool followParameters)
-{
-    // A tree handed over goes in at the take-in, when the parameters may have moved on from it
-    // (a program change after the restore, automation): it takes what they hold, so that the base
-    // has nothing to set or tell. A restore on the message thread keeps the values it set, which
-    // become the history's base even while a host's call on another thread sets others.
-    if (followParameters)
-        for (auto child : newState)
-            if (auto* slot = slotOf (child))
-                child.setProperty (valueKey, slot->value->load(), nullptr);
-    juce::AudioProcessorValueTreeState::replaceState (newState); // also clears the history
-}
-
-void ParameterTree::recordChange (int index, std::optional<float> from)
+void ParameterTree::recordChange (int index, float from, float to)
 {
     auto* slot = slotAt (index);
     if (slot == nullptr || ! onMessageThread())
         return;
     if (auto child = childOf (*slot); child.isValid())
     {
-        if (from.has_value())
-            writePastHistory (child, *from);
-        write (*slot, child, true, slot->value->load());
+        child.setProperty (valueKey, from, nullptr);
+        write (*slot, child, true, to);
     }
 }
 
-void ParameterTree::recordStepValue (int index, float plain)
+std::vector<float> ParameterTree::historyValues() const
 {
-    // Elsewhere the gesture's end has written the value already.
-    auto* slot = slotAt (index);
-    if (slot == nullptr || ! onMessageThread() || ! slot->asked.load())
-        return;
-    if (auto child = childOf (*slot); child.isValid())
-        write (*slot, child, true, plain);
+    std::vector<float> values (slots.size(), std::numeric_limits<float>::quiet_NaN());
+    for (const auto& child : state)
+        if (auto* slot = slotOf (child))
+            if (const auto* stored = child.getPropertyPointer (valueKey))
+                values[slot->position] = (float) *stored;
+    return values;
+}
+
+void ParameterTree::setFromHistory (const std::vector<float>& before)
+{
+    const auto after = historyValues();
+    for (auto child : state)
+    {
+        auto* slot = slotOf (child);
+        if (slot == nullptr || slot->position >= before.size())
+            continue;
+        const float stored = after[slot->position];
+        if (std::isnan (stored) || stored == before[slot->position])
+            continue; // only what the walk changed: single writes since the last flush stay
+        if (plainOf (*slot) != stored)
+            setQuietly (*slot, normalisedFor (*slot->param, stored));
+        // On a skewed range the parameter may not hold the stored value exactly: the state takes
+        // what it holds, past the history, so that no flush records the difference as a step.
+        if (const float held = plainOf (*slot); held != stored)
+            child.setProperty (valueKey, held, nullptr);
+        slot->toHost = true;
+        somethingToTell();
+    }
 }
 
 // Copies and flushes ------------------------------------------------------------------------------
 
 juce::ValueTree ParameterTree::copyState()
 {
-    flush();
-    const HostCalls::Moment moment (hostCalls);
+    if (onMessageThread())
+    {
+        const Change change (*this);
+        return state.createCopy();
+    }
+    const Moment moment (*this);
     return copyOfTheMoment();
 }
 
 juce::ValueTree ParameterTree::copyOfTheMoment()
 {
-    if (onMessageThread() && ! hostCalls.left())
-        return state.createCopy();
-
-    // A host's own thread: the live tree and the history belong to the message thread. (Or the
-    // message thread with a call not yet taken in.) What the message thread wrote over a call goes
-    // back to the call's value at the take-in.
+    // Other threads read the published copy; the values are the parameters' own.
     auto copy = handOff.copy();
     for (auto child : copy)
         if (auto* slot = slotOf (child))
-            child.setProperty (valueKey, slot->asked.load() ? slot->askedValue.load() : slot->value->load(), nullptr);
+            child.setProperty (valueKey, plainOf (*slot), nullptr);
     return copy;
 }
 
 void ParameterTree::flush()
 {
-    if (! onMessageThread())
-        return;
-    catchUp();
-    writeValues();
+    if (onMessageThread())
+        const Change change (*this);
 }
 
 void ParameterTree::writeValues()
 {
-    if (! onMessageThread())
-        return;
     for (int i = 0; i < state.getNumChildren(); ++i)
     {
         auto child = state.getChild (i);
         auto* slot = slotOf (child);
         if (slot == nullptr)
             continue;
-        // Read before looking whether a host's call asked for it: a call sets that first.
-        const float value = slot->value->load();
-        if (slot->asked.load())
-            continue; // the take-in writes it
         const bool open = slot->openGestures.load() > 0;
-        write (*slot, child, open || slot->gestured.load(), value);
+        write (*slot, child, open || slot->gestured.load(), slot->value->load());
         if (! open)
             slot->gestured = false;
     }
@@ -326,51 +361,89 @@ void ParameterTree::writeValues()
 void ParameterTree::startFlushing()
 {
     handOff.publish();
-    timerOf (*this).startTimerHz (10);
+    timerOf (*this).startTimer (tickMs);
 }
 
 void ParameterTree::timerCallback()
 {
-    flush();
+    // At a bounded rate, not once per host call: a host calling back to back must not keep the
+    // message queue from ever emptying.
+    if (++ticks % ticksAFlush == 0)
+        flush();
+    else
+        catchUp();
 }
 
-// Listeners -------------------------------------------------------------------------------------
+// Telling ---------------------------------------------------------------------------------------
 
-void ParameterTree::Slot::noticeBegins()
+void ParameterTree::tell (bool theHostToo)
 {
-    int n = notices.load();
-    while (! notices.compare_exchange_weak (n, (n | 1) + 2))
+    if (! onMessageThread() || tellingNow)
+        return;
+    const juce::ScopedValueSetter<bool> busy (tellingNow, true);
+    telling = false;
+
+    bool later = ! theHostToo;
+    for (auto& slot : slots)
     {
+        // The quiet setter's two stores are not one: a write in between leaves JUCE's copy behind.
+        if (const float held = plainOf (*slot); slot->value->load() != held)
+            slot->value->store (held);
+
+        if (slot->toEditor.exchange (false))
+            hostValuesListeners.call ([&] (HostValuesListener& l) { l.hostSetValue (*slot->param); });
+        if (! theHostToo)
+            continue;
+
+        auto& param = *slot->param;
+        const bool inGesture = std::exchange (slot->toHostInGesture, false);
+        const bool now = slot->toHost.exchange (false);
+        const bool onceMore = std::exchange (slot->toHostAgain, false);
+        if (inGesture)
+        {
+            param.beginChangeGesture();
+            param.sendValueChangedMessageToListeners (param.getValue());
+            param.endChangeGesture();
+        }
+        else if (now || onceMore)
+        {
+            param.sendValueChangedMessageToListeners (param.getValue());
+        }
+        // JUCE's LV2 wrapper drops a notice that lands while it sets a value from the host.
+        if (lv2Host && (inGesture || now))
+            slot->toHostAgain = later = true;
     }
+    if (later)
+        telling = true;
+    if (theHostToo && afterTheChange != nullptr)
+        afterTheChange();
 }
 
-void ParameterTree::Slot::noticeEnds()
+void ParameterTree::tellFromTheAudioThread() noexcept
 {
-    int n = notices.load();
-    while (n >= 2 && ! notices.compare_exchange_weak (n, n - 2))
-    {
-    }
+    if (! tellInBlock.exchange (false))
+        return;
+    for (auto& slot : slots)
+        if (slot->toHostInBlock.exchange (false))
+            slot->param->sendValueChangedMessageToListeners (slot->param->getValue());
 }
 
-void ParameterTree::Slot::forgetEndedNotices()
+void ParameterTree::NoticeEnds::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value)
 {
-    int endedAll = 1;
-    notices.compare_exchange_strong (endedAll, 0);
+    // The host has just heard `value`. When the parameter holds another by now and no notice will
+    // carry it (a whole change set it quietly while this notice was under way), it is told again.
+    auto* slot = tree.slotAt (index);
+    if (slot == nullptr)
+        return;
+    const auto& param = *slot->param;
+    const float held = param.getValue();
+    if (std::abs (value - held) <= 1.0e-6f || param.convertFrom0to1 (value) == param.convertFrom0to1 (held))
+        return;
+    slot->toHost = true;
+    tree.somethingToTell();
 }
 
-void ParameterTree::parameterValueChanged (int parameterIndex, float)
-{
-    // Host automation and learned controllers arrive on other threads; what the message thread
-    // tells of is marked until the host has heard it (NoticeEnds).
-    if (auto* slot = slotAt (parameterIndex); slot != nullptr && onMessageThread())
-        slot->noticeBegins();
-}
-
-void ParameterTree::NoticeEnds::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
-{
-    if (auto* slot = tree.slotAt (index); slot != nullptr && onMessageThread())
-        slot->noticeEnds();
-}
+// Gestures -------------------------------------------------------------------------------------
 
 void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
 {
@@ -378,6 +451,9 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
     if (found == nullptr)
         return;
     auto& slot = *found;
+    // The gestures of our own telling record nothing: the change that set the value did.
+    if (tellingNow && onMessageThread())
+        return;
 
     // The tree is the message thread's: elsewhere the next flush writes the change.
     auto writeNow = [this, &slot] (bool record)
@@ -391,12 +467,11 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
 
     if (starting)
     {
-        // A gesture that begins a step of its own comes after what a host's calls left.
         if (slot.openGestures.load() == 0)
-            catchUpBeforeGesture();
+            takeInForAGesture();
         // What automation did before the gesture goes past the history first, so that the
         // gesture's step starts from the value the person saw.
-        if (slot.openGestures.fetch_add (1) == 0 && ! slot.gestured.load() && ! slot.asked.load())
+        if (slot.openGestures.fetch_add (1) == 0 && ! slot.gestured.load())
             writeNow (false);
         slot.gestured = true;
         return;
@@ -408,26 +483,12 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
     {
     }
     // The gesture's change enters the history now, before anything can open the next step.
-    if (open == 1 && ! slot.asked.load() && writeNow (true))
-        slot.gestured = false;
-}
-
-void ParameterTree::catchUpBeforeGesture()
-{
-    // The editor's controls, setParameterPlain and the pad take in before they begin a gesture;
-    // any other writer is met here, inside the parameter's notice and under its lock: the take-in
-    // calls no one, and the host is told what it has to hear at the next turn, never under that
-    // lock. The editor hears now, before the gesture's change.
-    if (! onMessageThread() || stepDepth > 0 || takingIn || undoManager == nullptr || ! hostCalls.left())
-        return;
-    // The caller may have begun a transaction for the gesture: a new one begins after the steps
-    // that the take-in records, so that the gesture stays a step of its own. (JUCE does not tell
-    // what name the caller gave it: the editor names its gestures as they end.)
-    const bool fresh = undoManager->getNumActionsInCurrentTransaction() == 0;
-    if (takeIn (true) && fresh)
-        undoManager->beginNewTransaction();
-    tellTheEditor();
-    triggerAsyncUpdate();
+    if (open == 1)
+    {
+        takeInForAGesture();
+        if (writeNow (true))
+            slot.gestured = false;
+    }
 }
 
 // Helpers ---------------------------------------------------------------------------------------
@@ -460,27 +521,12 @@ juce::ValueTree ParameterTree::childOf (const Slot& slot) const
     return {};
 }
 
-void ParameterTree::write (Slot& slot, juce::ValueTree child, bool record, float value)
+void ParameterTree::write (Slot&, juce::ValueTree child, bool record, float value)
 {
     const auto* stored = child.getPropertyPointer (valueKey);
     if (stored != nullptr && (float) *stored == value)
         return;
-
-    if (record && stored != nullptr && undoManager != nullptr && ! undoManager->isPerformingUndoRedo())
-    {
-        child.setProperty (valueKey, value, undoManager);
-        return;
-    }
-
-    writePastHistory (child, value);
-}
-
-void ParameterTree::writePastHistory (juce::ValueTree child, float value)
-{
-    // The base class's own listener is left out: it would set the parameter back to this value if
-    // the audio thread had changed it meanwhile (JUCE's own writing suppresses that with a private
-    // flag). The base is a private base of JUCE's class, which only a C-style cast may name.
-    auto* treeListener = (juce::ValueTree::Listener*) static_cast<juce::AudioProcessorValueTreeState*> (this);
-    child.setPropertyExcludingListener (treeListener, valueKey, value, nullptr);
+    const bool intoTheHistory = record && stored != nullptr && undoManager != nullptr && ! undoManager->isPerformingUndoRedo();
+    child.setProperty (valueKey, value, intoTheHistory ? undoManager : nullptr);
 }
 } // namespace vorn::tarnelo

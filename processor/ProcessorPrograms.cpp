@@ -3,7 +3,6 @@
 #include "processor/VornTarneloProcessor.h"
 #include "sound/FactoryPresets.h"
 #include "processor/UndoStepNames.h"
-#include "processor/NormalisedFor.h"
 
 #include <cmath>
 
@@ -55,27 +54,23 @@ void VornTarneloProcessor::loadFactoryPresetFromHost (int index)
     int shownBefore = 0;
     {
         vorn::tarnelo::ParameterTree::HostCall call (apvts, vorn::tarnelo::ParameterTree::HostCall::Kind::program);
-        // Asked again now that this call has its turn: another host thread may have changed it.
+        // Asked again now that this call holds the lock: another host thread may have changed it.
         const auto identity = getHeld();
         if (index == identity.program || index == identity.held)
             return;
 
-        // The values as the calls before this one asked for them: a restore's, which the step of a
-        // program change that follows it starts from.
-        vorn::tarnelo::Values asked {};
-        for (int i = 0; i < numParams; ++i)
-            asked[(size_t) i] = apvts.askedByHost (params[(size_t) i]->getParameterIndex()).value_or (raw[(size_t) i]->load());
-
+        const auto before = soundNow();
         auto newValues = preset.values;
-        newValues[vorn::tarnelo::pid::tempo] = asked[vorn::tarnelo::pid::tempo]; // a preset never moves the tempo
+        newValues[vorn::tarnelo::pid::tempo] = before[vorn::tarnelo::pid::tempo]; // a preset never moves the tempo
         for (int i = 0; i < numParams; ++i)
             if (std::isfinite (newValues[(size_t) i]))
                 call.set (*params[(size_t) i], params[(size_t) i]->convertTo0to1 (newValues[(size_t) i]));
 
         const juce::ScopedLock lock (heldLock);
         auto change = hostChange.value_or (HostChange {});
-        if (change.restored.has_value() && ! change.program.has_value())
-            change.stepFrom = asked;
+        if (! change.program.has_value())
+            change.stepFrom = before; // the first program change since the message thread took in
+        change.stepTo = soundNow();
         change.program = index;
         change.identity = { preset.name, index, index };
         hostChange = change;
@@ -104,21 +99,37 @@ bool VornTarneloProcessor::takeInHostCalls()
     if (! change->program.has_value())
         return false;
 
-    // The step a preset load makes: the tree from the sound the history ends with (or, after a
-    // restore among the calls, the restored one) to the preset's, which the parameters hold since
-    // the host's call, and the identity swap.
+    // The step a preset load makes, from the sound before the host's program changes (after a
+    // restore among the calls, the restored one, which the tree now holds) to the sound they left,
+    // and the identity swap.
     const auto& preset = vorn::tarnelo::getFactoryPresets()[(size_t) *change->program];
     undoManager.beginNewTransaction (UndoStepNames::name ("PRESET  " + preset.name));
     for (int i = 0; i < numParams; ++i)
-    {
-        std::optional<float> from;
-        if (change->stepFrom.has_value())
-            from = (*change->stepFrom)[(size_t) i];
-        apvts.recordChange (params[(size_t) i]->getParameterIndex(), from);
-    }
+        apvts.recordChange (params[(size_t) i]->getParameterIndex(), change->stepFrom[(size_t) i], change->stepTo[(size_t) i]);
     addHeldSwap (change->restored.value_or (before), change->identity);
     undoManager.beginNewTransaction(); // what the message thread does next is a step of its own
     return true;
+}
+
+bool VornTarneloProcessor::walkHistory (const std::function<bool()>& walk)
+{
+    // Whatever a host's calls left goes in first: a restore ends the history this would walk.
+    // The walk sets no parameter itself (the tree's state never does); the parameters it moved
+    // follow it under the same lock, with the identity its steps swap.
+    const vorn::tarnelo::ParameterTree::Change change (apvts, false);
+    const auto before = apvts.historyValues();
+    const bool walked = walk();
+    if (walked)
+        apvts.setFromHistory (before);
+    return walked;
+}
+
+vorn::tarnelo::Values VornTarneloProcessor::soundNow() const
+{
+    vorn::tarnelo::Values sound {};
+    for (int i = 0; i < numParams; ++i)
+        sound[(size_t) i] = params[(size_t) i]->convertFrom0to1 (params[(size_t) i]->getValue());
+    return sound;
 }
 
 const juce::String VornTarneloProcessor::getProgramName (int index)
@@ -149,6 +160,7 @@ void VornTarneloProcessor::setHeld (const Held& identity)
 {
     int shownBefore = 0, shownAfter = 0;
     {
+        const Step step (*this, false);
         const juce::ScopedLock lock (heldLock);
         // Until the message thread has taken a host's call in, the call's program is the one shown.
         shownBefore = hostChange.has_value() ? hostChange->identity.program : factory;
@@ -162,8 +174,13 @@ void VornTarneloProcessor::setHeld (const Held& identity)
 
 void VornTarneloProcessor::tellHostOfProgram (int before, int after)
 {
-    // The host shows the current program; it is told when that changes (never under a lock of ours).
-    if (before != after)
+    // The host shows the current program; it is told when that changes, never under the lock that
+    // keeps whole changes apart: inside a change, once it has ended.
+    if (before == after)
+        return;
+    if (apvts.changeLock.heldHere())
+        programToTell = true;
+    else
         updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
@@ -213,40 +230,21 @@ void VornTarneloProcessor::loadFactoryPreset (int index)
 
 void VornTarneloProcessor::setValues (const vorn::tarnelo::Values& newValues, const juce::String& stepName)
 {
-    // What a host's calls left comes first; the step comes after it, whole: a call that ends while
-    // the step runs goes in at the next turn and sets back what the step wrote over it.
-    const vorn::tarnelo::ParameterTree::Step step (apvts);
-    // An edit made just before keeps its own step: it reaches the history before this one begins.
-    apvts.writeValues();
+    // What a host's calls left comes first, and an edit made just before keeps its own step; from
+    // there to the step's end no host's call or save comes in between.
+    const Step step (*this);
     undoManager.beginNewTransaction (stepName);
-
-    std::array<float, numParams> current {};
-    for (int i = 0; i < numParams; ++i)
-        current[(size_t) i] = params[(size_t) i]->getValue();
 
     for (int i = 0; i < numParams; ++i)
     {
         const auto plain = newValues[(size_t) i];
         if (! std::isfinite (plain))
             continue;
-
         auto* p = params[(size_t) i];
-        const auto target = p->convertTo0to1 (plain);
-        if (std::abs (target - current[(size_t) i]) <= sameValueTolerance)
+        if (std::abs (p->convertTo0to1 (plain) - p->getValue()) <= sameValueTolerance)
             continue;
-
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (target);
-        p->endChangeGesture();
+        apvts.setInChange (p->getParameterIndex(), plain);
     }
-
-    // The step holds every value it gives, also where a gesture's end could not write it: a host's
-    // call that set one meanwhile has its own step after this one, from this step's sound.
-    for (int i = 0; i < numParams; ++i)
-        if (const auto plain = newValues[(size_t) i]; std::isfinite (plain))
-            apvts.recordStepValue (params[(size_t) i]->getParameterIndex(),
-                                   vorn::tarnelo::heldAfter (*params[(size_t) i], params[(size_t) i]->convertTo0to1 (plain)));
-    apvts.writeValues();
 }
 
 void VornTarneloProcessor::addHeldStep (const Held& before)

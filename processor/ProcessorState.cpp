@@ -93,9 +93,8 @@ std::pair<const char*, size_t> wrappedText (const void* data, int sizeInBytes)
 
 juce::ValueTree VornTarneloProcessor::makeStateTree()
 {
-    // The values and the identity of one moment: no host's call is halfway while they are read.
-    apvts.flush();
-    const vorn::tarnelo::HostCalls::Moment moment (apvts.hostCalls);
+    // The values and the identity of one moment: no whole change is halfway while they are read.
+    const vorn::tarnelo::ParameterTree::Moment moment (apvts);
     auto tree = apvts.copyOfTheMoment();
     const auto identity = getHeld();
     tree.setProperty (presetNameKey, identity.name, nullptr);
@@ -107,15 +106,20 @@ juce::ValueTree VornTarneloProcessor::makeStateTree()
 
 void VornTarneloProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto tree = makeStateTree();
-    tree.appendChild (midiMap->toTree(), nullptr);
+    juce::ValueTree tree;
+    {
+        // The sound, the MIDI map and the settings of one moment.
+        const vorn::tarnelo::ParameterTree::Moment moment (apvts);
+        tree = makeStateTree();
+        tree.appendChild (midiMap->toTree(), nullptr);
 
-    juce::ValueTree settings (midiSettingsType);
-    settings.setProperty (channelKey, midiSettings.channel.load(), nullptr);
-    settings.setProperty (programChangeKey, midiSettings.programChange.load(), nullptr);
-    settings.setProperty (thruKey, midiSettings.thru.load(), nullptr);
-    settings.setProperty (outChannelKey, midiSettings.outChannel.load(), nullptr);
-    tree.appendChild (settings, nullptr);
+        juce::ValueTree settings (midiSettingsType);
+        settings.setProperty (channelKey, midiSettings.channel.load(), nullptr);
+        settings.setProperty (programChangeKey, midiSettings.programChange.load(), nullptr);
+        settings.setProperty (thruKey, midiSettings.thru.load(), nullptr);
+        settings.setProperty (outChannelKey, midiSettings.outChannel.load(), nullptr);
+        tree.appendChild (settings, nullptr);
+    }
 
     // Numbers as text of our own: JUCE would format them through the process's locale, which a
     // host may have set to one with a decimal comma.
@@ -200,21 +204,6 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
         restored.appendChild (child, nullptr);
     kept.clear();
 
-    if (settingsTree.isValid())
-    {
-        midiSettings.channel.store (juce::jlimit (0, 16, readInt (settingsTree, channelKey, 0)));
-        midiSettings.programChange.store (readBool (settingsTree, programChangeKey, true));
-        midiSettings.thru.store (readBool (settingsTree, thruKey, false));
-        midiSettings.outChannel.store (juce::jlimit (1, 16, readInt (settingsTree, outChannelKey, 1)));
-    }
-    else
-    {
-        midiSettings.channel.store (0);
-        midiSettings.programChange.store (true);
-        midiSettings.thru.store (false);
-        midiSettings.outChannel.store (1);
-    }
-
     // The shown identity (the processor's own: makeStateTree writes it afresh).
     Held identity;
     identity.name = tree.hasProperty (presetNameKey) ? vorn::files::keptName (tree.getProperty (presetNameKey).toString())
@@ -274,34 +263,59 @@ void VornTarneloProcessor::restoreState (const juce::ValueTree& tree)
     }
 
     // The parameters take the restored state now, on whatever thread this is, so that the host and
-    // the audio thread have the restored sound at once. On the message thread the tree and the
-    // identity go in now too. From a host's thread the identity is what everybody reads from now
-    // on, and the message thread takes the tree and the identity in at its next turn, before
-    // anything there next works on the state (the pad's tick included, which then takes the
-    // restored pad values as they are: no target moves on their account, nor by the settings the
-    // restore replaces).
+    // the audio thread have the restored sound at once, with the MIDI settings and map (a save is
+    // of one moment). On the message thread the tree and the identity go in now too. From a host's
+    // thread the identity is what everybody reads from now on, and the message thread takes the
+    // tree and the identity in at its next turn, before anything there next works on the state
+    // (the pad's tick included, which then takes the restored pad values as they are: no target
+    // moves on their account, nor by the settings the restore replaces).
     int shownBefore = identity.program;
+    bool onHostThread = false;
     {
         vorn::tarnelo::ParameterTree::HostCall call (apvts, vorn::tarnelo::ParameterTree::HostCall::Kind::restore);
+        onHostThread = call.onHostThread();
         padEngine->resetPending.store (true);
         call.restore (restored);
-        if (call.onHostThread())
+        restoreMidiSettings (settingsTree);
+        if (mapTree.isValid())
+            midiMap->fromTree (mapTree, false);
+        if (onHostThread)
         {
             // A restore ends the history: whatever waited before it goes with it.
             shownBefore = getHeld().program;
             const juce::ScopedLock lock (heldLock);
-            hostChange = HostChange { identity, identity, std::nullopt, std::nullopt };
+            hostChange = HostChange { identity, identity, std::nullopt, {}, {} };
         }
         else
         {
             setHeld (identity);
         }
     }
-    tellHostOfProgram (shownBefore, identity.program);
+    if (onHostThread)
+        tellHostOfProgram (shownBefore, identity.program);
 
     letRandomOriginalGo();
     engine.spillCount.fetch_add (1);
 
+    // A restored state's map replaces the shared map file (a file is no whole change's business).
     if (mapTree.isValid())
-        midiMap->fromTree (mapTree, true);
+        midiMap->saveDefault();
+}
+
+void VornTarneloProcessor::restoreMidiSettings (const juce::ValueTree& settingsTree)
+{
+    if (settingsTree.isValid())
+    {
+        midiSettings.channel.store (juce::jlimit (0, 16, readInt (settingsTree, channelKey, 0)));
+        midiSettings.programChange.store (readBool (settingsTree, programChangeKey, true));
+        midiSettings.thru.store (readBool (settingsTree, thruKey, false));
+        midiSettings.outChannel.store (juce::jlimit (1, 16, readInt (settingsTree, outChannelKey, 1)));
+    }
+    else
+    {
+        midiSettings.channel.store (0);
+        midiSettings.programChange.store (true);
+        midiSettings.thru.store (false);
+        midiSettings.outChannel.store (1);
+    }
 }

@@ -3,8 +3,7 @@
 
 namespace vorn::tarnelo
 {
-StateHandOff::StateHandOff (juce::ValueTree& liveState, std::function<void (const juce::ValueTree&)> installState)
-    : live (liveState), install (std::move (installState))
+StateHandOff::StateHandOff (juce::ValueTree& liveState) : live (liveState)
 {
     live.addListener (this);
     publish();
@@ -33,31 +32,12 @@ void StateHandOff::handOver (juce::ValueTree restored)
     published = std::move (snapshot);
 }
 
-bool StateHandOff::waiting() const
-{
-    const juce::ScopedLock sl (lock);
-    return pending.isValid();
-}
-
-bool StateHandOff::takeIn()
+juce::ValueTree StateHandOff::take()
 {
     juce::ValueTree restored;
-    {
-        const juce::ScopedLock sl (lock);
-        std::swap (restored, pending);
-    }
-    if (! restored.isValid())
-        return false;
-    // Installing it publishes it afresh (the live state is redirected), unless a later restore
-    // has been handed over meanwhile.
-    install (restored);
-    return true;
-}
-
-void StateHandOff::drop()
-{
     const juce::ScopedLock sl (lock);
-    pending = {};
+    std::swap (restored, pending);
+    return restored;
 }
 
 void StateHandOff::publish()

@@ -2,7 +2,6 @@
 
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
-#include <functional>
 
 namespace vorn::tarnelo
 {
@@ -16,17 +15,16 @@ namespace vorn::tarnelo
       whenever something other than a parameter value changes in it (parameter values are read
       from the parameters themselves);
     - a restored state is handed over: it becomes the published copy at once and waits until the
-      message thread takes it in (the owner decides when: at its next turn, or before it next
-      works on the state). A later restore replaces one that still waits.
+      message thread takes it (the owner installs it). A later restore replaces one that still
+      waits.
 
     Nothing here waits on the message thread: the lock guards only the two trees' handles and is
     never held while anything outside this class runs. */
 class StateHandOff : private juce::ValueTree::Listener
 {
 public:
-    /** live: the state the message thread works on (listened to from now on); install: what the
-        message thread does with a state handed over. */
-    StateHandOff (juce::ValueTree& live, std::function<void (const juce::ValueTree&)> install);
+    /** live: the state the message thread works on (listened to from now on). */
+    explicit StateHandOff (juce::ValueTree& live);
     ~StateHandOff() override;
 
     /** Any thread: a deep copy of the state as other threads see it. */
@@ -36,14 +34,9 @@ public:
         and waits for the message thread. The caller gives it up. */
     void handOver (juce::ValueTree restored);
 
-    /** Whether a state handed over waits. */
-    bool waiting() const;
-
-    /** Message thread: installs the state handed over, if one waits; returns whether one went in. */
-    bool takeIn();
-
-    /** Message thread: forgets a state that waits (a restore made there now comes after it). */
-    void drop();
+    /** Message thread: the state handed over, if one waits (it no longer waits); else an invalid
+        tree. It stays the published copy until the live state is redirected to it. */
+    juce::ValueTree take();
 
     /** Message thread: publishes the live state now. */
     void publish();
@@ -56,7 +49,6 @@ private:
     void valueTreeRedirected (juce::ValueTree&) override { publish(); }
 
     juce::ValueTree& live;
-    const std::function<void (const juce::ValueTree&)> install;
 
     mutable juce::CriticalSection lock;
     juce::ValueTree published; // never changed once published: readers copy it outside the lock

@@ -27,7 +27,13 @@ VornTarneloProcessor::VornTarneloProcessor()
     // Set before any timer of ours runs (the pad's starts with it), which may be at once on the
     // message thread while a host builds the instance on its own.
     undoManager.catchUpWithHost = [this] { return apvts.catchUp(); };
+    undoManager.walkWhole = [this] (const std::function<bool()>& walk) { return walkHistory (walk); };
     apvts.takeInHostCalls = [this] { return takeInHostCalls(); };
+    apvts.afterTheChange = [this]
+    {
+        if (programToTell.exchange (false))
+            updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    };
 
     vorn::pad::Engine::Setup setup;
     for (auto row : padTargetRows())
@@ -70,7 +76,9 @@ VornTarneloProcessor::~VornTarneloProcessor()
     // while the parts go away.
     teardownHold.hold();
     stopTimer();
-    undoManager.catchUpWithHost = nullptr; // the history outlives the tree it catches up with
+    // The history outlives the tree it catches up with.
+    undoManager.catchUpWithHost = nullptr;
+    undoManager.walkWhole = nullptr;
 }
 
 const juce::String VornTarneloProcessor::getName() const { return "VORN TARNELO"; }
@@ -92,6 +100,10 @@ void VornTarneloProcessor::releaseResources() {}
 void VornTarneloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+
+    // A VST3 host hears a program change's values with this block's output changes, as they stand
+    // now that its own changes for the block are in.
+    apvts.tellFromTheAudioThread();
 
     for (int i = 0; i < numParams; ++i)
         values[(size_t) i] = raw[(size_t) i]->load (std::memory_order_relaxed);

@@ -5,7 +5,6 @@
 #include "processor/MessageThreadHold.h"
 #include "processor/ParameterTree.h"
 #include "processor/UndoHistory.h"
-#include "processor/UndoSettle.h"
 #include "pad/PadEngine.h"
 #include "sound/ParamSpec.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -93,24 +92,29 @@ public:
     void loadFactoryPreset (int index);
 
     /** Applies the 91 plain values as one undo transaction named `stepName`; only parameters whose
-        normalised value differs are touched. Non-finite entries leave their parameter alone. What a
-        host's calls left goes in first (see Step). */
+        normalised value differs are touched. Non-finite entries leave their parameter alone. A
+        whole change of its own (see Step). */
     void setValues (const vorn::tarnelo::Values& newValues, const juce::String& stepName);
 
     /** Adds to the current transaction a step that swaps the shown identity between `before` and
         the current one, so that undo and redo bring the preset name back with the sound. */
     void addHeldStep (const Held& before);
 
-    /** A step of the message thread's that carries the identity (a preset load, RANDOM's way
-        back): it takes in what a host's calls left first, then holds the identity it begins from,
-        to hand to its addHeldStep. setValues inside it is part of it. */
+    /** A whole change of the message thread's that may carry the identity (a preset load, RANDOM,
+        RESET, a user preset): it takes in what a host's calls left, then holds the lock that keeps
+        whole changes apart until it ends (no host's call, save or other change in between), and
+        holds the identity it begins from, to hand to its addHeldStep. setValues, setHeld and
+        addHeldStep inside it are part of it. The host and the editor hear of it once it ends. */
     class Step
     {
     public:
-        explicit Step (VornTarneloProcessor& p) : treeStep (p.apvts), before (p.heldHere()) {}
+        explicit Step (VornTarneloProcessor& p, bool writeValuesFirst = true)
+            : change (p.apvts, writeValuesFirst), before (p.heldHere())
+        {
+        }
 
     private:
-        vorn::tarnelo::ParameterTree::Step treeStep;
+        vorn::tarnelo::ParameterTree::Change change;
 
     public:
         const Held before;
@@ -118,7 +122,8 @@ public:
 
     /** The preset name, program and held preset, read or written as one under a lock of their
         own: a host may save, restore or change programs on any thread. What a host's call on its
-        own thread asked for is what everybody reads until the message thread has taken it in. */
+        own thread set is what everybody reads until the message thread has taken it in. setHeld
+        is a whole change of its own (a Step); the host hears of a new program once it ends. */
     Held getHeld() const;
     void setHeld (const Held& identity);
 
@@ -190,9 +195,13 @@ private:
         Held identity;                      // what the last call set: everybody reads it until then
         std::optional<Held> restored;       // a restore among the calls: the identity it restored
         std::optional<int> program;         // a program change after the last restore: its step
-        std::optional<vorn::tarnelo::Values> stepFrom; // ...which starts from the restore's values
+        vorn::tarnelo::Values stepFrom {};  // ...from the sound before the first of them
+        vorn::tarnelo::Values stepTo {};    // ...to the sound the last of them left
     };
     std::optional<HostChange> hostChange;
+
+    /** The host has still to hear that the program it shows changed: a whole change set it. */
+    std::atomic<bool> programToTell { false };
 
 public:
     juce::Random random;
@@ -200,9 +209,6 @@ public:
     MidiSettings midiSettings;
     std::unique_ptr<vorn::pad::Engine> padEngine;
     bool randomRequested = false;
-
-    /** Keeps the rounding of undo and redo from recording stray steps (listens to apvts.state). */
-    vorn::tarnelo::UndoSettle undoSettle { apvts, undoManager.recorder() };
 
     /** Every 100 ms on the message thread: reports and saves finished learns, loads a preset asked
         for by a program change and carries out a MIDI action. Does nothing on any other thread. */
@@ -214,6 +220,9 @@ public:
 private:
     void restoreState (const juce::ValueTree& tree);
 
+    /** The MIDI settings of a restored state (its MIDI_SETTINGS child; invalid: the defaults). */
+    void restoreMidiSettings (const juce::ValueTree& settingsTree);
+
     /** setCurrentProgram on a host's own thread: the preset's values at once, and the identity and
         the undo step for the message thread (takeInHostCalls). */
     void loadFactoryPresetFromHost (int index);
@@ -222,10 +231,17 @@ private:
         host's calls left. Returns whether it recorded a step. */
     bool takeInHostCalls();
 
+    /** Undo or redo as one whole change: the walk of the history, then the parameters it moved. */
+    bool walkHistory (const std::function<bool()>& walk);
+
+    /** The sound as the parameters hold it now. */
+    vorn::tarnelo::Values soundNow() const;
+
     /** The identity as the message thread set it last (what a step swaps). */
     Held heldHere() const;
 
-    /** Tells the host that the program it shows changed, when `after` differs from `before`. */
+    /** Tells the host that the program it shows changed, when `after` differs from `before`: at
+        once off the message thread, at the end of the whole change on it. */
     void tellHostOfProgram (int before, int after);
 
     /** The HeldSwap step from `before` to `after`. */

@@ -188,51 +188,26 @@ TEST (HostCalls, CallsOnTwoHostThreadsAtOnceLeaveANameAndProgramThatDescribeTheV
 
 namespace hostcallswhole
 {
-/** What the editor hears at the message thread's turn that takes a host's call in, and the sound
-    and identity as they stand at that moment. */
-struct TakeIn : vorn::tarnelo::ParameterTree::HostValuesListener
-{
-    explicit TakeIn (VornTarneloProcessor& q) : p (q) { p.apvts.addHostValuesListener (this); }
-    ~TakeIn() override { p.apvts.removeHostValuesListener (this); }
-
-    void hostSetValue (juce::RangedAudioParameter&) override
-    {
-        if (identity.has_value())
-            return;
-        happened = true;
-        identity = p.getHeld();
-        for (int i = 0; i < vorn::tarnelo::numParams; ++i)
-            values[(size_t) i] = plainOf (*p.params[(size_t) i]);
-    }
-
-    VornTarneloProcessor& p;
-    std::atomic<bool> happened { false };
-    std::optional<VornTarneloProcessor::Held> identity;
-    std::array<float, vorn::tarnelo::numParams> values {};
-};
-
-/** Sound parameters whose plain value differs from the reference's. (An undone and redone value
-    comes back through its plain value: the normalised one may then differ in its last bit.) */
-int offTheSound (const std::array<float, vorn::tarnelo::numParams>& values, VornTarneloProcessor& reference)
+/** Sound parameters whose plain value differs from the reference's, those in `allowed` aside. (An
+    undone and redone value comes back through its plain value: the normalised one may then differ
+    in its last bit.) */
+int offTheSound (VornTarneloProcessor& p, VornTarneloProcessor& reference, const std::vector<int>& allowed = {})
 {
     int off = 0;
     for (int i = 0; i < vorn::tarnelo::numParams; ++i)
-        if (values[(size_t) i] != plainOf (*reference.params[(size_t) i]))
+        if (plainOf (*p.params[(size_t) i]) != plainOf (*reference.params[(size_t) i])
+            && std::find (allowed.begin(), allowed.end(), i) == allowed.end())
             ++off;
     return off;
-}
-
-std::array<float, vorn::tarnelo::numParams> soundOf (VornTarneloProcessor& p)
-{
-    std::array<float, vorn::tarnelo::numParams> values {};
-    for (int i = 0; i < vorn::tarnelo::numParams; ++i)
-        values[(size_t) i] = plainOf (*p.params[(size_t) i]);
-    return values;
 }
 } // namespace hostcallswhole
 
 TEST (HostPrograms, AProgramChangeThatMeetsAMessageThreadWriterEndsAsThatProgram)
 {
+    // The program change and each of the message thread's whole steps come one after the other,
+    // whole: the program ends as the sound, or a step that came after it does, above its step in
+    // the history. A knob turned while the call runs is a write of its own: it stands where it came
+    // after the call's value, as does a move of the pad's drive.
     NoMapFile noMap;
     VornTarneloProcessor source;
     source.loadFactoryPreset (12);
@@ -254,16 +229,15 @@ TEST (HostPrograms, AProgramChangeThatMeetsAMessageThreadWriterEndsAsThatProgram
         HostEars ears (p);
         juce::Random random (39);
         constexpr int rounds = 12;
-        int wrong = 0, savedWrong = 0, savesChecked = 0, heardWrong = 0, stepWrong = 0, steps = 0;
+        int wrong = 0, savedWrong = 0, heardWrong = 0, stepWrong = 0, steps = 0;
         for (int round = 0; round < rounds; ++round)
         {
             restoreState (p, start); // on the message thread: in at once
             writer.setUp (p);
-            whole::TakeIn takeIn (p);
+            const auto knobs = writer.writesAlone (p);
             const int delayMs = random.nextInt (3);
             std::atomic<bool> returned { false };
             juce::MemoryBlock savedRightAfter;
-            bool savedBeforeTheTurn = false;
             int i = 0;
             whileTheHostRuns ([&]
             {
@@ -271,39 +245,44 @@ TEST (HostPrograms, AProgramChangeThatMeetsAMessageThreadWriterEndsAsThatProgram
                 p.setCurrentProgram (program);
                 returned = true;
                 savedRightAfter = saveState (p);
-                // A step the message thread began as the call ended takes it in first, and may then
-                // change the sound as any later step does: the save holds that then.
-                savedBeforeTheTurn = ! takeIn.happened.load();
             },
-            [&, seenUnderWay = false] () mutable
+            [&]
             {
-                // The writer stops once the call has ended (as far as the message thread can tell),
-                // so that the host's save right after it mostly comes before the turn.
-                const bool underWay = p.apvts.hostCalls.underWay();
-                seenUnderWay = seenUnderWay || underWay;
-                if (! returned.load() && (underWay || ! seenUnderWay))
+                if (! returned.load())
                     writer.step (p, random, i++);
             });
             steps += i;
             ears.readEveryValue(); // as a VST3 host's controller does once the host's call returned
             turnTheMessageLoop (5);
-
-            // As the message thread took the call in: the program's sound under its name.
-            if (! takeIn.identity.has_value() || ! whole::sameIdentity (*takeIn.identity, reference.getHeld())
-                || whole::offTheSound (takeIn.values, reference) > 0)
-                ++wrong;
-            // The host's save right after its call holds what it asked for.
-            savesChecked += savedBeforeTheTurn ? 1 : 0;
-            const auto saved = stateXml (savedRightAfter);
-            bool savedRight = saved->getStringAttribute ("presetName") == whole::presetAt (program).name
-                              && saved->getIntAttribute ("factory") == program;
-            for (int k = 0; k < vorn::tarnelo::numParams; ++k)
-                if (const auto* child = saved->getChildByAttribute ("id", vorn::tarnelo::getParamSpec (k).id);
-                    child == nullptr || (float) child->getDoubleAttribute ("value") != plainOf (*reference.params[(size_t) k]))
-                    savedRight = false;
-            savedWrong += savedRight || ! savedBeforeTheTurn ? 0 : 1;
-            // The host knows every value as it stands.
             p.apvts.flush();
+
+            // The program, whole under its name, unless a whole step came after it (an undo may
+            // have taken it back: then it waits to be redone).
+            const auto labels = undoLabels (p);
+            juce::StringArray redoLabels;
+            for (auto& name : p.undoManager.getRedoDescriptions())
+                redoLabels.add (vorn::tarnelo::UndoStepNames::labelOf (name));
+            if (! (labels.contains (stepLabel) || redoLabels.contains (stepLabel))
+                || (labels[0] == stepLabel
+                    && (! whole::sameIdentity (p.getHeld(), reference.getHeld()) || whole::offTheSound (p, reference, knobs) > 0)))
+                ++wrong;
+            // The host's save right after its call is a moment: the program's sound under its name
+            // (a knob aside), or the sound and name of the step that came after it.
+            const auto saved = stateXml (savedRightAfter);
+            auto savedAs = [&] (VornTarneloProcessor& q)
+            {
+                if (saved->getStringAttribute ("presetName") != q.getHeld().name || saved->getIntAttribute ("factory") != q.getHeld().program)
+                    return false;
+                for (int k = 0; k < vorn::tarnelo::numParams; ++k)
+                    if (const auto* child = saved->getChildByAttribute ("id", vorn::tarnelo::getParamSpec (k).id);
+                        child == nullptr
+                        || ((float) child->getDoubleAttribute ("value") != plainOf (*q.params[(size_t) k])
+                            && std::find (knobs.begin(), knobs.end(), k) == knobs.end()))
+                        return false;
+                return true;
+            };
+            savedWrong += savedAs (reference) || savedAs (p) ? 0 : 1;
+            // The host knows every value as it stands.
             heardWrong += ears.parametersTheHostSeesWrong() > 0 ? 1 : 0;
 
             // The program change is one step whose redo brings the program back whole, whatever came
@@ -313,13 +292,12 @@ TEST (HostPrograms, AProgramChangeThatMeetsAMessageThreadWriterEndsAsThatProgram
             while (undoLabels (p).contains (stepLabel))
                 p.undoManager.undo();
             p.undoManager.redo();
-            if (! whole::sameIdentity (p.getHeld(), reference.getHeld()) || whole::offTheSound (whole::soundOf (p), reference) > 0)
+            if (! whole::sameIdentity (p.getHeld(), reference.getHeld()) || whole::offTheSound (p, reference) > 0)
                 ++stepWrong;
             p.padEngine->setDrive (false);
         }
         EXPECT_EQ (wrong, 0);
         EXPECT_EQ (savedWrong, 0);
-        EXPECT_GT (savesChecked, 0);
         EXPECT_EQ (heardWrong, 0);
         EXPECT_EQ (stepWrong, 0);
         EXPECT_GT (steps, rounds);

@@ -33,8 +33,9 @@ juce::MemoryBlock sizedState (int preset, float plateSize)
 TEST (HostNotices, AfterItsCallsOnItsThreadTheHostHasHeardEveryValueItShows)
 {
     // A VST3 host reads every value as it loads the instance, and again after a restore of its own
-    // (its controller does); after a program change it shows what it last heard. An LV2 host
-    // starts from the defaults the bundle declares and learns a value from nothing but a notice.
+    // (its controller does); after a program change it shows what it last heard, which it hears
+    // with the next block. An LV2 host starts from the defaults the bundle declares and learns a
+    // value from nothing but a notice.
     NoMapFile noMap;
     const auto state = sizedState (61, 410.0f);
 
@@ -43,6 +44,7 @@ TEST (HostNotices, AfterItsCallsOnItsThreadTheHostHasHeardEveryValueItShows)
         SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (wrapper));
         const bool vst3 = wrapper == juce::AudioProcessor::wrapperType_VST3;
         auto p = builtBy (wrapper);
+        p->prepareToPlay (48000.0, 512);
         HostEars ears (*p);
         if (vst3)
             ears.readEveryValue();
@@ -63,6 +65,8 @@ TEST (HostNotices, AfterItsCallsOnItsThreadTheHostHasHeardEveryValueItShows)
                 std::thread ([&] { p->setCurrentProgram (program); }).join();
                 EXPECT_EQ (p->getCurrentProgram(), program);
             }
+            juce::MidiBuffer midi;
+            renderBlock (*p, midi); // as a host plays on
             turnTheMessageLoop (30);
             EXPECT_EQ (ears.parametersTheHostSeesWrong(), 0) << (program < 0 ? "the restore" : "program ") << program;
         }
@@ -182,4 +186,144 @@ TEST (HostNotices, ATakeInCallsNoOneWhileItHoldsTheHostCallsTurn)
     EXPECT_EQ (host.calls, 3);
     EXPECT_EQ (host.stuck, 0);
     EXPECT_EQ (p.getCurrentProgram(), 23);
+}
+
+namespace
+{
+/** Runs a host's call on a thread of the host's own, once, from inside the next notice that a
+    thread other than the message thread (the audio thread) tells of parameter `index`: after the
+    parameter's own listeners have heard of it and before a host's listener added earlier than
+    this one does (JUCE calls a processor's listeners last added first). */
+struct AudioThreadCrossing : juce::AudioProcessorListener
+{
+    explicit AudioThreadCrossing (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~AudioThreadCrossing() override { processor.removeListener (this); }
+
+    void arm (int index, std::function<void()> call)
+    {
+        armedIndex = index;
+        hostCall = std::move (call);
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (hostCall == nullptr || index != armedIndex || juce::MessageManager::existsAndIsCurrentThread())
+            return;
+        auto call = std::move (hostCall);
+        hostCall = nullptr;
+        std::thread (call).join();
+        ++crossed;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& processor;
+    int armedIndex = -1;
+    std::function<void()> hostCall;
+    std::atomic<int> crossed { 0 };
+};
+
+/** Runs `audio` on a thread of its own as the audio thread, the message thread standing by
+    without turning; a crossing that never returns ends the test program through the watchdog. */
+void onTheAudioThread (const std::function<void()>& audio)
+{
+    whileTheHostRuns (audio, [] { std::this_thread::sleep_for (std::chrono::milliseconds (1)); }, std::chrono::seconds (20));
+}
+} // namespace
+
+TEST (HostNotices, ANoticeFromTheAudioThreadThatARestoreCrossesIsToldOverWithTheValueHeld)
+{
+    // A learned controller or the host's automation moves a parameter on the audio thread; its
+    // notice has set the value but not yet reached the host when the host restores a state on a
+    // thread of its own and reads every value back. The notice then reaches the host with the
+    // value the restore replaced: the host must be told the value held once the message thread
+    // has turned.
+    NoMapFile noMap;
+    constexpr int channel = 1, controller = 20;
+    constexpr float restoredSize = 700.0f, restoredMaterial = 1.0f; // STEEL
+
+    struct Source
+    {
+        const char* what;
+        bool learnedController;
+    };
+    const Source sources[] = { { "a learned controller", true }, { "the host's automation", false } };
+
+    struct Target
+    {
+        const char* what;
+        int index;
+        float automation; // normalised; the controller sends 127 (a switch flips on it)
+    };
+    const Target targets[] = {
+        { "a knob", pid::plateSize, 0.123f },
+        { "a switch", pid::saltRim, -1.0f }, // automation flips it too
+        { "a choice", pid::plateMaterial, 0.0f },
+    };
+
+    for (const auto& source : sources)
+        for (const auto& target : targets)
+        {
+            SCOPED_TRACE (juce::String (source.what) + " moves " + target.what);
+            auto p = builtBy (juce::AudioProcessor::wrapperType_VST3);
+            p->loadFactoryPreset (5);
+            auto& param = *p->params[(size_t) target.index];
+            const size_t at = (size_t) param.getParameterIndex();
+
+            // The state the host restores keeps the switch as it was before the move, so that the
+            // moved value differs from both.
+            juce::MemoryBlock state;
+            {
+                VornTarneloProcessor kept;
+                kept.loadFactoryPreset (40);
+                kept.setParameterPlain (pid::plateSize, restoredSize);
+                kept.setParameterPlain (pid::plateMaterial, restoredMaterial);
+                kept.setParameterPlain (pid::saltRim, plainOf (*p->params[pid::saltRim]));
+                state = saveState (kept);
+            }
+            const float restored = target.index == pid::plateSize       ? restoredSize
+                                   : target.index == pid::plateMaterial ? restoredMaterial
+                                                                        : plainOf (*p->params[pid::saltRim]);
+
+            HostEars ears (*p);
+            ears.readEveryValue();
+            AudioThreadCrossing crossing (*p); // heard before the host's ears
+            crossing.arm (target.index, [&]
+            {
+                restoreState (*p, state);
+                ears.readEveryValue(); // as a VST3 host's controller does once the restore returned
+            });
+
+            if (source.learnedController)
+                p->midiMap->map[(size_t) ((channel - 1) * 128 + controller)].store (target.index + 1);
+            const float movedTo = target.automation >= 0.0f ? target.automation : 1.0f - param.getValue();
+            onTheAudioThread ([&]
+            {
+                juce::MidiBuffer midi;
+                if (source.learnedController)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (channel, controller, 127), 0);
+                else
+                    param.setValueNotifyingHost (movedTo);
+                renderBlock (*p, midi);
+            });
+            ASSERT_EQ (crossing.crossed.load(), 1);
+            EXPECT_NEAR (plainOf (param), restored, 1.0e-3f); // the restore came after the move
+
+            // The message thread turns, and the host goes on rendering.
+            turnTheMessageLoop (30);
+            onTheAudioThread ([&]
+            {
+                for (int block = 0; block < 4; ++block)
+                {
+                    juce::MidiBuffer none;
+                    renderBlock (*p, none);
+                }
+            });
+            turnTheMessageLoop (30);
+            p->apvts.flush();
+
+            EXPECT_NEAR (plainOf (param), restored, 1.0e-3f);
+            EXPECT_EQ (p->raw[(size_t) target.index]->load(), plainOf (param)); // what plays is what is held
+            EXPECT_EQ (ears.lastHeard[at].load(), param.getValue());
+            EXPECT_EQ (ears.parametersTheHostSeesWrong(), 0);
+        }
 }

@@ -1,5 +1,6 @@
 // A host restores a state on a thread of its own while the message thread changes the sound: the
-// instance ends as the state the host gave, whatever the message thread did meanwhile.
+// instance ends as the state the host gave, whatever the message thread did meanwhile, but for
+// single writes that came after the restore (the pad's drive), which stand.
 
 #include "HostThreadFixture.h"
 #include "sound/FactoryPresets.h"
@@ -18,8 +19,8 @@ juce::MemoryBlock stateOf (int preset, float padX)
     return saveState (source);
 }
 
-/** Parameters whose value differs from the one the state stores. */
-int offTheState (VornTarneloProcessor& p, const juce::MemoryBlock& state)
+/** Parameters whose value differs from the one the state stores, those in `allowed` aside. */
+int offTheState (VornTarneloProcessor& p, const juce::MemoryBlock& state, const std::vector<int>& allowed = {})
 {
     const auto xml = stateXml (state);
     int off = 0;
@@ -27,10 +28,27 @@ int offTheState (VornTarneloProcessor& p, const juce::MemoryBlock& state)
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
         const auto* child = xml->getChildByAttribute ("id", ranged->getParameterID());
+        if (std::find (allowed.begin(), allowed.end(), param->getParameterIndex()) != allowed.end())
+            continue;
         if (child == nullptr || plainOf (*ranged) != (float) child->getDoubleAttribute ("value"))
             ++off;
     }
     return off;
+}
+
+/** The state with the given parameters' values as p holds them. */
+juce::MemoryBlock withValuesOf (const juce::MemoryBlock& state, VornTarneloProcessor& p, const std::vector<int>& indices)
+{
+    auto xml = stateXml (state);
+    for (int i : indices)
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[i]);
+        if (auto* child = xml->getChildByAttribute ("id", param->getParameterID()))
+            child->setAttribute ("value", (double) plainOf (*param));
+    }
+    VornTarneloProcessor copy;
+    restoreState (copy, wrapXml (xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())));
+    return saveState (copy);
 }
 } // namespace
 
@@ -81,7 +99,9 @@ TEST (HostRestores, ARestoreThatMeetsAMessageThreadWriterEndsAsTheRestoredState)
             while (p.undoManager.undo())
             {
             }
-            if (offTheState (p, restored) > 0 || saveState (p) != restored)
+            // A move of the pad's drive after the restore stands: it is no step to undo.
+            const auto alone = writer.writesAlone (p);
+            if (offTheState (p, restored, alone) > 0 || saveState (p) != withValuesOf (restored, p, alone))
                 ++mixed;
         }
         EXPECT_EQ (mixed, 0);

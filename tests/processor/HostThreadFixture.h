@@ -99,13 +99,30 @@ struct LockingHost : juce::AudioProcessorListener
 };
 
 /** Work of the message thread's that changes the sound as a user does: `setUp` once before a
-    round, then `step` (with a count of the steps) again and again. */
+    round, then `step` (with a count of the steps) again and again. `writesAlone` lists the
+    parameters it writes one at a time rather than in a whole change (a knob, the pad's drive):
+    such a write stands wherever it comes after a host's call. */
 struct MessageThreadWriter
 {
     const char* what;
     std::function<void (VornTarneloProcessor&)> setUp;
     std::function<void (VornTarneloProcessor&, juce::Random&, int)> step;
+    std::function<std::vector<int> (VornTarneloProcessor&)> writesAlone = [] (VornTarneloProcessor&) { return std::vector<int> {}; };
 };
+
+/** The parameters the pad's drive moves, as the pad is set up now: the dot's two axes and the
+    sound parameters they lead. */
+inline std::vector<int> padDriveTargets (VornTarneloProcessor& p)
+{
+    const auto rows = VornTarneloProcessor::padTargetRows();
+    std::vector<int> targets;
+    for (int a = 0; a < 4; ++a)
+        if (const int t = p.padEngine->target (a); t >= 0 && t < (int) rows.size())
+            targets.push_back (rows[(size_t) t]);
+    for (int a = 0; a < 2; ++a)
+        targets.push_back (p.padEngine->axisParams[(size_t) a]->getParameterIndex());
+    return targets;
+}
 
 /** What a host's call may meet on the message thread: knobs swept (a turn of one a step), a
     preset from the bar (never `avoidProgram`), RANDOM, RESET, undo and redo, the pad's drive. */
@@ -128,7 +145,8 @@ inline std::vector<MessageThreadWriter> messageThreadWriters (int avoidProgram =
               knob.beginChangeGesture();
               knob.setValueNotifyingHost (r.nextFloat());
               knob.endChangeGesture();
-          } },
+          },
+          [] (VornTarneloProcessor&) { return std::vector<int> { pid::plateSize, pid::toneLevel, pid::exciteX, pid::saltAmount }; } },
         { "a preset from the bar", [] (VornTarneloProcessor&) {},
           [avoidProgram] (VornTarneloProcessor& p, juce::Random& r, int)
           {
@@ -149,7 +167,7 @@ inline std::vector<MessageThreadWriter> messageThreadWriters (int avoidProgram =
         { "undo and redo", [] (VornTarneloProcessor& p) { p.loadFactoryPreset (3); p.loadFactoryPreset (70); },
           [] (VornTarneloProcessor& p, juce::Random&, int i) { i % 2 == 0 ? p.undoManager.undo() : p.undoManager.redo(); } },
         { "the pad's drive", [] (VornTarneloProcessor& p) { p.padEngine->setDrive (true); },
-          [now] (VornTarneloProcessor& p, juce::Random&, int) { p.padEngine->tick (*now += 16.0); } },
+          [now] (VornTarneloProcessor& p, juce::Random&, int) { p.padEngine->tick (*now += 16.0); }, padDriveTargets },
     };
 }
 

@@ -298,10 +298,13 @@ TEST (HostThreads, ARestoreThatMeetsTheMessageThreadTellingTheHostTellsItNothing
     }
 }
 
-TEST (HostThreads, AnLv2HostHearsOfTheValuesItsCallSetsAsItSetsThemAndOfNothingAfter)
+TEST (HostThreads, AnLv2HostHearsOfEveryValueARestoreOnItsThreadSetsAsSoonAsTheCallReturns)
 {
     // JUCE's LV2 wrapper tells its host of a value only when it hears of it, and hands it over with
-    // the next block; it calls nothing in the host as it hears.
+    // the next block; JUCE's own LV2 hosting renders straight after restoring, so the values are
+    // told on the host's thread once the call's lock is let go, before the call returns. (The
+    // message thread tells once more: the wrapper drops a notice that lands while it sets a value
+    // of the host's.)
     NoMapFile noMap;
     const auto states = twoStates();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
@@ -311,12 +314,11 @@ TEST (HostThreads, AnLv2HostHearsOfTheValuesItsCallSetsAsItSetsThemAndOfNothingA
         ASSERT_EQ (p.wrapperType, juce::AudioProcessor::wrapperType_LV2);
         HostEars ears (p);
         std::thread ([&] { restoreState (p, states[1]); }).join();
-        EXPECT_GT (ears.notices.load(), 0);
+        EXPECT_GE (ears.notices.load(), p.getParameters().size());
         EXPECT_EQ (ears.parametersTheHostSeesWrong(), 0);
-        const int duringTheCall = ears.notices.load();
-        turnTheMessageLoop (30);
+        turnTheMessageLoop (60);
         p.apvts.flush();
-        EXPECT_EQ (ears.notices.load(), duringTheCall);
+        EXPECT_EQ (ears.parametersTheHostSeesWrong(), 0);
         EXPECT_EQ (saveState (p), states[1]);
     }
 }

@@ -1,10 +1,17 @@
 // Undo, redo and saves after a host's calls that met the message thread's own steps: every undo
-// gives a sound that existed, under its own name, and every save is the name, program and values
-// of one moment.
+// gives a sound that existed, under its own name, and every save, whatever the message thread is
+// doing meanwhile, is the name, program and values of one moment.
 
 #include "CrossingCall.h"
 #include "HostThreadFixture.h"
 #include "sound/FactoryPresets.h"
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
 
 using namespace testsupport;
 namespace pid = vorn::tarnelo::pid;
@@ -16,12 +23,18 @@ const vorn::tarnelo::Preset& presetAt (int n)
     return vorn::tarnelo::getFactoryPresets()[(size_t) n];
 }
 
-/** Sound parameters whose plain value differs between the two. */
+/** Whether sound parameter i holds another value in p than in the reference. */
+bool offAt (VornTarneloProcessor& p, VornTarneloProcessor& reference, int i)
+{
+    return plainOf (*p.params[(size_t) i]) != plainOf (*reference.params[(size_t) i]);
+}
+
+/** Sound parameters that hold another setting in p than in the reference. */
 int offTheSound (VornTarneloProcessor& p, VornTarneloProcessor& reference)
 {
     int off = 0;
     for (int i = 0; i < vorn::tarnelo::numParams; ++i)
-        if (plainOf (*p.params[(size_t) i]) != plainOf (*reference.params[(size_t) i]))
+        if (offAt (p, reference, i))
             ++off;
     return off;
 }
@@ -37,7 +50,14 @@ bool sameIdentity (const VornTarneloProcessor::Held& a, const VornTarneloProcess
     if (! sameIdentity (p.getHeld(), reference.getHeld()))
         return ::testing::AssertionFailure() << "named " << p.getHeld().name << " for " << reference.getHeld().name;
     if (const int off = offTheSound (p, reference); off > 0)
-        return ::testing::AssertionFailure() << off << " parameters off";
+    {
+        int first = 0;
+        while (! offAt (p, reference, first))
+            ++first;
+        return ::testing::AssertionFailure() << off << " parameters off (e.g. " << vorn::tarnelo::getParamSpec (first).id
+                                             << " " << plainOf (*p.params[(size_t) first]) << " for "
+                                             << plainOf (*reference.params[(size_t) first]) << ")";
+    }
     return ::testing::AssertionSuccess();
 }
 
@@ -62,6 +82,179 @@ vorn::tarnelo::Values rolledValues()
         values[(size_t) i] = p.params[(size_t) i]->convertFrom0to1 (random.nextFloat());
     return values;
 }
+
+/** A sound as a save or the instance holds it: the identity, and each sound parameter's value on
+    the normalised scale (where a value read back from a save compares with the one it was). */
+struct Sound
+{
+    VornTarneloProcessor::Held identity;
+    std::array<float, vorn::tarnelo::numParams> normalised {};
+};
+
+/** The sound a save holds; nothing when it lacks a part of it. */
+std::optional<Sound> soundSaved (const juce::MemoryBlock& saved, VornTarneloProcessor& p)
+{
+    const auto xml = stateXml (saved);
+    if (xml == nullptr)
+        return std::nullopt;
+    Sound sound;
+    sound.identity = { xml->getStringAttribute ("presetName"), xml->getIntAttribute ("factory", -1),
+                       xml->getIntAttribute ("held", -2) };
+    for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+    {
+        const auto* child = xml->getChildByAttribute ("id", vorn::tarnelo::getParamSpec (i).id);
+        if (child == nullptr || ! child->hasAttribute ("value"))
+            return std::nullopt;
+        sound.normalised[(size_t) i] = p.params[(size_t) i]->convertTo0to1 ((float) child->getDoubleAttribute ("value"));
+    }
+    return sound;
+}
+
+/** The sound the instance holds, read as a save reads it; only while nobody changes it. */
+Sound soundNow (VornTarneloProcessor& p)
+{
+    Sound sound;
+    sound.identity = p.getHeld();
+    for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+        sound.normalised[(size_t) i] = p.params[(size_t) i]->convertTo0to1 (p.raw[(size_t) i]->load());
+    return sound;
+}
+
+/** Ends the test program when the message thread and a host's thread still wait for each other
+    past `limit`: neither could be freed, and CTest must not hang. */
+class Watchdog
+{
+public:
+    explicit Watchdog (std::chrono::seconds limit)
+        : thread ([this, limit]
+                  {
+                      std::unique_lock<std::mutex> lock (m);
+                      if (! finished.wait_for (lock, limit, [this] { return done; }))
+                      {
+                          std::fprintf (stderr, "FAILED: the message thread and a host thread still wait for each other "
+                                                "after %d s (%s): a deadlock\n",
+                                        (int) limit.count(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                          std::fflush (stderr);
+                          std::_Exit (1);
+                      }
+                  })
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (m);
+            done = true;
+        }
+        finished.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex m;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread thread; // last: it starts once the rest is built
+
+    JUCE_DECLARE_NON_COPYABLE (Watchdog)
+};
+
+/** Makes a host's call, on a thread of the host's own, land inside the install of the next state
+    that goes into the parameter tree: after JUCE's tree has connected the sound parameters to the
+    new state, before it writes their values into it.
+
+    When a state goes in, JUCE redirects the tree's state; its listener then connects each
+    parameter to its child, setting (and telling of) one whose value is not its child's, and ends
+    by writing into the new state every value told of since it last wrote. This listener, added
+    after JUCE's, hears of the redirect first: it moves JUCE's copy of the value of the last sound
+    parameter that the new state names off the child's value, so that JUCE sets that parameter
+    back, and tells of it, as the last it connects. The call starts inside that notice, and the
+    message thread waits for it there for a while only (a call may wait for the message thread by
+    design): join(), once the restore is done, waits for it, turning the message loop. Where no
+    such notice comes, the call is made then. */
+class CallInsideTheInstall : private juce::ValueTree::Listener, private juce::AudioProcessorListener
+{
+public:
+    CallInsideTheInstall (VornTarneloProcessor& p, std::function<void()> call) : processor (p), hostCall (std::move (call))
+    {
+        processor.apvts.state.addListener (this);
+        processor.addListener (this);
+    }
+
+    ~CallInsideTheInstall() override
+    {
+        processor.removeListener (this);
+        processor.apvts.state.removeListener (this);
+        if (thread.joinable())
+            thread.join();
+    }
+
+    /** After the restore: waits for the call, or makes it now if it never started. */
+    void join()
+    {
+        if (moved >= 0 && ! started && processor.raw[(size_t) moved]->load() == movedTo)
+            processor.raw[(size_t) moved]->store (plainOf (*processor.params[(size_t) moved])); // as it was
+        moved = -1;
+        if (! started)
+            start();
+        while (! ended.load())
+            turnTheMessageLoop (1);
+        thread.join();
+    }
+
+    bool redirected = false; // the install began
+    bool inside = false;     // the call started inside it
+
+private:
+    void valueTreeRedirected (juce::ValueTree& state) override
+    {
+        if (redirected || ! juce::MessageManager::existsAndIsCurrentThread())
+            return;
+        redirected = true;
+        for (const auto& child : state)
+            for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+                if (child.getProperty ("id").toString() == vorn::tarnelo::getParamSpec (i).id && child.hasProperty ("value"))
+                    moved = i;
+        if (moved < 0)
+            return;
+        auto& param = *processor.params[(size_t) moved];
+        movedTo = param.convertFrom0to1 (param.getValue() < 0.5f ? 1.0f : 0.0f);
+        processor.raw[(size_t) moved]->store (movedTo);
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (moved < 0 || started || index != processor.params[(size_t) moved]->getParameterIndex()
+            || ! juce::MessageManager::existsAndIsCurrentThread())
+            return;
+        moved = -1;
+        inside = true;
+        start();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (200);
+        while (! ended.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    void start()
+    {
+        started = true;
+        thread = std::thread ([this]
+        {
+            hostCall();
+            ended = true;
+        });
+    }
+
+    VornTarneloProcessor& processor;
+    std::function<void()> hostCall;
+    std::thread thread;
+    bool started = false;
+    std::atomic<bool> ended { false };
+    int moved = -1;
+    float movedTo = 0.0f;
+};
 } // namespace hostundo
 
 TEST (HostUndo, AProgramChangeThatLandsInsideAStepComesAfterItWhole)
@@ -127,28 +320,76 @@ TEST (HostUndo, AProgramChangeThatLandsInsideAStepComesAfterItWhole)
 
 TEST (HostUndo, ARestoreOnTheMessageThreadThatAProgramChangeCrossesIsWholeUnderItsStep)
 {
-    // A host restores on the message thread while another of its threads changes the program: the
-    // program ends whole, and its undo gives the restored state, not part of each.
+    // A host restores a state on the message thread while another of its threads changes the
+    // program. The change lands inside the install of the restored tree, or inside the first
+    // notice of a parameter that the restore tells, where it tells one (where it tells none, the
+    // change comes right after the restore). Once the message thread has turned, the program is
+    // whole, and one undo gives the restored state whole under its name: never its name with some
+    // of the program's values.
     NoMapFile noMap;
-    constexpr int program = 77;
-    VornTarneloProcessor source;
-    source.loadFactoryPreset (12);
-    source.setParameterPlain (pid::plateSize, 410.0f);
-    source.setHeld ({ "STATE X", 0, -1 });
-    const auto state = saveState (source);
+    const hostundo::Watchdog watchdog (std::chrono::seconds (60));
+    constexpr int rounds = 9;
 
-    VornTarneloProcessor p, restored, afterTheProgram;
-    for (auto* q : { &p, &restored, &afterTheProgram })
-        q->loadFactoryPreset (5);
-    restoreState (restored, state);
-    restoreState (afterTheProgram, state);
-    afterTheProgram.loadFactoryPreset (program);
+    for (const bool insideTheInstall : { true, false })
+    {
+        SCOPED_TRACE (insideTheInstall ? "the program change lands inside the install of the restored tree"
+                                       : "the program change lands inside the restore's first notice");
+        int wrong = 0, inside = 0;
+        juce::StringArray faults;
+        for (int round = 0; round < rounds; ++round)
+        {
+            const int start = 5 + round, from = 12 + 9 * round, program = 77 - 4 * round;
+            VornTarneloProcessor source;
+            source.loadFactoryPreset (from);
+            source.setParameterPlain (pid::plateSize, 410.0f + (float) round);
+            source.setHeld ({ "STATE X", 0, -1 });
+            const auto state = saveState (source);
 
-    hostundo::crossedByAProgramChange (p, program, [&] { restoreState (p, state); }); // on the message thread
-    EXPECT_TRUE (hostundo::soundsAs (p, afterTheProgram));
-    ASSERT_TRUE (p.undoManager.undo());
-    EXPECT_TRUE (hostundo::soundsAs (p, restored));
-    EXPECT_EQ (saveState (p), state);
+            VornTarneloProcessor p, restored, afterTheProgram;
+            for (auto* q : { &p, &restored, &afterTheProgram })
+                q->loadFactoryPreset (start);
+            restoreState (restored, state);
+            restoreState (afterTheProgram, state);
+            afterTheProgram.loadFactoryPreset (program);
+
+            auto changeTheProgram = [&p, program] { p.setCurrentProgram (program); };
+            if (insideTheInstall)
+            {
+                hostundo::CallInsideTheInstall call (p, changeTheProgram);
+                restoreState (p, state); // on the message thread
+                call.join();
+                ASSERT_TRUE (call.redirected) << "the restored tree went in without a redirect";
+                inside += call.inside ? 1 : 0;
+            }
+            else
+            {
+                CrossingCall crossing (p);
+                crossing.arm (-1, changeTheProgram);
+                restoreState (p, state);
+                inside += crossing.crossed;
+                if (crossing.crossed == 0)
+                    std::thread (changeTheProgram).join();
+            }
+            turnTheMessageLoop (30);
+            p.apvts.flush();
+
+            juce::String fault;
+            if (const auto whole = hostundo::soundsAs (p, afterTheProgram); ! whole)
+                fault = juce::String ("the program: ") + whole.message();
+            else if (! p.undoManager.undo())
+                fault = "nothing to undo";
+            else if (const auto back = hostundo::soundsAs (p, restored); ! back)
+                fault = juce::String ("one undo: ") + back.message();
+            else if (saveState (p) != state)
+                fault = "one undo: the save differs from the restored state";
+            if (fault.isNotEmpty())
+            {
+                ++wrong;
+                faults.add ("round " + juce::String (round) + ", " + fault);
+            }
+        }
+        EXPECT_EQ (wrong, 0) << "of " << rounds << " rounds (" << inside << " crossed inside): " << faults.joinIntoString ("; ");
+    }
 }
 
 namespace hostundo
@@ -222,5 +463,249 @@ TEST (HostSaves, ASaveWhileAnotherHostThreadStepsThroughProgramsIsOneMoment)
         programs.join();
         EXPECT_EQ (wrong, 0) << "of " << made << " saves, " << changes.load() << " program changes";
         EXPECT_GT (changes.load(), saves / 10);
+    }
+}
+
+namespace hostundo
+{
+/** Every sound the instance held between the steps that made them, by name, program and held
+    preset: a save must be one of them. */
+class SoundsMade
+{
+public:
+    explicit SoundsMade (VornTarneloProcessor& p) : processor (p) {}
+
+    void add (const Sound& sound)
+    {
+        if (! has (sound))
+            byIdentity[keyOf (sound.identity)].push_back (sound.normalised);
+    }
+
+    bool has (const Sound& sound) const
+    {
+        const auto found = byIdentity.find (keyOf (sound.identity));
+        if (found == byIdentity.end())
+            return false;
+        for (const auto& values : found->second)
+            if (firstOff (sound.normalised, values) < 0)
+                return true;
+        return false;
+    }
+
+    /** What a save that is no sound made holds: its identity and how far it is from the closest
+        sound made under it. */
+    juce::String describe (const Sound& sound) const
+    {
+        auto text = "\"" + sound.identity.name + "\" (program " + juce::String (sound.identity.program) + ", held "
+                    + juce::String (sound.identity.held) + ")";
+        const auto found = byIdentity.find (keyOf (sound.identity));
+        if (found == byIdentity.end())
+            return text + ", under which no sound was made";
+        const std::array<float, vorn::tarnelo::numParams>* closest = nullptr;
+        int fewest = vorn::tarnelo::numParams + 1;
+        for (const auto& values : found->second)
+            if (const int off = offCount (sound.normalised, values); off < fewest)
+            {
+                fewest = off;
+                closest = &values;
+            }
+        const int i = firstOff (sound.normalised, *closest);
+        auto& param = *processor.params[(size_t) i];
+        return text + " with " + juce::String (fewest) + " values off the closest sound made under it (e.g. "
+               + vorn::tarnelo::getParamSpec (i).id + " " + juce::String (param.convertFrom0to1 (sound.normalised[(size_t) i]))
+               + " for " + juce::String (param.convertFrom0to1 ((*closest)[(size_t) i])) + ")";
+    }
+
+    size_t count() const
+    {
+        size_t n = 0;
+        for (const auto& entry : byIdentity)
+            n += entry.second.size();
+        return n;
+    }
+
+private:
+    static juce::String keyOf (const VornTarneloProcessor::Held& identity)
+    {
+        return identity.name + "|" + juce::String (identity.program) + "|" + juce::String (identity.held);
+    }
+
+    static bool differ (float a, float b) { return std::abs (a - b) > 1.0e-6f; }
+
+    static int firstOff (const std::array<float, vorn::tarnelo::numParams>& a, const std::array<float, vorn::tarnelo::numParams>& b)
+    {
+        for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+            if (differ (a[(size_t) i], b[(size_t) i]))
+                return i;
+        return -1;
+    }
+
+    static int offCount (const std::array<float, vorn::tarnelo::numParams>& a, const std::array<float, vorn::tarnelo::numParams>& b)
+    {
+        int off = 0;
+        for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+            off += differ (a[(size_t) i], b[(size_t) i]) ? 1 : 0;
+        return off;
+    }
+
+    VornTarneloProcessor& processor;
+    std::map<juce::String, std::vector<std::array<float, vorn::tarnelo::numParams>>> byIdentity;
+};
+
+/** RANDOM as the dock rolls it: every value but the tempo, one step under the name kept. */
+void rollRandom (VornTarneloProcessor& p, juce::Random& random)
+{
+    const VornTarneloProcessor::Step step (p);
+    vorn::tarnelo::Values values {};
+    for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+        values[(size_t) i] = p.params[(size_t) i]->convertFrom0to1 (random.nextFloat());
+    values[pid::tempo] = plainOf (*p.params[pid::tempo]);
+    p.setValues (values, vorn::tarnelo::UndoStepNames::name ("RANDOM  ALL"));
+}
+
+/** The state a host would keep of a preset with a knob moved and a name of its own. */
+juce::MemoryBlock stateNamed (const juce::String& name, int preset, float plateSize)
+{
+    VornTarneloProcessor source;
+    source.loadFactoryPreset (preset);
+    source.setParameterPlain (pid::plateSize, plateSize);
+    source.setHeld ({ name, 0, -1 });
+    return saveState (source);
+}
+} // namespace hostundo
+
+TEST (HostSaves, ASaveWhileTheMessageThreadStepsIsASoundThatExistedUnderItsName)
+{
+    // A host saves on its own thread again and again while the message thread works: every save
+    // is a sound the instance held between two steps, under the name, program and held preset it
+    // held it under. A step writes its values one by one and its identity after them; a save in
+    // between would carry one sound's name with another's values, or half of each.
+    NoMapFile noMap;
+    const hostundo::Watchdog watchdog (std::chrono::seconds (120)); // the other host thread's join too
+    constexpr int saves = 3000;
+    const int presets = (int) vorn::tarnelo::getFactoryPresets().size();
+    const juce::MemoryBlock states[] = { hostundo::stateNamed ("STATE X", 12, 410.0f),
+                                         hostundo::stateNamed ("STATE Y", 61, 230.0f) };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (VornTarneloProcessor&)> setUp;
+        /** One step of the message thread's (it records the sound after each); none: a host's
+            calls on a thread of their own make the sounds while the message thread takes them in. */
+        std::function<void (VornTarneloProcessor&, juce::Random&, int)> step;
+    };
+    const Case cases[] = {
+        { "presets from the bar", [] (VornTarneloProcessor&) {},
+          [presets] (VornTarneloProcessor& p, juce::Random& r, int) { p.loadFactoryPreset (r.nextInt (presets)); } },
+        { "RANDOM rolls under the name kept", [] (VornTarneloProcessor& p) { p.loadFactoryPreset (20); },
+          [] (VornTarneloProcessor& p, juce::Random& r, int) { hostundo::rollRandom (p, r); } },
+        { "undo and redo over presets and rolls",
+          [] (VornTarneloProcessor& p)
+          {
+              juce::Random r (3);
+              p.loadFactoryPreset (3);
+              hostundo::rollRandom (p, r);
+              p.loadFactoryPreset (70);
+              hostundo::rollRandom (p, r);
+              p.loadFactoryPreset (40);
+          },
+          [] (VornTarneloProcessor& p, juce::Random&, int i) { i % 6 < 3 ? p.undoManager.undo() : p.undoManager.redo(); } },
+        { "presets, rolls, undo and redo in turn", [] (VornTarneloProcessor&) {},
+          [presets] (VornTarneloProcessor& p, juce::Random& r, int i)
+          {
+              switch (i % 5)
+              {
+                  case 0: p.loadFactoryPreset (r.nextInt (presets)); break;
+                  case 1: hostundo::rollRandom (p, r); break;
+                  case 4: p.undoManager.redo(); break;
+                  default: p.undoManager.undo(); break;
+              }
+          } },
+        { "program changes and restores on another host thread", [] (VornTarneloProcessor&) {}, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VornTarneloProcessor p;
+        c.setUp (p);
+        turnTheMessageLoop (30);
+
+        hostundo::SoundsMade made (p);
+        made.add (hostundo::soundNow (p));
+        std::atomic<bool> stop { false };
+        std::atomic<int> hostCalls { 0 };
+        std::thread otherHost;
+        if (c.step == nullptr)
+        {
+            // The sounds the host's calls make: every program, and each state as restored.
+            VornTarneloProcessor reference;
+            for (int k = 0; k < presets; ++k)
+            {
+                reference.loadFactoryPreset (k);
+                made.add (hostundo::soundNow (reference));
+            }
+            for (const auto& state : states)
+            {
+                restoreState (reference, state);
+                made.add (hostundo::soundNow (reference));
+            }
+            otherHost = std::thread ([&]
+            {
+                for (int n = 0; ! stop.load(); ++n)
+                {
+                    if (n % 3 == 2)
+                        restoreState (p, states[(n / 3) % 2]);
+                    else
+                        p.setCurrentProgram (1 + (n * 7) % (presets - 1));
+                    hostCalls.fetch_add (1);
+                }
+            });
+        }
+
+        std::vector<juce::MemoryBlock> saved;
+        saved.reserve ((size_t) saves);
+        juce::Random random (11);
+        int steps = 0;
+        const auto began = std::chrono::steady_clock::now();
+        whileTheHostRuns ([&]
+                          {
+                              // Saves the host is kept from making end the run too: a few seconds at most.
+                              while (saved.size() < (size_t) saves && std::chrono::steady_clock::now() - began < std::chrono::seconds (4))
+                                  saved.push_back (saveState (p));
+                          },
+                          [&]
+                          {
+                              if (c.step == nullptr)
+                              {
+                                  turnTheMessageLoop (0); // the take-ins
+                                  return;
+                              }
+                              c.step (p, random, steps++);
+                              made.add (hostundo::soundNow (p));
+                              if (steps % 16 == 0)
+                                  turnTheMessageLoop (0);
+                          });
+        stop = true;
+        if (otherHost.joinable())
+            otherHost.join();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - began);
+
+        int torn = 0;
+        juce::StringArray firstTorn;
+        for (const auto& block : saved)
+        {
+            const auto sound = hostundo::soundSaved (block, p);
+            if (sound.has_value() && made.has (*sound))
+                continue;
+            if (++torn <= 3)
+                firstTorn.add (sound.has_value() ? made.describe (*sound) : juce::String ("a save without a whole sound"));
+        }
+        EXPECT_EQ (torn, 0) << "torn: " << torn << " of " << saved.size() << " saves (" << steps << " steps, "
+                            << hostCalls.load() << " host calls, " << made.count() << " sounds made, " << took.count()
+                            << " ms), e.g. " << firstTorn.joinIntoString ("; ");
+        EXPECT_GT (c.step == nullptr ? hostCalls.load() : steps, 100) << "too few steps met the saves";
+        EXPECT_GT (saved.size(), (size_t) 100) << "too few saves";
     }
 }
