@@ -7,14 +7,14 @@
 
 /** The editor's controls bound to their parameters: each drag, click or pick is a gesture on the
     parameter (through the parameter tree's undo manager), and each change of the parameter shows
-    in its control. A host's call on its own thread sets values that no parameter listener hears
-    of; the parameter tree tells these bindings once the message thread has taken the call in, and
-    the controls of those parameters show them then.
+    in its control. A whole change sets values without a notice; the parameter tree tells these
+    bindings once it has ended, and the controls of those parameters show them then.
 
-    A slider's drag begins a gesture inside the attachment, in the parameter's notice: what a
-    host's calls left is taken in just before, outside it. (JUCE calls a slider's listeners last
-    added first, so this one, added after the attachment, comes before it.) Buttons and boxes
-    change on release or from their lists, after the editor's own press has taken in. */
+    A gesture takes in what a host's calls left as it begins and as it ends (the parameter tree
+    does, inside the parameter's notice, where only the editor hears at once). A slider's drag
+    takes in just before, outside the notice, so that the host hears at once too. (JUCE calls a
+    slider's listeners last added first, so this one, added after the attachment, comes before
+    it.) */
 class ControlBindings : private vorn::tarnelo::ParameterTree::HostValuesListener,
                        private juce::Slider::Listener
 {

@@ -12,50 +12,31 @@
 
 namespace vorn::tarnelo
 {
-/** The processor's parameter tree: JUCE's AudioProcessorValueTreeState, except that it writes the
-    parameters' values into its state itself, so that only the changes a person made enter the
-    undo history, and that whole changes of the sound never overlap, whatever thread makes them.
+/** The processor's parameter tree: JUCE's AudioProcessorValueTreeState, except that only the
+    changes a person made enter the undo history, and that whole changes of the sound never
+    overlap, whatever thread makes them.
 
-    Writing. JUCE's tree writes every changed value into its state through its undo manager, on
-    its own timer and in copyState, whoever made the change, and sets a parameter (telling the host)
-    whenever its state says otherwise. Host automation, learned MIDI controllers and the pad's drive
-    change values without a gesture, so every write of theirs became an undo action, and a write
-    into the state could set a parameter back. So JUCE's listener on the state is taken off where
-    the tree is built (the state and the history never set a parameter; JUCE's replaceState,
-    copyState and flush are never called), and this class writes instead:
-    - a value enters the history only when a change gesture on its parameter was open since the
-      value was last written (the editor's attachments, setParameterPlain, the pad's touches by
-      hand), or when a whole change of the message thread's records it (a preset, RANDOM, RESET,
-      a program change a host made). A gesture's value is written as it ends;
-    - any other change is written past the history at the next flush, so it never grows it and
-      undo never replays it;
-    - a flush is this class's timer (every 100 ms, in place of JUCE's) and its copyState. Call
-      copyState on this class: JUCE's own, reached through a base-class reference, would still
-      write through the undo manager.
+    The rule. One short lock (changeLock) keeps apart every whole change and every save's read: a
+    host's call on any thread (HostCall), each whole change of the message thread's (Change: a
+    preset, RANDOM, RESET, undo, redo, its own restore, the take-in of what a host's calls left) and
+    every save (Moment). Whoever holds it sets values quietly, sets the identity, reads and copies:
+    it tells no one, so any thread may wait for it. Nothing is ever set back: a single write outside
+    the lock (a knob, automation, a learned controller, the pad) lands before or after a whole
+    change, and the last write wins. Telling comes after the lock, of the values held then: the
+    editor hears every value a change set; the host hears what it cannot read itself (a program
+    change's values, a VST3 host with the next block's output changes; for an LV2 host a restore's
+    too; a value whose notice a change crossed).
 
-    Whole changes. One lock (changeLock) keeps apart every change of the sound as a whole and every
-    save's read: a host's call on any thread (HostCall: a restore, a program change), each of the
-    message thread's whole changes (Change: a preset, RANDOM, RESET, undo and redo, its own restore
-    and the take-in of what a host's calls left), and every save (Moment). Whoever holds it sets
-    values quietly (the parameter and JUCE's copy that the audio thread plays, no notice), sets the
-    identity and reads: it calls no one that could wait in turn. Nothing is ever set back: a single
-    write outside the lock (a knob, automation, a learned controller, the pad) lands before or after
-    a whole change, and the last write of each value wins.
-
-    Telling comes after the lock, of the values held then. The editor hears every value a change
-    set, from the message thread. The host is told what it cannot read itself: the values a program
-    change set (a VST3 host through the output parameter changes of the next audio block,
-    tellFromTheAudioThread; an LV2 host, which reads nothing itself, also of a restore, and once
-    more at the next turn), and a value whose notice a change crossed (a notice that ends with a
-    value the parameter no longer holds). A VST3 host reads every value itself after a restore.
-
-    A host's call on its own thread leaves the live tree and the undo history to the message thread:
-    other threads read a published copy, a restored tree is handed over (StateHandOff), and the
-    message thread takes in what the calls left (the tree, the identity, a program change's undo
-    step) under the lock before anything of its own works on the state, and at least every 20 ms.
-
-    Non-parameter properties written through the undo manager (the pad's settings, the held
-    identity's step) are not touched by any of this. */
+    The state. JUCE's own listener on the state, which sets a parameter whenever the state holds
+    another value, is off, and JUCE's replaceState, copyState and flush are never called: the state
+    follows the parameters, never the other way round. A value enters the history when a gesture
+    on its parameter ends (the editor's attachments, setParameterPlain, the pad's touches by hand)
+    or when a whole change records it; any other change (automation, learned controllers, the pad's
+    drive) is written past the history at the next flush, so undo never replays it. The flush is
+    this class's timer and its copyState (call copyState on this class, never through a base-class
+    reference). The state and the history are the message thread's: other threads read a published
+    copy, and a restored tree is handed over (StateHandOff) for the message thread to take in under
+    the lock before it next works on the state, and at least every 20 ms. */
 class ParameterTree : public juce::AudioProcessorValueTreeState,
                       private juce::AudioProcessorParameter::Listener
 {

@@ -9,11 +9,13 @@
 
 #include "HostViewChecks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <thread>
+#include <vector>
 
 namespace hostview
 {
@@ -71,12 +73,26 @@ struct Comparison
     juce::StringArray examples;
 };
 
-// Compares what p's host shows of our parameters with what the host of a fresh instance shows once
-// it has restored p's save (a host that loads an instance may show other values than it holds: an
-// LV2 host starts from the declared defaults, while a fresh instance holds the INIT sound; after
-// its own restore it must show them all). Compared by text, as the plug-in shows
-// them: a host may keep unsnapped values for choices and switches. p's view is read before the
-// save, which hands the host's queued writes over.
+// What the plug-in holds, as the host of a fresh instance shows it once it has restored p's save
+// (a host that loads an instance may show other values than it holds: an LV2 host starts from the
+// declared defaults, while a fresh instance holds the INIT sound; after its own restore it must
+// show them all), once it has played and pumped. Null when no instance could be made.
+std::unique_ptr<juce::AudioPluginInstance> restoredCopy (const Validator& v, juce::AudioPluginInstance& p, juce::MemoryBlock& state)
+{
+    state.reset();
+    p.getStateInformation (state);
+    auto reference = v.create();
+    if (reference == nullptr)
+        return nullptr;
+    reference->setRateAndBufferSizeDetails (rate, block);
+    reference->prepareToPlay (rate, block);
+    reference->setStateInformation (state.getData(), (int) state.getSize());
+    return reference;
+}
+
+// Compares what p's host shows of our parameters with what the plug-in holds (restoredCopy).
+// Compared by text, as the plug-in shows them: a host may keep unsnapped values for choices and
+// switches. p's view is read before the save, which hands the host's queued writes over.
 Comparison compareWithRestore (const Validator& v, juce::AudioPluginInstance& p, juce::MemoryBlock& state)
 {
     Comparison result;
@@ -84,14 +100,9 @@ Comparison compareWithRestore (const Validator& v, juce::AudioPluginInstance& p,
     for (auto* param : p.getParameters())
         shown.add (shownText (*param));
 
-    state.reset();
-    p.getStateInformation (state);
-    auto reference = v.create();
+    auto reference = restoredCopy (v, p, state);
     if (reference == nullptr)
         return result;
-    reference->setRateAndBufferSizeDetails (rate, block);
-    reference->prepareToPlay (rate, block);
-    reference->setStateInformation (state.getData(), (int) state.getSize());
     playAndPump (v, { reference.get() });
 
     const auto& held = reference->getParameters();
@@ -120,6 +131,56 @@ juce::String staleOf (const Comparison& c)
 juce::String withExamples (const juce::String& detail, const juce::StringArray& examples)
 {
     return examples.isEmpty() ? detail : detail + "; " + examples.joinIntoString ("; ");
+}
+
+// A transport that rolls, as a host's while its session plays. JUCE's VST3 wrapper then hands a
+// value that reaches the plug-in's controller on to the processor only through the audio blocks,
+// which makes JUCE's hosting a host that keeps a change it makes for its next block.
+struct RollingTransport final : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature {});
+        info.setTimeInSamples (0);
+        info.setTimeInSeconds (0.0);
+        info.setPpqPosition (0.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+// Hears when the hosting side, on its message thread, learns that the plug-in's program changed:
+// a VST3 plug-in asks for that from its own message thread, after the work a program change left
+// it there.
+struct ProgramHeard final : juce::AudioProcessorListener
+{
+    std::atomic<bool> heard { false };
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.programChanged && juce::MessageManager::existsAndIsCurrentThread())
+            heard = true;
+    }
+};
+
+int indexOfNamed (juce::AudioPluginInstance& p, const juce::String& name)
+{
+    const auto& params = p.getParameters();
+    for (int i = 0; i < params.size(); ++i)
+        if (params[i]->getName (64) == name)
+            return i;
+    return -1;
+}
+
+juce::String listed (const std::vector<int>& programs)
+{
+    juce::StringArray names;
+    for (int k : programs)
+        names.add (juce::String (k));
+    return names.joinIntoString (" then ");
 }
 } // namespace
 
@@ -184,5 +245,102 @@ void checkHostThreadChanges (const Validator& v)
     v.report (savesApart.isEmpty(), "a save on the host's thread right after its call is the state once the plug-in has taken the call in",
               savesApart.joinIntoString (", "));
     p->releaseResources();
+}
+
+void checkHostChangeAfterProgram (const Validator& v)
+{
+    // The host's message thread picks the programs: JUCE's hosting hands a program change made
+    // there to the plug-in's controller at once, on that thread, which to the plug-in is a host
+    // thread (its own message thread is one its wrapper runs). The host then at once sets ATTACK,
+    // which the programs set to another value, for its next block. That block comes a cycle later,
+    // once the plug-in's message thread has had its turn with the program change (a host hears
+    // from it some 3 ms on; its cycle is 10-20 ms). The host's value must win, in the plug-in and
+    // in what the host shows, and the programs' other values stay.
+    const juce::String name = "ATTACK";
+    constexpr float hostValue = 0.3f;
+    constexpr juce::uint32 cycleMs = 21, longestTurnMs = 300; // 1024 samples at 48 kHz
+
+    for (const auto& programs : { std::vector<int> { 80 }, std::vector<int> { 40, 80 } })
+    {
+        RollingTransport transport;
+        // The same programs without the host's change: what they leave in the plug-in.
+        auto alone = v.create();
+        auto p = v.create();
+        if (alone == nullptr || p == nullptr)
+            return;
+        for (auto* q : { alone.get(), p.get() })
+        {
+            q->setPlayHead (&transport);
+            q->setRateAndBufferSizeDetails (rate, block);
+            q->prepareToPlay (rate, block);
+        }
+        playAndPump (v, { alone.get(), p.get() }); // the start has nothing left to tell; the transport rolls
+
+        const auto what = "a host's change of " + name + " right after its program change (" + listed (programs)
+                          + ") holds in the plug-in and the host";
+        const int index = indexOfNamed (*p, name);
+        std::vector<int> numbers, numbersAlone;
+        for (int k : programs)
+        {
+            numbers.push_back (v.hostProgram (*p, k));
+            numbersAlone.push_back (v.hostProgram (*alone, k));
+        }
+        if (index < 0 || std::find (numbers.begin(), numbers.end(), -1) != numbers.end()
+            || std::find (numbersAlone.begin(), numbersAlone.end(), -1) != numbersAlone.end())
+        {
+            v.report (false, what, index < 0 ? "no parameter " + name : juce::String ("the host lists no such program"));
+            return;
+        }
+        auto* param = p->getParameters()[index];
+        const auto hostText = param->getText (hostValue, 64);
+
+        for (int k : numbersAlone)
+            alone->setCurrentProgram (k);
+
+        ProgramHeard programHeard;
+        p->addListener (&programHeard);
+        for (int k : numbers)
+            p->setCurrentProgram (k);
+        param->setValue (hostValue);
+
+        const auto start = juce::Time::getMillisecondCounter();
+        for (auto waited = 0u; waited < longestTurnMs && (waited < cycleMs || ! programHeard.heard.load());
+             waited = juce::Time::getMillisecondCounter() - start)
+            v.pump (1);
+        playAndPump (v, { alone.get(), p.get() });
+        p->removeListener (&programHeard);
+
+        const auto shown = shownText (*param);
+        juce::MemoryBlock state, stateAlone;
+        auto held = restoredCopy (v, *p, state);
+        auto heldAlone = restoredCopy (v, *alone, stateAlone);
+        if (held == nullptr || heldAlone == nullptr)
+            return;
+        playAndPump (v, { held.get(), heldAlone.get() });
+
+        const auto heldText = shownText (*held->getParameters()[index]);
+        const auto programText = shownText (*heldAlone->getParameters()[index]);
+        juce::StringArray others;
+        for (int i = 0; i < juce::jmin (held->getParameters().size(), heldAlone->getParameters().size()); ++i)
+        {
+            const auto* a = held->getParameters()[i];
+            const auto* b = heldAlone->getParameters()[i];
+            if (i != index && v.isOurs (*a) && shownText (*a) != shownText (*b))
+                others.add (a->getName (32) + " " + shownText (*a) + " for " + shownText (*b));
+        }
+
+        // A program that gives the host's value too would leave nothing to lose.
+        const bool meaningful = programText != hostText;
+        v.report (meaningful && heldText == hostText && shown == hostText && others.isEmpty(), what,
+                  "host set " + hostText + ", the programs give " + programText + (meaningful ? "" : " too")
+                      + "; the plug-in holds " + heldText + ", the host shows " + shown
+                      + (others.isEmpty() ? juce::String() : "; not the programs': " + others.joinIntoString (", ").substring (0, 200)));
+
+        for (auto* q : { alone.get(), p.get(), held.get(), heldAlone.get() })
+        {
+            q->releaseResources();
+            q->setPlayHead (nullptr);
+        }
+    }
 }
 } // namespace hostview

@@ -269,6 +269,24 @@ struct Host
         return true;
     }
 
+    // The host's number for the plug-in's program `program`. A VST3 host numbers the programs as
+    // the plug-in does. JUCE's LV2 hosting lists the presets in an order of its own, not even the
+    // same from one instance to the next: there the preset is found by its label, which the
+    // bundle's manifest gives for the plug-in's program (JUCE names its presets <URI>:preset<n+1>).
+    int hostProgram (juce::AudioPluginInstance& p, int program) const
+    {
+        if (formatName != "LV2")
+            return program;
+        const auto manifest = juce::File (path).getChildFile ("manifest.ttl").loadFileAsString();
+        const auto entry = manifest.fromFirstOccurrenceOf ("<" + description.fileOrIdentifier + ":preset" + juce::String (program + 1) + ">", false, false)
+                               .upToFirstOccurrenceOf (" .", false, false);
+        const auto label = entry.fromFirstOccurrenceOf ("rdfs:label \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        for (int i = 0; label.isNotEmpty() && i < p.getNumPrograms(); ++i)
+            if (p.getProgramName (i) == label)
+                return i;
+        return -1;
+    }
+
     std::unique_ptr<juce::AudioPluginInstance> create (double rate = 48000.0, int block = 512)
     {
         juce::String error;
@@ -876,7 +894,9 @@ int main (int argc, char** argv)
         };
         validator.pump = pump;
         validator.isOurs = isOurs;
+        validator.hostProgram = [&host] (juce::AudioPluginInstance& p, int program) { return host.hostProgram (p, program); };
         hostview::checkHostThreadChanges (validator);
+        hostview::checkHostChangeAfterProgram (validator);
     }
 
     std::printf ("%d checks failed; tested %s\n", failures, Host::describe (host.description).toRawUTF8());
