@@ -1,12 +1,14 @@
 // A host that holds a lock of its own around its calls (restores and program changes, on its own
 // thread) and takes the same lock whenever the instance tells it of a parameter or a gesture,
 // while the user works the editor: its knobs, switches and choices, the preset bar, RANDOM,
-// RESET, a module's menu, the pad by mouse, undo and redo, and the pad's drive. Neither side may
-// wait for the other.
+// RESET, a module's menu, the pad by mouse, undo and redo, and the pad's drive; and all of that
+// again while the host's audio thread moves a parameter (host automation, a learned controller).
+// No side may wait for another for good.
 
 #include "HandFixture.h"
 #include "processor/HostThreadFixture.h"
 #include "sound/FactoryPresets.h"
+#include <optional>
 
 using editortest::HandFixture;
 using testsupport::LockingHost;
@@ -15,6 +17,10 @@ using testsupport::restoreState;
 
 namespace hostlock
 {
+/** What the host's automation moves in the run with automation, a parameter that the restored
+    states, the editor's knobs and its steps set too. */
+constexpr int automated = vorn::tarnelo::pid::toneLevel;
+
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> at, juce::Point<float> downAt, bool dragged)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -36,17 +42,35 @@ juce::MemoryBlock stateOf (int preset, float size)
     VornTarneloProcessor source;
     source.loadFactoryPreset (preset);
     source.setParameterPlain (vorn::tarnelo::pid::plateSize, size);
+    testsupport::AudioThreadAutomation::learn (source, automated); // a restore puts the state's MIDI map in place
     return saveState (source);
 }
 
 struct HostLock : HandFixture
 {
+    /** Each of the editor's writers in turn, while the host restores and changes programs under
+        its lock; with `automation`, while the host's audio thread also moves `automated` (host
+        automation and a learned controller by turns, from writer to writer). */
+    void runTheWritersAgainstTheHost (bool automation, int hostMs);
 };
 } // namespace hostlock
 
 using hostlock::HostLock;
+using testsupport::AudioThreadAutomation;
 
 TEST_F (HostLock, AHostsOwnLockAroundItsCallsNeverDeadlocksWithTheEditorsWriters)
+{
+    runTheWritersAgainstTheHost (false, 150);
+}
+
+// Automation (or a learned controller) may move a parameter at any moment, also while the message
+// thread holds what it must not hold while the host is told of a parameter.
+TEST_F (HostLock, AHostsOwnLockAroundItsCallsNeverDeadlocksWithTheEditorsWritersAndAutomation)
+{
+    runTheWritersAgainstTheHost (true, 600);
+}
+
+void HostLock::runTheWritersAgainstTheHost (bool automation, int hostMs)
 {
     testsupport::NoMapFile noMap;
     const juce::MemoryBlock states[] = { hostlock::stateOf (12, 300.0f), hostlock::stateOf (40, 700.0f) };
@@ -119,10 +143,16 @@ TEST_F (HostLock, AHostsOwnLockAroundItsCallsNeverDeadlocksWithTheEditorsWriters
         processor.loadFactoryPreset (70);
         int calls = 0, steps = 0;
         const int heardBefore = host.heard.load();
+        std::optional<AudioThreadAutomation> audioThread;
+        if (automation)
+            audioThread.emplace (processor, hostlock::automated,
+                                 (&writer - writers) % 2 == 0 ? AudioThreadAutomation::Way::hostAutomation
+                                                              : AudioThreadAutomation::Way::learnedController,
+                                 (int) (&writer - writers));
         testsupport::whileTheHostRuns ([&]
         {
             juce::Random hostRandom (34);
-            const auto end = juce::Time::getMillisecondCounter() + 150;
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) hostMs;
             while (juce::Time::getMillisecondCounter() < end || calls < 20)
             {
                 if (calls % 2 == 0)
@@ -139,7 +169,12 @@ TEST_F (HostLock, AHostsOwnLockAroundItsCallsNeverDeadlocksWithTheEditorsWriters
             if (steps % 4 == 0)
                 testsupport::turnTheMessageLoop (0);
         },
-        std::chrono::seconds (30));
+        std::chrono::seconds (30), writer.what);
+        if (audioThread.has_value())
+        {
+            audioThread->stop();
+            EXPECT_GT (audioThread->moves.load(), 0);
+        }
         EXPECT_GT (steps, 0);
         EXPECT_GT (host.heard.load(), heardBefore); // the writer told the host of what it moved
 

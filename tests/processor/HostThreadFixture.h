@@ -98,6 +98,95 @@ struct LockingHost : juce::AudioProcessorListener
     std::atomic<int> heard { 0 }; // notices of parameters and gestures
 };
 
+/** A host's audio thread that moves one parameter every 1 to 20 ms (at random) for as long as it
+    runs: as a host's automation does through JUCE's wrappers (setValueNotifyingHost on the audio
+    thread), or as a learned MIDI controller does (a controller bound to the parameter, moved in
+    processBlock). */
+struct AudioThreadAutomation
+{
+    enum class Way
+    {
+        hostAutomation,
+        learnedController
+    };
+
+    static constexpr int channel = 1, controller = 21;
+
+    /** Binds the controller that a learnedController automation moves to parameter `index` (a
+        state saved from `p` then carries the link, so that restoring it keeps the link). */
+    static void learn (VornTarneloProcessor& p, int index)
+    {
+        p.midiMap->map[(size_t) ((channel - 1) * 128 + controller)].store (index + 1);
+    }
+
+    AudioThreadAutomation (VornTarneloProcessor& p, int parameterIndex, Way w, int seed)
+        : processor (p), index (parameterIndex), way (w)
+    {
+        if (way == Way::learnedController)
+        {
+            learn (processor, index);
+            processor.prepareToPlay (48000.0, 64);
+        }
+        thread = std::thread ([this, seed] { run (seed); });
+    }
+
+    ~AudioThreadAutomation() { stop(); }
+
+    /** Ends the thread; `sent` may be read from then on. */
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    /** Whether the parameter holds one of the values this automation sent. */
+    bool holdsASentValue() const
+    {
+        auto& param = *processor.params[(size_t) index];
+        for (const float normalised : sent)
+            if (std::abs (param.convertTo0to1 (param.convertFrom0to1 (normalised)) - param.getValue()) <= 1.0e-6f)
+                return true;
+        return false;
+    }
+
+    VornTarneloProcessor& processor;
+    const int index;
+    const Way way;
+    std::vector<float> sent; // normalised, as the parameter was given them
+    std::atomic<int> moves { 0 };
+
+private:
+    void run (int seed)
+    {
+        juce::Random random (seed);
+        juce::AudioBuffer<float> buffer (2, 64);
+        while (running.load())
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (1 + random.nextInt (20)));
+            if (way == Way::hostAutomation)
+            {
+                const float value = random.nextFloat();
+                sent.push_back (value);
+                processor.params[(size_t) index]->setValueNotifyingHost (value);
+            }
+            else
+            {
+                const int value = random.nextInt (128);
+                sent.push_back ((float) value / 127.0f);
+                juce::MidiBuffer midi;
+                midi.addEvent (juce::MidiMessage::controllerEvent (channel, controller, value), 0);
+                buffer.clear();
+                processor.processBlock (buffer, midi);
+            }
+            ++moves;
+        }
+    }
+
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
 /** Work of the message thread's that changes the sound as a user does: `setUp` once before a
     round, then `step` (with a count of the steps) again and again. `writesAlone` lists the
     parameters it writes one at a time rather than in a whole change (a knob, the pad's drive):
@@ -173,9 +262,9 @@ inline std::vector<MessageThreadWriter> messageThreadWriters (int avoidProgram =
 
 /** Runs `host` on a thread of its own while the calling (message) thread repeats `messageThread`
     until the host is done. Two threads that wait for each other never return: past `limit` the
-    test program reports it and ends, since neither can be freed. */
+    test program reports it (with `what` ran, when given) and ends, since neither can be freed. */
 inline void whileTheHostRuns (const std::function<void()>& host, const std::function<void()>& messageThread,
-                              std::chrono::seconds limit = std::chrono::seconds (60))
+                              std::chrono::seconds limit = std::chrono::seconds (60), const char* what = nullptr)
 {
     std::atomic<bool> done { false };
     std::mutex m;
@@ -186,8 +275,9 @@ inline void whileTheHostRuns (const std::function<void()>& host, const std::func
         if (! finished.wait_for (lock, limit, [&] { return done.load(); }))
         {
             std::fprintf (stderr, "FAILED: the host thread and the message thread still wait for each other after %d s "
-                                  "(%s): a deadlock\n",
-                          (int) limit.count(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                  "(%s%s%s): a deadlock\n",
+                          (int) limit.count(), ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                          what != nullptr ? ", " : "", what != nullptr ? what : "");
             std::fflush (stderr);
             std::_Exit (1);
         }
