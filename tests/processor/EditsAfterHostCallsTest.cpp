@@ -264,7 +264,7 @@ TEST (EditsAfterHostCalls, AProgramChangeOnAHostThreadLeavesEveryValueAsThePrese
                     CrossingCall crossing (p);
                     crossing.arm (param.getParameterIndex(), [&] { p.setCurrentProgram (program); });
                     p.setParameterPlain (row, write);
-                    ASSERT_EQ (crossing.crossed, 1);
+                    ASSERT_EQ (crossing.crossed.load(), 1);
                 }
                 ASSERT_EQ (p.getCurrentProgram(), program);
                 p.apvts.flush(); // the take-in, as the tree's timer makes it

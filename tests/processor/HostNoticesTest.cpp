@@ -121,7 +121,7 @@ TEST (HostNotices, ANoticeAHostsCallCrossesIsToldOverWithTheValueHeld)
         size.setValueNotifyingHost (0.123f);
         if (c.inAGesture)
             size.endChangeGesture();
-        ASSERT_EQ (crossing.crossed, 1);
+        ASSERT_EQ (crossing.crossed.load(), 1);
         EXPECT_EQ (ears.lastHeard[(size_t) size.getParameterIndex()].load(), 0.123f); // the crossed notice
 
         turnTheMessageLoop (30);
@@ -190,38 +190,6 @@ TEST (HostNotices, ATakeInCallsNoOneWhileItHoldsTheHostCallsTurn)
 
 namespace
 {
-/** Runs a host's call on a thread of the host's own, once, from inside the next notice that a
-    thread other than the message thread (the audio thread) tells of parameter `index`: after the
-    parameter's own listeners have heard of it and before a host's listener added earlier than
-    this one does (JUCE calls a processor's listeners last added first). */
-struct AudioThreadCrossing : juce::AudioProcessorListener
-{
-    explicit AudioThreadCrossing (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~AudioThreadCrossing() override { processor.removeListener (this); }
-
-    void arm (int index, std::function<void()> call)
-    {
-        armedIndex = index;
-        hostCall = std::move (call);
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
-    {
-        if (hostCall == nullptr || index != armedIndex || juce::MessageManager::existsAndIsCurrentThread())
-            return;
-        auto call = std::move (hostCall);
-        hostCall = nullptr;
-        std::thread (call).join();
-        ++crossed;
-    }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::AudioProcessor& processor;
-    int armedIndex = -1;
-    std::function<void()> hostCall;
-    std::atomic<int> crossed { 0 };
-};
-
 /** Runs `audio` on a thread of its own as the audio thread, the message thread standing by
     without turning; a crossing that never returns ends the test program through the watchdog. */
 void onTheAudioThread (const std::function<void()>& audio)
@@ -286,12 +254,12 @@ TEST (HostNotices, ANoticeFromTheAudioThreadThatARestoreCrossesIsToldOverWithThe
 
             HostEars ears (*p);
             ears.readEveryValue();
-            AudioThreadCrossing crossing (*p); // heard before the host's ears
+            CrossingCall crossing (*p); // heard before the host's ears
             crossing.arm (target.index, [&]
             {
                 restoreState (*p, state);
                 ears.readEveryValue(); // as a VST3 host's controller does once the restore returned
-            });
+            }, true);
 
             if (source.learnedController)
                 p->midiMap->map[(size_t) ((channel - 1) * 128 + controller)].store (target.index + 1);

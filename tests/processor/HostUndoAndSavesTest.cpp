@@ -68,7 +68,7 @@ void crossedByAProgramChange (VornTarneloProcessor& p, int program, const std::f
     CrossingCall crossing (p);
     crossing.arm (-1, [&] { p.setCurrentProgram (program); });
     work();
-    ASSERT_EQ (crossing.crossed, 1);
+    ASSERT_EQ (crossing.crossed.load(), 1);
     turnTheMessageLoop (30);
     p.apvts.flush();
 }
@@ -366,8 +366,8 @@ TEST (HostUndo, ARestoreOnTheMessageThreadThatAProgramChangeCrossesIsWholeUnderI
                 CrossingCall crossing (p);
                 crossing.arm (-1, changeTheProgram);
                 restoreState (p, state);
-                inside += crossing.crossed;
-                if (crossing.crossed == 0)
+                inside += crossing.crossed.load();
+                if (crossing.crossed.load() == 0)
                     std::thread (changeTheProgram).join();
             }
             turnTheMessageLoop (30);
