@@ -8,6 +8,7 @@
 // the plug-in off the plug-in's message thread.
 
 #include "HostViewChecks.h"
+#include "Vst3OutputChanges.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,6 +66,19 @@ juce::String shownText (const juce::AudioProcessorParameter& param)
     return param.getText (param.getValue(), 64);
 }
 
+// playAndPump as a VST3 host that takes a block's output parameter changes into what it shows
+// (`heard`); through JUCE's hosting for any other.
+void playAndPumpHearing (const Validator& v, juce::AudioPluginInstance& p, HeardValues& heard)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    while (juce::Time::getMillisecondCounter() - start < 600)
+    {
+        if (! playTakingOutputChanges (p, 1, heard))
+            v.render (p, 1);
+        v.pump (10);
+    }
+}
+
 struct Comparison
 {
     bool compared = false;
@@ -90,15 +104,20 @@ std::unique_ptr<juce::AudioPluginInstance> restoredCopy (const Validator& v, juc
     return reference;
 }
 
-// Compares what p's host shows of our parameters with what the plug-in holds (restoredCopy).
-// Compared by text, as the plug-in shows them: a host may keep unsnapped values for choices and
-// switches. p's view is read before the save, which hands the host's queued writes over.
-Comparison compareWithRestore (const Validator& v, juce::AudioPluginInstance& p, juce::MemoryBlock& state)
+// Compares what p's host shows of our parameters (the last value heard in a block's output changes,
+// where there is one) with what the plug-in holds (restoredCopy). Compared by text, as the plug-in
+// shows them: a host may keep unsnapped values for choices and switches. p's view is read before
+// the save, which hands the host's queued writes over.
+Comparison compareWithRestore (const Validator& v, juce::AudioPluginInstance& p, juce::MemoryBlock& state,
+                               const HeardValues& heard = {})
 {
     Comparison result;
     juce::StringArray shown;
     for (auto* param : p.getParameters())
-        shown.add (shownText (*param));
+    {
+        const auto found = heard.find (param->getParameterIndex());
+        shown.add (found == heard.end() ? shownText (*param) : param->getText (found->second, 64));
+    }
 
     auto reference = restoredCopy (v, p, state);
     if (reference == nullptr)
@@ -209,10 +228,12 @@ void checkHostThreadChanges (const Validator& v)
         };
     };
 
+    // A VST3 host hears a program change's values with the plug-in's next blocks.
+    HeardValues heard;
     for (int k : { 10, 40, 80, 3 })
     {
         onHostThread (v, saveRightAfter ([&] { p->setCurrentProgram (k); }), "setCurrentProgram");
-        playAndPump (v, { p.get() });
+        playAndPumpHearing (v, *p, heard);
 
         if (const int current = p->getCurrentProgram(); current != k)
         {
@@ -220,7 +241,7 @@ void checkHostThreadChanges (const Validator& v)
             wrongPrograms.add (juce::String (k) + " reported as " + juce::String (current));
         }
 
-        const auto c = compareWithRestore (v, *p, state);
+        const auto c = compareWithRestore (v, *p, state, heard);
         programsOk &= c.compared && c.stale == 0;
         counts.add (juce::String (k) + ": " + staleOf (c));
         if (savedRightAfter != state)
