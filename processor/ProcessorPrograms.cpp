@@ -79,7 +79,11 @@ void VornTarneloProcessor::loadFactoryPresetFromHost (int index)
 
     letRandomOriginalGo();
     engine.spillCount.fetch_add (1);
-    tellHostOfProgram (shownBefore, index);
+    // A VST3 host changes programs through its program parameter, so it shows the program already.
+    // Told of it, it would read every value back from the plug-in's controller, which hears of them
+    // only with the next block's output changes, and a host may send the old values back.
+    if (wrapperType != juce::AudioProcessor::wrapperType_VST3)
+        tellHostOfProgram (shownBefore, index);
 }
 
 bool VornTarneloProcessor::takeInHostCalls()

@@ -73,6 +73,37 @@ TEST (HostNotices, AfterItsCallsOnItsThreadTheHostHasHeardEveryValueItShows)
     }
 }
 
+TEST (HostNotices, AVst3HostIsNotAskedToReadBackAProgramChangeItMadeOnItsThread)
+{
+    // A VST3 host changes programs through its program parameter and shows the program already.
+    // Told that the program changed, JUCE's VST3 wrapper asks it to read every value back from the
+    // plug-in's controller, which hears of them only with the next block's output changes: a host
+    // that then sends what it read back to the plug-in (Ardour does) undoes the program.
+    NoMapFile noMap;
+    auto p = builtBy (juce::AudioProcessor::wrapperType_VST3);
+    p->prepareToPlay (48000.0, 512);
+    struct ProgramNotices : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            programChanges += details.programChanged ? 1 : 0;
+        }
+        std::atomic<int> programChanges { 0 };
+    } host;
+    p->addListener (&host);
+    for (const int program : { 10, 80 })
+    {
+        std::thread ([&] { p->setCurrentProgram (program); }).join();
+        juce::MidiBuffer midi;
+        renderBlock (*p, midi);
+        turnTheMessageLoop (30);
+        EXPECT_EQ (p->getCurrentProgram(), program);
+    }
+    EXPECT_EQ (host.programChanges.load(), 0);
+    p->removeListener (&host);
+}
+
 TEST (HostNotices, ANoticeAHostsCallCrossesIsToldOverWithTheValueHeld)
 {
     // The message thread writes the plate's size; its notice has reached the parameter's own
