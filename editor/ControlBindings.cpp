@@ -7,6 +7,7 @@ ControlBindings::ControlBindings (vorn::tarnelo::ParameterTree& t) : tree (t)
 
 ControlBindings::~ControlBindings()
 {
+    cancelPendingUpdate();
     tree.removeHostValuesListener (this);
     for (auto& slider : sliders)
         if (slider != nullptr)
@@ -49,6 +50,14 @@ void ControlBindings::hostSetValue (juce::RangedAudioParameter& param)
 {
     for (auto& binding : bindings)
         if (binding.param == &param)
+            binding.toShow = true;
+    triggerAsyncUpdate();
+}
+
+void ControlBindings::handleAsyncUpdate()
+{
+    for (auto& binding : bindings)
+        if (std::exchange (binding.toShow, false))
             binding.show();
 }
 

@@ -14,9 +14,14 @@
     does, inside the parameter's notice, where only the editor hears at once). A slider's drag
     takes in just before, outside the notice, so that the host hears at once too. (JUCE calls a
     slider's listeners last added first, so this one, added after the attachment, comes before
-    it.) */
+    it.)
+
+    A control shows such a value after whatever the message queue holds already: a box's pick and a
+    switch's click from the keyboard reach their attachment with a message of their own, and a
+    value shown before it would replace the person's choice before it was taken. */
 class ControlBindings : private vorn::tarnelo::ParameterTree::HostValuesListener,
-                       private juce::Slider::Listener
+                       private juce::Slider::Listener,
+                       private juce::AsyncUpdater
 {
 public:
     explicit ControlBindings (vorn::tarnelo::ParameterTree& tree);
@@ -33,12 +38,14 @@ private:
         juce::RangedAudioParameter* param = nullptr;
         std::shared_ptr<void> attachment;
         std::function<void()> show;
+        bool toShow = false;
     };
 
     template <typename Attachment, typename Control>
     void add (Control& control, const juce::String& parameterId);
 
     void hostSetValue (juce::RangedAudioParameter& param) override;
+    void handleAsyncUpdate() override;
     void sliderValueChanged (juce::Slider*) override {}
     void sliderDragStarted (juce::Slider*) override;
 

@@ -390,10 +390,13 @@ void ParameterTree::tell (bool theHostToo)
         if (const float held = plainOf (*slot); slot->value->load() != held)
             slot->value->store (held);
 
-        if (slot->toEditor.exchange (false))
-            hostValuesListeners.call ([&] (HostValuesListener& l) { l.hostSetValue (*slot->param); });
+        const bool editor = slot->toEditor.exchange (false);
         if (! theHostToo)
+        {
+            if (editor)
+                hostValuesListeners.call ([&] (HostValuesListener& l) { l.hostSetValue (*slot->param); });
             continue;
+        }
 
         auto& param = *slot->param;
         const bool inGesture = std::exchange (slot->toHostInGesture, false);
@@ -412,6 +415,9 @@ void ParameterTree::tell (bool theHostToo)
         // JUCE's LV2 wrapper drops a notice that lands while it sets a value from the host.
         if (lv2Host && (inGesture || now))
             slot->toHostAgain = later = true;
+        // A notice reaches the editor's controls too.
+        if (editor && ! (inGesture || now || onceMore))
+            hostValuesListeners.call ([&] (HostValuesListener& l) { l.hostSetValue (param); });
     }
     if (later)
         telling = true;

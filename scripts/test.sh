@@ -38,10 +38,11 @@ fi
 # The shipped build and its own tests: the plug-ins in the validator, the standalone's window (also
 # with hostile files where it reads XML as it starts, driven as a user drives it, and its place from
 # one start to the next under two window managers), the engine's suite once more with every unit
-# on its plain path, the fast paths against the plain ones as the shipped code computes them, and
-# the loudness survey over every factory preset.
-bash scripts/build.sh --target VornTarnelo_All plugin_validator benchmarks tests_engine tests_sound tests_standalone
-run_tests build -R '^(plain\.|EveryUnit/FastMatchesPlain\.|PluginValidator\.|Standalone(Window|HostileFiles)Check$|StandaloneKeys\.|StandaloneWindowPlace\.|FactoryPresetsRender\.LoudnessLiesWithinSixDecibelsOfTheMedian$)'
+# on its plain path, the fast paths against the plain ones as the shipped code computes them, the
+# loudness survey over every factory preset, and how long the message thread's turns last while a
+# host calls back to back (the sanitizers' builds run too slowly for its bounds).
+bash scripts/build.sh --target VornTarnelo_All plugin_validator benchmarks tests_engine tests_sound tests_standalone tests_editor
+run_tests build -R '^(plain\.|EveryUnit/FastMatchesPlain\.|PluginValidator\.|Standalone(Window|HostileFiles)Check$|StandaloneKeys\.|StandaloneWindowPlace\.|FactoryPresetsRender\.LoudnessLiesWithinSixDecibelsOfTheMedian$|HostFlood\.)'
 
 echo "test: every test, built with AddressSanitizer and UndefinedBehaviorSanitizer"
 bash scripts/build.sh --sanitize

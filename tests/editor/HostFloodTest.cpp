@@ -1,10 +1,9 @@
-// A host that changes programs back to back on its own thread while the editor is open. Under LV2
-// each call tells of the values it sets, and every control's attachment answers with a message for
-// the message thread; under VST3 the message thread tells the controls as it takes the calls in.
-// JUCE's Linux loop drains its queue until it is empty, so a queue that the host fills as fast as
-// it empties keeps the message thread in one turn: no repaint, no timer, no window event
-// meanwhile. The message thread must keep turning, and show the last program as soon as the host
-// stops.
+// A host that changes programs back to back on its own thread while the editor is open. Were each
+// call to tell of the values it sets there, every control's attachment would answer with a message
+// for the message thread; JUCE's Linux loop drains its queue until it is empty, so a queue that the
+// host fills as fast as it empties keeps the message thread in one turn: no repaint, no timer, no
+// window event meanwhile. The message thread must keep turning, and show the last program as soon
+// as the host stops.
 
 #include "EditorProbe.h"
 #include "Snapshots.h"
@@ -84,6 +83,12 @@ private:
     bool finished = false;
     std::thread thread;
 };
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool instrumented = true;
+#else
+constexpr bool instrumented = false;
+#endif
 
 /** What a flood of program changes left: the longest turn the message thread took meanwhile
     (the one under way as the host stopped included), and when the host stopped. */
@@ -181,8 +186,8 @@ using hostflood::HostFlood;
 
 TEST_F (HostFlood, ProgramChangesBackToBackKeepTheMessageThreadTurningAndTheEditorShowsTheLastOne)
 {
-    // Under LV2 a call tells of every value it sets on the host's thread; under VST3 the message
-    // thread tells the controls once it has taken the calls in.
+    // Under LV2 and under VST3 the host's calls set values without a word; the message thread
+    // takes them in and tells the controls at a rate of its own, however fast the calls come.
     const struct
     {
         const char* wrapper;
@@ -211,8 +216,12 @@ TEST_F (HostFlood, ProgramChangesBackToBackKeepTheMessageThreadTurningAndTheEdit
 
         const auto flood = hostflood::changeProgramsBackToBack (*processor, 4000.0);
         ASSERT_GT (flood.calls, 1);
-        EXPECT_LT (flood.longestTurn, 250.0) << "one turn of the message thread lasted " << juce::roundToInt (flood.longestTurn)
-                                             << " ms (" << flood.turns << " turns, " << flood.calls << " program changes in 4 s)";
+        // The bounds are the shipped build's: a sanitizer's build runs the same work several
+        // times slower, and there the test holds only that nothing waits for ever and the editor
+        // comes to show the last program.
+        if (! hostflood::instrumented)
+            EXPECT_LT (flood.longestTurn, 250.0) << "one turn of the message thread lasted " << juce::roundToInt (flood.longestTurn)
+                                                 << " ms (" << flood.turns << " turns, " << flood.calls << " program changes in 4 s)";
 
         // Once the host stops, the editor shows the last program: its name and its values.
         const auto& preset = vorn::tarnelo::getFactoryPresets()[(size_t) flood.lastProgram];
@@ -227,8 +236,9 @@ TEST_F (HostFlood, ProgramChangesBackToBackKeepTheMessageThreadTurningAndTheEdit
         const double shownAfter = hostflood::now() - flood.hostStoppedAt;
         EXPECT_EQ (probe.presetKey().getButtonText(), preset.name);
         EXPECT_EQ (hostflood::controlsNotShowing (probe, *processor, preset.values).joinIntoString (" "), "");
-        EXPECT_LE (shownAfter, 100.0) << "program " << flood.lastProgram << " (" << preset.name << ") took "
-                                      << juce::roundToInt (shownAfter) << " ms after the host stopped to show";
+        if (! hostflood::instrumented)
+            EXPECT_LE (shownAfter, 100.0) << "program " << flood.lastProgram << " (" << preset.name << ") took "
+                                          << juce::roundToInt (shownAfter) << " ms after the host stopped to show";
 
         opened.reset();
     }

@@ -165,10 +165,10 @@ TEST (HostNotices, ANoticeAHostsCallCrossesIsToldOverWithTheValueHeld)
     }
 }
 
-TEST (HostNotices, ATakeInCallsNoOneWhileItHoldsTheHostCallsTurn)
+TEST (HostNotices, ATakeInCallsNoOneWhileItHoldsTheChangeLock)
 {
     // Whatever hears of a value after a take-in (the host, the editor) may have a host make a call
-    // of its own on another thread at once: that call would wait for the turn if the take-in still
+    // of its own on another thread at once: that call would wait for the lock if the take-in still
     // held it.
     NoMapFile noMap;
     VornTarneloProcessor p;
