@@ -458,7 +458,7 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
         return;
     auto& slot = *found;
     // The gestures of our own telling record nothing: the change that set the value did.
-    if (tellingNow && onMessageThread())
+    if (onMessageThread() && tellingNow)
         return;
 
     // The tree is the message thread's: elsewhere the next flush writes the change.
