@@ -211,8 +211,11 @@ TEST (HostNotices, ATakeInCallsNoOneWhileItHoldsTheChangeLock)
 
     std::thread ([&] { p.setCurrentProgram (40); }).join();
     turnTheMessageLoop (100);
-    while (host.last != nullptr && ! host.last->load()) // a call that waited is freed once the take-in ends
+    // A call that waited is freed once the take-in ends; one still inside after 5 s is stuck.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    while (host.last != nullptr && ! host.last->load() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (host.last == nullptr || host.last->load()) << "the last call is still inside after 5 s";
     turnTheMessageLoop (30);
     EXPECT_EQ (host.calls, 3);
     EXPECT_EQ (host.stuck, 0);
