@@ -257,15 +257,18 @@ bool ParameterTree::setInChange (int index, float plain)
     if (slot == nullptr || ! std::isfinite (plain))
         return false;
     const float before = plainOf (*slot);
-    setQuietly (*slot, slot->param->convertTo0to1 (plain));
-    if (plainOf (*slot) == before)
+    const float normalised = slot->param->convertTo0to1 (plain);
+    // What the change set, computed: the audio thread's automation may land right after it.
+    const float set = heldAfter (*slot->param, normalised);
+    setQuietly (*slot, normalised);
+    if (set == before)
         return false;
     if (onMessageThread())
     {
         slot->toHostInGesture = true;
         somethingToTell();
         if (auto child = childOf (*slot); child.isValid())
-            write (*slot, child, true, plainOf (*slot));
+            write (*slot, child, true, set);
     }
     return true;
 }

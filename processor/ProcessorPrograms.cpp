@@ -3,6 +3,7 @@
 #include "processor/VornTarneloProcessor.h"
 #include "sound/FactoryPresets.h"
 #include "processor/UndoStepNames.h"
+#include "processor/NormalisedFor.h"
 
 #include <cmath>
 
@@ -62,15 +63,22 @@ void VornTarneloProcessor::loadFactoryPresetFromHost (int index)
         const auto before = soundNow();
         auto newValues = preset.values;
         newValues[vorn::tarnelo::pid::tempo] = before[vorn::tarnelo::pid::tempo]; // a preset never moves the tempo
+        // The step leads to what this call sets, as the parameters hold it: a single write (a knob,
+        // the pad's drive) that lands meanwhile outside the lock is a change of its own, after it.
+        auto setTo = before;
         for (int i = 0; i < numParams; ++i)
             if (std::isfinite (newValues[(size_t) i]))
-                call.set (*params[(size_t) i], params[(size_t) i]->convertTo0to1 (newValues[(size_t) i]));
+            {
+                const auto normalised = params[(size_t) i]->convertTo0to1 (newValues[(size_t) i]);
+                call.set (*params[(size_t) i], normalised);
+                setTo[(size_t) i] = vorn::tarnelo::heldAfter (*params[(size_t) i], normalised);
+            }
 
         const juce::ScopedLock lock (heldLock);
         auto change = hostChange.value_or (HostChange {});
         if (! change.program.has_value())
             change.stepFrom = before; // the first program change since the message thread took in
-        change.stepTo = soundNow();
+        change.stepTo = setTo;
         change.program = index;
         change.identity = { preset.name, index, index };
         hostChange = change;

@@ -360,3 +360,56 @@ TEST (EditsAfterHostCalls, AVst3HostsOwnSetRightAfterItsProgramChangeStays)
         EXPECT_TRUE (editsafter::holds (*reopened, editsafter::soundOf (*p)));
     }
 }
+
+TEST (EditsAfterHostCalls, AWriteThatLandsWhileAHostsProgramChangeRunsStaysOutOfTheProgramsStep)
+{
+    // Automation moves PLATE SIZE without a pause on a thread of its own while the host changes
+    // programs on its thread. Each write lands before or after the call's whole change, as itself:
+    // the program's step leads to the preset, so undoing it and redoing it gives the preset back
+    // whole, whatever the automation did meanwhile.
+    NoMapFile noMap;
+    VornTarneloProcessor p, scratch;
+    const int count = p.getNumPrograms();
+    auto& size = *p.params[pid::plateSize];
+    constexpr int rounds = 20;
+    int rightAfterTheRedo = 0;
+    juce::String firstOff;
+    juce::Random random (0x51e);
+    for (int round = 0; round < rounds; ++round)
+    {
+        int program = 0;
+        do
+            program = random.nextInt (count);
+        while (program == p.getCurrentProgram() || program == p.getHeld().held);
+        const float presetSize = editsafter::presetAt (program).values[pid::plateSize];
+        const float away = size.convertTo0to1 (presetSize) < 0.5f ? 0.9f : 0.1f;
+
+        std::atomic<bool> stop { false }, running { false };
+        std::thread automation ([&]
+        {
+            for (int n = 0; ! stop.load(); ++n)
+            {
+                size.setValueNotifyingHost (away + (float) (n % 16) * 0.001f);
+                running = true;
+            }
+        });
+        while (! running.load())
+            std::this_thread::yield();
+        std::thread ([&] { p.setCurrentProgram (program); }).join();
+        stop = true;
+        automation.join();
+        p.apvts.flush(); // the take-in
+
+        SCOPED_TRACE (editsafter::presetAt (program).name.toStdString());
+        ASSERT_TRUE (editsafter::programStepIn (p, program));
+        while (! undoLabels (p).isEmpty() && undoLabels (p)[0] != "PRESET  " + editsafter::presetAt (program).name)
+            p.undoManager.undo();
+        p.undoManager.undo();
+        p.undoManager.redo();
+        if (const auto off = editsafter::offThePreset (p, scratch, program); off.isEmpty())
+            ++rightAfterTheRedo;
+        else if (firstOff.isEmpty())
+            firstOff = off;
+    }
+    EXPECT_EQ (rightAfterTheRedo, rounds) << "first: " << firstOff;
+}

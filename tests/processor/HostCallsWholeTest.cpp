@@ -200,6 +200,33 @@ int offTheSound (VornTarneloProcessor& p, VornTarneloProcessor& reference, const
             ++off;
     return off;
 }
+
+/** A sound with its identity, as a processor holds it now. */
+struct Sound
+{
+    juce::String name;
+    int program = -1;
+    std::vector<float> plain;
+};
+
+Sound soundOf (VornTarneloProcessor& p)
+{
+    Sound sound { p.getHeld().name, p.getHeld().program, {} };
+    for (int i = 0; i < vorn::tarnelo::numParams; ++i)
+        sound.plain.push_back (plainOf (*p.params[(size_t) i]));
+    return sound;
+}
+
+/** Whether the undo or the redo history holds the step labelled `label`. */
+bool inTheHistory (VornTarneloProcessor& p, const juce::String& label)
+{
+    if (undoLabels (p).contains (label))
+        return true;
+    for (auto& name : p.undoManager.getRedoDescriptions())
+        if (vorn::tarnelo::UndoStepNames::labelOf (name) == label)
+            return true;
+    return false;
+}
 } // namespace hostcallswhole
 
 TEST (HostPrograms, AProgramChangeThatMeetsAMessageThreadWriterEndsAsThatProgram)
@@ -238,6 +265,7 @@ TEST (HostPrograms, AProgramChangeThatMeetsAMessageThreadWriterEndsAsThatProgram
             const int delayMs = random.nextInt (3);
             std::atomic<bool> returned { false };
             juce::MemoryBlock savedRightAfter;
+            std::vector<whole::Sound> afterTheCall; // after each whole step that came after the call
             int i = 0;
             whileTheHostRuns ([&]
             {
@@ -248,8 +276,13 @@ TEST (HostPrograms, AProgramChangeThatMeetsAMessageThreadWriterEndsAsThatProgram
             },
             [&]
             {
-                if (! returned.load())
-                    writer.step (p, random, i++);
+                if (returned.load())
+                    return;
+                writer.step (p, random, i++);
+                // A step that took the program in came after the call, whole: a save may come
+                // after it (the host's thread may still be on its way out of the call).
+                if (whole::inTheHistory (p, stepLabel))
+                    afterTheCall.push_back (whole::soundOf (p));
             });
             steps += i;
             ears.readEveryValue(); // as a VST3 host's controller does once the host's call returned
@@ -259,29 +292,28 @@ TEST (HostPrograms, AProgramChangeThatMeetsAMessageThreadWriterEndsAsThatProgram
             // The program, whole under its name, unless a whole step came after it (an undo may
             // have taken it back: then it waits to be redone).
             const auto labels = undoLabels (p);
-            juce::StringArray redoLabels;
-            for (auto& name : p.undoManager.getRedoDescriptions())
-                redoLabels.add (vorn::tarnelo::UndoStepNames::labelOf (name));
-            if (! (labels.contains (stepLabel) || redoLabels.contains (stepLabel))
+            if (! whole::inTheHistory (p, stepLabel)
                 || (labels[0] == stepLabel
                     && (! whole::sameIdentity (p.getHeld(), reference.getHeld()) || whole::offTheSound (p, reference, knobs) > 0)))
                 ++wrong;
             // The host's save right after its call is a moment: the program's sound under its name
-            // (a knob aside), or the sound and name of the step that came after it.
+            // (a knob aside), or the sound and name of a whole step that came after it.
             const auto saved = stateXml (savedRightAfter);
-            auto savedAs = [&] (VornTarneloProcessor& q)
+            auto savedAs = [&] (const whole::Sound& sound)
             {
-                if (saved->getStringAttribute ("presetName") != q.getHeld().name || saved->getIntAttribute ("factory") != q.getHeld().program)
+                if (saved->getStringAttribute ("presetName") != sound.name || saved->getIntAttribute ("factory") != sound.program)
                     return false;
                 for (int k = 0; k < vorn::tarnelo::numParams; ++k)
                     if (const auto* child = saved->getChildByAttribute ("id", vorn::tarnelo::getParamSpec (k).id);
                         child == nullptr
-                        || ((float) child->getDoubleAttribute ("value") != plainOf (*q.params[(size_t) k])
+                        || ((float) child->getDoubleAttribute ("value") != sound.plain[(size_t) k]
                             && std::find (knobs.begin(), knobs.end(), k) == knobs.end()))
                         return false;
                 return true;
             };
-            savedWrong += savedAs (reference) || savedAs (p) ? 0 : 1;
+            afterTheCall.push_back (whole::soundOf (reference));
+            afterTheCall.push_back (whole::soundOf (p));
+            savedWrong += std::any_of (afterTheCall.begin(), afterTheCall.end(), savedAs) ? 0 : 1;
             // The host knows every value as it stands.
             heardWrong += ears.parametersTheHostSeesWrong() > 0 ? 1 : 0;
 
