@@ -354,8 +354,10 @@ void ParameterTree::writeValues()
         auto* slot = slotOf (child);
         if (slot == nullptr)
             continue;
+        // The parameter's own value: JUCE's copy may still hold what a notice read just before a
+        // whole change set the parameter (telling matches it again).
         const bool open = slot->openGestures.load() > 0;
-        write (*slot, child, open || slot->gestured.load(), slot->value->load());
+        write (*slot, child, open || slot->gestured.load(), plainOf (*slot));
         if (! open)
             slot->gestured = false;
     }
@@ -470,7 +472,7 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
         if (! onMessageThread())
             return false;
         if (auto child = childOf (slot); child.isValid())
-            write (slot, child, record, slot.value->load());
+            write (slot, child, record, plainOf (slot));
         return true;
     };
 

@@ -108,3 +108,49 @@ TEST (HostRestores, ARestoreThatMeetsAMessageThreadWriterEndsAsTheRestoredState)
         EXPECT_GT (steps, rounds);
     }
 }
+
+TEST (HostRestores, AStepAfterARestoreStartsFromTheRestoredValueWhateverJucesCopyStillHolds)
+{
+    // JUCE's copy of a value (what the audio thread plays) is written by every notice from what
+    // the parameter held when the notice read it: a notice that a host's restore crosses can store
+    // the old value after the restore has set the parameter. Until the next telling matches them
+    // again, the parameter is what holds: the message thread's next step, and its undo, start from
+    // the restored value.
+    NoMapFile noMap;
+    const auto restored = stateOf (40, 0.3f);
+    struct Case
+    {
+        const char* what;
+        std::function<void (VornTarneloProcessor&, int, float)> step;
+    };
+    const Case cases[] = {
+        { "a whole step (RANDOM)",
+          [] (VornTarneloProcessor& p, int row, float plain)
+          {
+              auto values = vorn::tarnelo::getFactoryPresets()[40].values;
+              values[(size_t) row] = plain;
+              p.setValues (values, vorn::tarnelo::UndoStepNames::name ("RANDOM  ALL"));
+          } },
+        { "a knob's gesture", [] (VornTarneloProcessor& p, int row, float plain) { p.setParameterPlain (row, plain); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VornTarneloProcessor p;
+        p.loadFactoryPreset (12);
+        p.apvts.flush();
+        auto& mix = *p.params[pid::spaceMix];
+        const float before = plainOf (mix);
+        std::thread ([&] { restoreState (p, restored); }).join();
+        const float afterTheRestore = plainOf (mix);
+        ASSERT_NE (afterTheRestore, before);
+        p.apvts.getRawParameterValue (mix.paramID)->store (before); // as a crossed notice leaves it
+
+        p.undoManager.beginNewTransaction();
+        c.step (p, pid::spaceMix, afterTheRestore < 0.5f ? 0.9f : 0.1f);
+        ASSERT_NE (plainOf (mix), afterTheRestore);
+        p.undoManager.undo();
+        EXPECT_EQ (plainOf (mix), afterTheRestore) << "the step went back to " << plainOf (mix) << " (before the restore: " << before << ")";
+        EXPECT_EQ (p.apvts.getRawParameterValue (mix.paramID)->load(), afterTheRestore);
+    }
+}
