@@ -82,13 +82,12 @@ ParameterTree::Change::Change (ParameterTree& t, bool writeValuesFirst, bool tel
       outermost (onMessageThread && t.changeDepth == 0),
       tellTheHost (tellHost)
 {
+    const bool takesIn = tree.mayTakeIn();
     tree.changeLock.lock();
     if (! onMessageThread)
         return;
     ++tree.changeDepth;
-    // Not from within the telling or a walk of the history (a step there would be out of place).
-    const bool walking = tree.undoManager != nullptr && tree.undoManager->isPerformingUndoRedo();
-    if (! outermost || tree.tellingNow || walking)
+    if (! takesIn)
         return;
     tookIn = tree.takeIn();
     if (writeValuesFirst)
@@ -112,11 +111,17 @@ ParameterTree::Moment::Moment (ParameterTree& tree)
         hold.emplace (tree.changeLock);
 }
 
+bool ParameterTree::mayTakeIn() const
+{
+    // Only the outermost change of the message thread's, and not from within the telling or a walk
+    // of the history (a step there would be out of place).
+    return onMessageThread() && changeDepth == 0 && ! tellingNow
+           && ! (undoManager != nullptr && undoManager->isPerformingUndoRedo());
+}
+
 bool ParameterTree::catchUp()
 {
-    if (! onMessageThread() || changeDepth > 0 || tellingNow || ! (left.load() || telling.load()))
-        return false;
-    if (undoManager != nullptr && undoManager->isPerformingUndoRedo())
+    if (! mayTakeIn() || ! (left.load() || telling.load()))
         return false;
     const Change change (*this, false);
     return change.historyChanged();
@@ -153,11 +158,8 @@ void ParameterTree::takeInForAGesture()
     // under way, so that its step lands in the history the sound now has. Here, inside the
     // parameter's notice and under its lock, the editor hears at once and the host at the next
     // turn: no other parameter is told under this one's lock.
-    if (! onMessageThread() || changeDepth > 0 || tellingNow)
-        return;
-    if (undoManager == nullptr || undoManager->isPerformingUndoRedo())
-        return;
-    const Change change (*this, false, false);
+    if (undoManager != nullptr && mayTakeIn())
+        const Change change (*this, false, false);
 }
 
 // A host's call ---------------------------------------------------------------------------------
@@ -268,7 +270,7 @@ bool ParameterTree::setInChange (int index, float plain)
         slot->toHostInGesture = true;
         somethingToTell();
         if (auto child = childOf (*slot); child.isValid())
-            write (*slot, child, true, set);
+            write (child, true, set);
     }
     return true;
 }
@@ -281,7 +283,7 @@ void ParameterTree::recordChange (int index, float from, float to)
     if (auto child = childOf (*slot); child.isValid())
     {
         child.setProperty (valueKey, from, nullptr);
-        write (*slot, child, true, to);
+        write (child, true, to);
     }
 }
 
@@ -357,7 +359,7 @@ void ParameterTree::writeValues()
         // The parameter's own value: JUCE's copy may still hold what a notice read just before a
         // whole change set the parameter (telling matches it again).
         const bool open = slot->openGestures.load() > 0;
-        write (*slot, child, open || slot->gestured.load(), plainOf (*slot));
+        write (child, open || slot->gestured.load(), plainOf (*slot));
         if (! open)
             slot->gestured = false;
     }
@@ -472,7 +474,7 @@ void ParameterTree::parameterGestureChanged (int parameterIndex, bool starting)
         if (! onMessageThread())
             return false;
         if (auto child = childOf (slot); child.isValid())
-            write (slot, child, record, plainOf (slot));
+            write (child, record, plainOf (slot));
         return true;
     };
 
@@ -532,7 +534,7 @@ juce::ValueTree ParameterTree::childOf (const Slot& slot) const
     return {};
 }
 
-void ParameterTree::write (Slot&, juce::ValueTree child, bool record, float value)
+void ParameterTree::write (juce::ValueTree child, bool record, float value)
 {
     const auto* stored = child.getPropertyPointer (valueKey);
     if (stored != nullptr && (float) *stored == value)

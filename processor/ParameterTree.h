@@ -226,13 +226,14 @@ private:
     static float plainOf (const Slot& slot);
     juce::ValueTree childOf (const Slot& slot) const;
     void setQuietly (Slot& slot, float normalised);
+    bool mayTakeIn() const;
     bool takeIn();
     void install (const juce::ValueTree& newState);
     void writeValues();
     void tellAfterTheChange();
     void tell (bool theHostToo);
     void takeInForAGesture();
-    void write (Slot& slot, juce::ValueTree child, bool record, float value);
+    void write (juce::ValueTree child, bool record, float value);
     void somethingToTell() noexcept { telling.store (true); }
 
     std::vector<std::unique_ptr<Slot>> slots;

@@ -31,59 +31,6 @@ double now()
     return juce::Time::getMillisecondCounterHiRes();
 }
 
-/** A processor built as the given wrapper builds it. */
-std::unique_ptr<VornTarneloProcessor> builtBy (juce::AudioProcessor::WrapperType wrapper)
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
-    auto p = std::make_unique<VornTarneloProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return p;
-}
-
-/** Ends the test program when the message thread's turn has not come back long after the host
-    stopped: a loop that never returns would otherwise hold CTest until its time-out. */
-class TurnWatchdog
-{
-public:
-    explicit TurnWatchdog (std::chrono::seconds limit)
-        : thread ([this, limit]
-          {
-              std::unique_lock<std::mutex> lock (m);
-              if (cv.wait_for (lock, limit, [this] { return finished; }))
-                  return;
-              const double began = turnBegan.load(), stopped = hostStoppedAt.load();
-              const auto when = stopped > 0.0 ? juce::String ((now() - stopped) / 1000.0, 1) + " s after the host stopped calling"
-                                              : juce::String ("while the host still calls");
-              std::fprintf (stderr, "FAILED: the message thread's turn has not come back for %.1f s, %s (%s): its queue "
-                                    "never empties\n",
-                            (now() - began) / 1000.0, when.toRawUTF8(),
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-              std::fflush (stderr);
-              std::_Exit (1);
-          })
-    {
-    }
-
-    ~TurnWatchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (m);
-            finished = true;
-        }
-        cv.notify_all();
-        thread.join();
-    }
-
-    std::atomic<double> turnBegan { now() };
-    std::atomic<double> hostStoppedAt { 0.0 };
-
-private:
-    std::mutex m;
-    std::condition_variable cv;
-    bool finished = false;
-    std::thread thread;
-};
-
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool instrumented = true;
 #else
@@ -105,8 +52,17 @@ struct Flood
 Flood changeProgramsBackToBack (VornTarneloProcessor& p, double milliseconds)
 {
     Flood flood;
-    TurnWatchdog watchdog (std::chrono::seconds (30));
     std::atomic<int> calls { 0 }, lastProgram { -1 };
+    std::atomic<double> turnBegan { now() }, hostStoppedAt { 0.0 };
+    // A loop that never returns would otherwise hold CTest until its time-out.
+    const testsupport::Watchdog watchdog (std::chrono::seconds (30), [&]
+    {
+        const double stopped = hostStoppedAt.load();
+        const auto when = stopped > 0.0 ? juce::String ((now() - stopped) / 1000.0, 1) + " s after the host stopped calling"
+                                        : juce::String ("while the host still calls");
+        return "the message thread's turn has not come back for " + juce::String ((now() - turnBegan.load()) / 1000.0, 1).toStdString()
+               + " s, " + when.toStdString() + ": its queue never empties";
+    });
     testsupport::whileTheHostRuns (
         [&]
         {
@@ -119,12 +75,12 @@ Flood changeProgramsBackToBack (VornTarneloProcessor& p, double milliseconds)
                 ++calls;
             }
             lastProgram = program;
-            watchdog.hostStoppedAt = now();
+            hostStoppedAt = now();
         },
         [&]
         {
             const double began = now();
-            watchdog.turnBegan = began;
+            turnBegan = began;
             testsupport::turnTheMessageLoop (1);
             flood.longestTurn = std::max (flood.longestTurn, now() - began);
             ++flood.turns;
@@ -132,7 +88,7 @@ Flood changeProgramsBackToBack (VornTarneloProcessor& p, double milliseconds)
         std::chrono::seconds (30));
     flood.calls = calls.load();
     flood.lastProgram = lastProgram.load();
-    flood.hostStoppedAt = watchdog.hostStoppedAt.load();
+    flood.hostStoppedAt = hostStoppedAt.load();
     return flood;
 }
 
@@ -200,7 +156,7 @@ TEST_F (HostFlood, ProgramChangesBackToBackKeepTheMessageThreadTurningAndTheEdit
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.wrapper);
-        auto processor = hostflood::builtBy (c.type);
+        auto processor = testsupport::processorBuiltBy (c.type);
         ASSERT_EQ (processor->wrapperType, c.type);
         std::unique_ptr<juce::AudioProcessorEditor> opened (processor->createEditor());
         auto* editor = dynamic_cast<VornTarneloEditor*> (opened.get());

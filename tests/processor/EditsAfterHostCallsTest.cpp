@@ -12,20 +12,6 @@ namespace pid = vorn::tarnelo::pid;
 
 namespace editsafter
 {
-const vorn::tarnelo::Preset& presetAt (int n)
-{
-    return vorn::tarnelo::getFactoryPresets()[(size_t) n];
-}
-
-/** A processor built as the given wrapper builds it. */
-std::unique_ptr<VornTarneloProcessor> builtBy (juce::AudioProcessor::WrapperType wrapper)
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
-    auto p = std::make_unique<VornTarneloProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return p;
-}
-
 /** Every parameter's value (normalised, by the processor's index). */
 std::vector<float> soundOf (VornTarneloProcessor& p)
 {
@@ -132,8 +118,8 @@ TEST (EditsAfterHostCalls, AUsersEditRightAfterAHostsProgramChangeStaysWhileTheH
         int program = 0;
         do
             program = random.nextInt (p.getNumPrograms());
-        while (program == p.getCurrentProgram() || editsafter::presetAt (program).name == editsafter::presetAt (lastPrograms[0]).name
-               || editsafter::presetAt (program).name == editsafter::presetAt (lastPrograms[1]).name);
+        while (program == p.getCurrentProgram() || presetAt (program).name == presetAt (lastPrograms[0]).name
+               || presetAt (program).name == presetAt (lastPrograms[1]).name);
         lastPrograms[1] = lastPrograms[0];
         lastPrograms[0] = program;
 
@@ -167,7 +153,7 @@ TEST (EditsAfterHostCalls, AUsersEditRightAfterAHostsProgramChangeStaysWhileTheH
             if (lost++ == 0)
                 firstLoss << "round " << round << ": " << param.getName (30) << " edited to "
                           << juce::String (param.convertFrom0to1 (edit), 6) << " after PRESET  "
-                          << editsafter::presetAt (program).name << " holds " << juce::String (plainOf (param), 6);
+                          << presetAt (program).name << " holds " << juce::String (plainOf (param), 6);
         }
         if (std::abs (ears.lastHeard[(size_t) param.getParameterIndex()].load() - edit) > 1.0e-6f)
             ++hostHeardOther;
@@ -234,7 +220,7 @@ TEST (EditsAfterHostCalls, AProgramChangeOnAHostThreadLeavesEveryValueAsThePrese
         p.apvts.flush();
         for (int program = 0; program < count; ++program)
         {
-            const auto& preset = editsafter::presetAt (program);
+            const auto& preset = presetAt (program);
             std::vector<int> crossedRows { pid::toneDecay };
             for (int i = 0; i < vorn::tarnelo::numParams; ++i)
                 if (i != pid::tempo && i != pid::toneDecay
@@ -287,12 +273,12 @@ TEST (EditsAfterHostCalls, AVst3HostsOwnSetRightAfterItsProgramChangeStays)
     // message thread, before the turn that takes the program change in.
     NoMapFile noMap;
     constexpr int program = 80;
-    const float presetAttack = editsafter::presetAt (program).values[pid::toneAttack];
+    const float presetAttack = presetAt (program).values[pid::toneAttack];
 
     for (const bool onAnAudioThread : { true, false })
     {
         SCOPED_TRACE (onAnAudioThread ? "blocks on an audio thread" : "blocks on the message thread");
-        auto p = editsafter::builtBy (juce::AudioProcessor::wrapperType_VST3);
+        auto p = processorBuiltBy (juce::AudioProcessor::wrapperType_VST3);
         ASSERT_EQ (p->wrapperType, juce::AudioProcessor::wrapperType_VST3);
         p->prepareToPlay (48000.0, 512);
         p->loadFactoryPreset (5);
@@ -353,7 +339,7 @@ TEST (EditsAfterHostCalls, AVst3HostsOwnSetRightAfterItsProgramChangeStays)
 
         // The host's project keeps ATTACK as the host set it.
         const auto saved = saveState (*p);
-        auto reopened = editsafter::builtBy (juce::AudioProcessor::wrapperType_VST3);
+        auto reopened = processorBuiltBy (juce::AudioProcessor::wrapperType_VST3);
         restoreState (*reopened, saved);
         turnTheMessageLoop (10);
         EXPECT_NEAR (reopened->params[pid::toneAttack]->getValue(), hostsValue, 1.0e-6f);
@@ -381,7 +367,7 @@ TEST (EditsAfterHostCalls, AWriteThatLandsWhileAHostsProgramChangeRunsStaysOutOf
         do
             program = random.nextInt (count);
         while (program == p.getCurrentProgram() || program == p.getHeld().held);
-        const float presetSize = editsafter::presetAt (program).values[pid::plateSize];
+        const float presetSize = presetAt (program).values[pid::plateSize];
         const float away = size.convertTo0to1 (presetSize) < 0.5f ? 0.9f : 0.1f;
 
         std::atomic<bool> stop { false }, running { false };
@@ -400,9 +386,9 @@ TEST (EditsAfterHostCalls, AWriteThatLandsWhileAHostsProgramChangeRunsStaysOutOf
         automation.join();
         p.apvts.flush(); // the take-in
 
-        SCOPED_TRACE (editsafter::presetAt (program).name.toStdString());
+        SCOPED_TRACE (presetAt (program).name.toStdString());
         ASSERT_TRUE (editsafter::programStepIn (p, program));
-        while (! undoLabels (p).isEmpty() && undoLabels (p)[0] != "PRESET  " + editsafter::presetAt (program).name)
+        while (! undoLabels (p).isEmpty() && undoLabels (p)[0] != "PRESET  " + presetAt (program).name)
             p.undoManager.undo();
         p.undoManager.undo();
         p.undoManager.redo();

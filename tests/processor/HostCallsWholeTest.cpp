@@ -12,11 +12,6 @@ namespace pid = vorn::tarnelo::pid;
 
 namespace hostcallswhole
 {
-const vorn::tarnelo::Preset& presetAt (int n)
-{
-    return vorn::tarnelo::getFactoryPresets()[(size_t) n];
-}
-
 /** A host state whose sound is no factory preset's, under a name of its own. */
 juce::MemoryBlock namedState (int preset, const juce::String& name, float size, float padX)
 {
@@ -125,7 +120,7 @@ TEST (HostCalls, TheLastOfAHostsCallsWinsWhole)
             lastRestore = call.state != nullptr ? call.state : lastRestore;
             lastProgram = call.state != nullptr ? -1 : call.program;
         }
-        EXPECT_EQ (undoLabels (p), lastProgram < 0 ? juce::StringArray() : juce::StringArray ("PRESET  " + whole::presetAt (lastProgram).name));
+        EXPECT_EQ (undoLabels (p), lastProgram < 0 ? juce::StringArray() : juce::StringArray ("PRESET  " + presetAt (lastProgram).name));
         p.undoManager.undo();
         EXPECT_EQ (saveState (p), *lastRestore);
     }
@@ -148,12 +143,12 @@ TEST (HostCalls, CallsOnTwoHostThreadsAtOnceLeaveANameAndProgramThatDescribeTheV
             if (identity.name == restored[s].getHeld().name)
                 return identity.program == 0 && whole::differing (p, restored[s], vorn::tarnelo::numParams) == 0;
         if (identity.held < 0 || identity.held >= p.getNumPrograms() || identity.program != identity.held
-            || identity.name != whole::presetAt (identity.held).name)
+            || identity.name != presetAt (identity.held).name)
             return false;
         for (int i = 0; i < vorn::tarnelo::numParams; ++i)
         {
             auto& param = *p.params[(size_t) i];
-            if (i != pid::tempo && std::abs (param.getValue() - param.convertTo0to1 (whole::presetAt (identity.held).values[(size_t) i])) > 1.0e-6f)
+            if (i != pid::tempo && std::abs (param.getValue() - param.convertTo0to1 (presetAt (identity.held).values[(size_t) i])) > 1.0e-6f)
                 return false;
         }
         return true;
@@ -240,7 +235,7 @@ TEST (HostPrograms, AProgramChangeThatMeetsAMessageThreadWriterEndsAsThatProgram
     source.loadFactoryPreset (12);
     const auto start = saveState (source);
     constexpr int program = 77;
-    const auto stepLabel = "PRESET  " + whole::presetAt (program).name;
+    const auto stepLabel = "PRESET  " + presetAt (program).name;
 
     // The sound the program change asks for, made on the message thread.
     VornTarneloProcessor reference;

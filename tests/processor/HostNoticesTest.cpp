@@ -11,15 +11,6 @@ namespace pid = vorn::tarnelo::pid;
 
 namespace
 {
-/** A processor built as the given wrapper builds it. */
-std::unique_ptr<VornTarneloProcessor> builtBy (juce::AudioProcessor::WrapperType wrapper)
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
-    auto p = std::make_unique<VornTarneloProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return p;
-}
-
 /** A host state: a factory preset with the plate's size changed. */
 juce::MemoryBlock sizedState (int preset, float plateSize)
 {
@@ -43,7 +34,7 @@ TEST (HostNotices, AfterItsCallsOnItsThreadTheHostHasHeardEveryValueItShows)
     {
         SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (wrapper));
         const bool vst3 = wrapper == juce::AudioProcessor::wrapperType_VST3;
-        auto p = builtBy (wrapper);
+        auto p = processorBuiltBy (wrapper);
         p->prepareToPlay (48000.0, 512);
         HostEars ears (*p);
         if (vst3)
@@ -80,7 +71,7 @@ TEST (HostNotices, AVst3HostIsNotAskedToReadBackAProgramChangeItMadeOnItsThread)
     // plug-in's controller, which hears of them only with the next block's output changes: a host
     // that then sends what it read back to the plug-in (Ardour does) undoes the program.
     NoMapFile noMap;
-    auto p = builtBy (juce::AudioProcessor::wrapperType_VST3);
+    auto p = processorBuiltBy (juce::AudioProcessor::wrapperType_VST3);
     p->prepareToPlay (48000.0, 512);
     struct ProgramNotices : juce::AudioProcessorListener
     {
@@ -266,7 +257,7 @@ TEST (HostNotices, ANoticeFromTheAudioThreadThatARestoreCrossesIsToldOverWithThe
         for (const auto& target : targets)
         {
             SCOPED_TRACE (juce::String (source.what) + " moves " + target.what);
-            auto p = builtBy (juce::AudioProcessor::wrapperType_VST3);
+            auto p = processorBuiltBy (juce::AudioProcessor::wrapperType_VST3);
             p->loadFactoryPreset (5);
             auto& param = *p->params[(size_t) target.index];
             const size_t at = (size_t) param.getParameterIndex();

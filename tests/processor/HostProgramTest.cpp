@@ -11,11 +11,6 @@ namespace pid = vorn::tarnelo::pid;
 
 namespace
 {
-const vorn::tarnelo::Preset& presetAt (int n)
-{
-    return vorn::tarnelo::getFactoryPresets()[(size_t) n];
-}
-
 /** How many parameters differ from the processor's that loaded the same presets on the message
     thread. */
 int offReference (VornTarneloProcessor& p, VornTarneloProcessor& reference)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -260,39 +261,87 @@ inline std::vector<MessageThreadWriter> messageThreadWriters (int avoidProgram =
     };
 }
 
+/** Ends the test program when it is still in scope past `limit`: threads that wait for each
+    other never return, neither can be freed, and CTest must not hang. `whatFailed` says what
+    (it is called on the watchdog's own thread). */
+class Watchdog
+{
+public:
+    Watchdog (std::chrono::seconds limit, std::function<std::string()> whatFailed)
+        : thread ([this, limit, whatFailed = std::move (whatFailed)]
+                  {
+                      std::unique_lock<std::mutex> lock (m);
+                      if (finished.wait_for (lock, limit, [this] { return done; }))
+                          return;
+                      std::fprintf (stderr, "FAILED: %s (%s)\n", whatFailed().c_str(),
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                      std::fflush (stderr);
+                      std::_Exit (1);
+                  })
+    {
+    }
+
+    /** For threads that may deadlock: says so. */
+    explicit Watchdog (std::chrono::seconds limit)
+        : Watchdog (limit, [limit]
+                    { return "the message thread and a host thread still wait for each other after "
+                             + std::to_string (limit.count()) + " s: a deadlock"; })
+    {
+    }
+
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (m);
+            done = true;
+        }
+        finished.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex m;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread thread; // last: it starts once the rest is built
+
+    JUCE_DECLARE_NON_COPYABLE (Watchdog)
+};
+
 /** Runs `host` on a thread of its own while the calling (message) thread repeats `messageThread`
     until the host is done. Two threads that wait for each other never return: past `limit` the
     test program reports it (with `what` ran, when given) and ends, since neither can be freed. */
 inline void whileTheHostRuns (const std::function<void()>& host, const std::function<void()>& messageThread,
                               std::chrono::seconds limit = std::chrono::seconds (60), const char* what = nullptr)
 {
-    std::atomic<bool> done { false };
-    std::mutex m;
-    std::condition_variable finished;
-    std::thread watchdog ([&]
+    const Watchdog watchdog (limit, [limit, what]
     {
-        std::unique_lock<std::mutex> lock (m);
-        if (! finished.wait_for (lock, limit, [&] { return done.load(); }))
-        {
-            std::fprintf (stderr, "FAILED: the host thread and the message thread still wait for each other after %d s "
-                                  "(%s%s%s): a deadlock\n",
-                          (int) limit.count(), ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                          what != nullptr ? ", " : "", what != nullptr ? what : "");
-            std::fflush (stderr);
-            std::_Exit (1);
-        }
+        return "the host thread and the message thread still wait for each other after " + std::to_string (limit.count())
+               + " s" + (what != nullptr ? std::string (", ") + what : std::string()) + ": a deadlock";
     });
+    std::atomic<bool> done { false };
     std::thread hostThread ([&]
     {
         host();
-        const std::lock_guard<std::mutex> lock (m);
         done = true;
-        finished.notify_all();
     });
     while (! done.load())
         messageThread();
     hostThread.join();
-    watchdog.join();
+}
+
+/** A processor built as the given wrapper builds it. */
+inline std::unique_ptr<VornTarneloProcessor> processorBuiltBy (juce::AudioProcessor::WrapperType wrapper)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+    auto p = std::make_unique<VornTarneloProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return p;
+}
+
+inline const vorn::tarnelo::Preset& presetAt (int n)
+{
+    return vorn::tarnelo::getFactoryPresets()[(size_t) n];
 }
 
 inline void turnTheMessageLoop (int milliseconds = 1)

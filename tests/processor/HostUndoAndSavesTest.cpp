@@ -18,11 +18,6 @@ namespace pid = vorn::tarnelo::pid;
 
 namespace hostundo
 {
-const vorn::tarnelo::Preset& presetAt (int n)
-{
-    return vorn::tarnelo::getFactoryPresets()[(size_t) n];
-}
-
 /** Whether sound parameter i holds another value in p than in the reference. */
 bool offAt (VornTarneloProcessor& p, VornTarneloProcessor& reference, int i)
 {
@@ -119,46 +114,6 @@ Sound soundNow (VornTarneloProcessor& p)
         sound.normalised[(size_t) i] = p.params[(size_t) i]->convertTo0to1 (p.raw[(size_t) i]->load());
     return sound;
 }
-
-/** Ends the test program when the message thread and a host's thread still wait for each other
-    past `limit`: neither could be freed, and CTest must not hang. */
-class Watchdog
-{
-public:
-    explicit Watchdog (std::chrono::seconds limit)
-        : thread ([this, limit]
-                  {
-                      std::unique_lock<std::mutex> lock (m);
-                      if (! finished.wait_for (lock, limit, [this] { return done; }))
-                      {
-                          std::fprintf (stderr, "FAILED: the message thread and a host thread still wait for each other "
-                                                "after %d s (%s): a deadlock\n",
-                                        (int) limit.count(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
-                          std::fflush (stderr);
-                          std::_Exit (1);
-                      }
-                  })
-    {
-    }
-
-    ~Watchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (m);
-            done = true;
-        }
-        finished.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex m;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread thread; // last: it starts once the rest is built
-
-    JUCE_DECLARE_NON_COPYABLE (Watchdog)
-};
 
 /** Makes a host's call, on a thread of the host's own, land inside the install of the next state
     that goes into the parameter tree: after JUCE's tree has connected the sound parameters to the
@@ -275,7 +230,7 @@ TEST (HostUndo, AProgramChangeThatLandsInsideAStepComesAfterItWhole)
         { "a user preset", [] (VornTarneloProcessor& p)
           {
               const VornTarneloProcessor::Step step (p);
-              auto values = hostundo::presetAt (33).values;
+              auto values = presetAt (33).values;
               values[pid::tempo] = plainOf (*p.params[pid::tempo]);
               values[pid::plateSize] = 512.0f;
               p.setValues (values, vorn::tarnelo::UndoStepNames::name ("PRESET  MINE"));
@@ -327,7 +282,7 @@ TEST (HostUndo, ARestoreOnTheMessageThreadThatAProgramChangeCrossesIsWholeUnderI
     // whole, and one undo gives the restored state whole under its name: never its name with some
     // of the program's values.
     NoMapFile noMap;
-    const hostundo::Watchdog watchdog (std::chrono::seconds (60));
+    const Watchdog watchdog (std::chrono::seconds (60));
     constexpr int rounds = 9;
 
     for (const bool insideTheInstall : { true, false })
@@ -581,7 +536,7 @@ TEST (HostSaves, ASaveWhileTheMessageThreadStepsIsASoundThatExistedUnderItsName)
     // held it under. A step writes its values one by one and its identity after them; a save in
     // between would carry one sound's name with another's values, or half of each.
     NoMapFile noMap;
-    const hostundo::Watchdog watchdog (std::chrono::seconds (120)); // the other host thread's join too
+    const Watchdog watchdog (std::chrono::seconds (120)); // the other host thread's join too
     constexpr int saves = 3000;
     const int presets = (int) vorn::tarnelo::getFactoryPresets().size();
     const juce::MemoryBlock states[] = { hostundo::stateNamed ("STATE X", 12, 410.0f),
