@@ -536,7 +536,6 @@ TEST (HostSaves, ASaveWhileTheMessageThreadStepsIsASoundThatExistedUnderItsName)
     // held it under. A step writes its values one by one and its identity after them; a save in
     // between would carry one sound's name with another's values, or half of each.
     NoMapFile noMap;
-    const Watchdog watchdog (std::chrono::seconds (120)); // the other host thread's join too
     constexpr int saves = 3000;
     const int presets = (int) vorn::tarnelo::getFactoryPresets().size();
     const juce::MemoryBlock states[] = { hostundo::stateNamed ("STATE X", 12, 410.0f),
@@ -583,6 +582,7 @@ TEST (HostSaves, ASaveWhileTheMessageThreadStepsIsASoundThatExistedUnderItsName)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        const Watchdog watchdog (std::chrono::seconds (120)); // the other host thread's join too
         VornTarneloProcessor p;
         c.setUp (p);
         turnTheMessageLoop (30);
@@ -622,12 +622,22 @@ TEST (HostSaves, ASaveWhileTheMessageThreadStepsIsASoundThatExistedUnderItsName)
         std::vector<juce::MemoryBlock> saved;
         saved.reserve ((size_t) saves);
         juce::Random random (11);
-        int steps = 0;
+        std::atomic<int> steps { 0 };
         const auto began = std::chrono::steady_clock::now();
+        auto met = [&] { return c.step == nullptr ? hostCalls.load() : steps.load(); };
         whileTheHostRuns ([&]
                           {
-                              // Saves the host is kept from making end the run too: a few seconds at most.
-                              while (saved.size() < (size_t) saves && std::chrono::steady_clock::now() - began < std::chrono::seconds (4))
+                              // Saves the host is kept from making end the run too: after a few
+                              // seconds, once a hundred saves have met a hundred steps (a
+                              // sanitizer's build on a busy machine takes longer to get there).
+                              auto goesOn = [&]
+                              {
+                                  const auto took = std::chrono::steady_clock::now() - began;
+                                  if (saved.size() >= (size_t) saves || took > std::chrono::seconds (40))
+                                      return false;
+                                  return took < std::chrono::seconds (4) || saved.size() <= 100 || met() <= 100;
+                              };
+                              while (goesOn())
                                   saved.push_back (saveState (p));
                           },
                           [&]
@@ -660,7 +670,7 @@ TEST (HostSaves, ASaveWhileTheMessageThreadStepsIsASoundThatExistedUnderItsName)
         EXPECT_EQ (torn, 0) << "torn: " << torn << " of " << saved.size() << " saves (" << steps << " steps, "
                             << hostCalls.load() << " host calls, " << made.count() << " sounds made, " << took.count()
                             << " ms), e.g. " << firstTorn.joinIntoString ("; ");
-        EXPECT_GT (c.step == nullptr ? hostCalls.load() : steps, 100) << "too few steps met the saves";
+        EXPECT_GT (met(), 100) << "too few steps met the saves";
         EXPECT_GT (saved.size(), (size_t) 100) << "too few saves";
     }
 }
